@@ -1,0 +1,386 @@
+#include "engine/content.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/world.h"
+#include "platform/log.h"
+
+namespace platform {
+namespace content {
+namespace {
+
+using nlohmann::json;
+
+std::string& root() {
+    static std::string r = BRAVADA_CONTENT_DIR;
+    return r;
+}
+
+struct Deferred {
+    std::string path;
+    std::function<bool(GameObject*)> assign;
+    std::string location;
+};
+
+struct BuildContext {
+    std::string file;
+    GameObject* root = nullptr;
+    std::vector<Deferred> deferred;
+    std::vector<std::unique_ptr<GameObject>>* store = nullptr;
+};
+
+class JsonSource final : public FieldSource {
+public:
+    JsonSource(const json& j, std::string pointer, BuildContext& ctx) : j_(j), ptr_(std::move(pointer)), ctx_(ctx) {}
+    Kind kind() const override {
+        switch (j_.type()) {
+            case json::value_t::null: return Kind::Null;
+            case json::value_t::boolean: return Kind::Bool;
+            case json::value_t::number_integer:
+            case json::value_t::number_unsigned:
+            case json::value_t::number_float: return Kind::Number;
+            case json::value_t::string: return Kind::String;
+            case json::value_t::array: return Kind::Array;
+            default: return Kind::Object;
+        }
+    }
+    bool asBool() const override { return j_.get<bool>(); }
+    double asNumber() const override { return j_.get<double>(); }
+    std::string asString() const override { return j_.get<std::string>(); }
+    std::size_t size() const override { return j_.is_array() || j_.is_object() ? j_.size() : 0; }
+    std::unique_ptr<FieldSource> at(std::size_t i) const override {
+        return std::make_unique<JsonSource>(j_.at(i), ptr_ + "/" + std::to_string(i), ctx_);
+    }
+    std::unique_ptr<FieldSource> member(std::string_view key) const override {
+        if (!j_.is_object()) return nullptr;
+        auto it = j_.find(std::string(key));
+        if (it == j_.end()) return nullptr;
+        return std::make_unique<JsonSource>(*it, ptr_ + "/" + std::string(key), ctx_);
+    }
+    std::vector<std::string> keys() const override {
+        std::vector<std::string> k;
+        if (j_.is_object())
+            for (auto it = j_.begin(); it != j_.end(); ++it) k.push_back(it.key());
+        return k;
+    }
+    [[noreturn]] void fail(const std::string& message) const override {
+        throw ContentError(where(ctx_.file, ptr_) + ": " + message);
+    }
+    void deferReference(std::string path, std::function<bool(GameObject*)> assign) const override {
+        ctx_.deferred.push_back({std::move(path), std::move(assign), where(ctx_.file, ptr_)});
+    }
+    std::shared_ptr<void> loadAsset(const std::type_info& type, const std::string& path) const override {
+        std::string error;
+        auto a = resources::loadAssetErased(type, path, &error);
+        if (!a) fail(error);
+        return a;
+    }
+
+private:
+    const json& j_;
+    std::string ptr_;
+    BuildContext& ctx_;
+};
+
+std::map<std::type_index, AssetLoader>& loaders() {
+    static std::map<std::type_index, AssetLoader> l;
+    return l;
+}
+
+struct CachedTemplate {
+    std::vector<std::unique_ptr<GameObject>> store;
+    GameObject* root = nullptr;
+    std::string error;
+};
+std::map<std::string, std::unique_ptr<CachedTemplate>, std::less<>>& templateCache() {
+    static auto* c = new std::map<std::string, std::unique_ptr<CachedTemplate>, std::less<>>();
+    return *c;
+}
+std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>& assetCache() {
+    static auto* c = new std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>();
+    return *c;
+}
+std::vector<std::string>& loadingStack() {
+    static std::vector<std::string> s;
+    return s;
+}
+
+void readVec3(const json& j, const char* key, const std::string& ptr, BuildContext& ctx, Vector3& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    JsonSource src(*it, ptr + "/" + key, ctx);
+    FieldCodec<Vector3>::read(src, out);
+}
+
+void applyComponentFields(Component& c, const json& j, const std::string& ptr, BuildContext& ctx) {
+    const TypeInfo* info = c.typeInfo();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "type") continue;
+        const std::string p = ptr + "/" + key;
+        if (key == "enabled") {
+            if (!it->is_boolean()) throw ContentError(where(ctx.file, p) + ": expected true or false");
+            // Set directly: templates have no lifecycle.
+            struct Access : Component {
+                static void set(Component& comp, bool on) { static_cast<Access&>(comp).enabled_ = on; }
+            };
+            Access::set(c, it->get<bool>());
+            continue;
+        }
+        const FieldInfo<Component>* f = info->findField(key);
+        if (!f) throw ContentError(where(ctx.file, p) + ": \"" + info->name + "\" has no field \"" + key + "\"");
+        JsonSource src(*it, p, ctx);
+        f->read(c, src);
+    }
+}
+
+Component* addComponentTo(GameObject* g, const TypeInfo* info);
+
+GameObject* buildObject(const json& j, const std::string& ptr, Transform* parent, BuildContext& ctx);
+
+void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, BuildContext& ctx, bool nested) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        const std::string p = ptr + "/" + key;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok) throw ContentError(where(ctx.file, p) + ": expected " + what);
+        };
+        if (key == "name") {
+            expect(it->is_string(), "a string");
+            g->setName(it->get<std::string>());
+        } else if (key == "tag") {
+            expect(it->is_string(), "a string");
+            g->setTag(it->get<std::string>());
+        } else if (key == "layer") {
+            expect(it->is_number_integer(), "a whole number");
+            g->setLayer(it->get<int>());
+        } else if (key == "active") {
+            expect(it->is_boolean(), "true or false");
+            g->SetActive(it->get<bool>());
+        } else if (key == "position" || key == "scale") {
+            Vector3 v = key == "position" ? g->transform()->localPosition() : g->transform()->localScale();
+            readVec3(j, key.c_str(), ptr, ctx, v);
+            if (key == "position") g->transform()->setLocalPosition(v);
+            else g->transform()->setLocalScale(v);
+        } else if (key == "rotation") {
+            JsonSource src(*it, p, ctx);
+            Quaternion q;
+            FieldCodec<Quaternion>::read(src, q);
+            g->transform()->setLocalRotation(q);
+        } else if (key == "components") {
+            expect(it->is_array(), "an array of components");
+            for (std::size_t i = 0; i < it->size(); ++i) {
+                const json& cj = (*it)[i];
+                const std::string cp = p + "/" + std::to_string(i);
+                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                    throw ContentError(where(ctx.file, cp) + ": a component needs a \"type\" name");
+                const std::string type = cj["type"].get<std::string>();
+                const TypeInfo* info = registry::find(type);
+                if (!info) throw ContentError(where(ctx.file, cp + "/type") + ": unknown component type \"" + type + "\"");
+                Component* c = nullptr;
+                if (nested)  // a template instance: override the component it already has
+                    for (auto& existing : g->components())
+                        if (existing->typeInfo() == info) {
+                            c = existing.get();
+                            break;
+                        }
+                if (!c) c = addComponentTo(g, info);
+                applyComponentFields(*c, cj, cp, ctx);
+            }
+        } else if (key == "children") {
+            expect(it->is_array(), "an array of objects");
+            for (std::size_t i = 0; i < it->size(); ++i)
+                buildObject((*it)[i], p + "/" + std::to_string(i), g->transform(), ctx);
+        } else if (key == "template" || key == "comment") {
+            // handled by the caller / ignored
+        } else {
+            throw ContentError(where(ctx.file, p) + ": unknown object key \"" + key + "\"");
+        }
+    }
+}
+
+Component* addComponentTo(GameObject* g, const TypeInfo* info) {
+    // Templates have no world; attach without lifecycle.
+    return g->AddComponent(info->name);
+}
+
+GameObject* buildObject(const json& j, const std::string& ptr, Transform* parent, BuildContext& ctx) {
+    if (!j.is_object()) throw ContentError(where(ctx.file, ptr) + ": expected an object description");
+    GameObject* g = nullptr;
+    bool nested = false;
+    if (auto t = j.find("template"); t != j.end()) {
+        if (!t->is_string()) throw ContentError(where(ctx.file, ptr + "/template") + ": expected a resource path");
+        std::string error;
+        const GameObject* tpl = resources::Load(t->get<std::string>(), &error);
+        if (!tpl) throw ContentError(where(ctx.file, ptr + "/template") + ": " + error);
+        std::vector<GameObject*> created;
+        g = World::cloneTree(tpl, -2, *ctx.store, created);
+        nested = true;
+    } else {
+        auto obj = std::make_unique<GameObject>("GameObject");
+        g = obj.get();
+        World::markTemplate(g);
+        ctx.store->push_back(std::move(obj));
+    }
+    if (parent) g->transform()->SetParent(parent, false);
+    if (!ctx.root) ctx.root = g;
+    applyObjectFields(g, j, ptr, ctx, nested);
+    return g;
+}
+
+void resolveDeferred(BuildContext& ctx) {
+    for (auto& d : ctx.deferred) {
+        GameObject* target = nullptr;
+        if (d.path.empty()) continue;
+        if (d.path[0] == '@') {
+            std::string error;
+            const GameObject* t = resources::Load(d.path.substr(1), &error);
+            if (!t) throw ContentError(d.location + ": " + error);
+            target = const_cast<GameObject*>(t);
+        } else if (d.path == ".") {
+            target = ctx.root;
+        } else {
+            Transform* t = ctx.root->transform()->Find(d.path);
+            if (!t) throw ContentError(d.location + ": no object at \"" + d.path + "\" in this file");
+            target = t->gameObject();
+        }
+        if (!d.assign(target))
+            throw ContentError(d.location + ": \"" + d.path + "\" has no component of the referenced type");
+    }
+}
+
+}  // namespace
+
+void registerAssetLoader(const std::type_info& type, AssetLoader loader) {
+    loaders()[std::type_index(type)] = std::move(loader);
+}
+
+std::string where(const std::string& file, const std::string& pointer) {
+    return file + " at " + (pointer.empty() ? std::string("/") : pointer);
+}
+
+json readJson(const std::string& resourcePath, std::string* fileOut) {
+    if (resourcePath.empty() || resourcePath.find("..") != std::string::npos || resourcePath[0] == '/')
+        throw ContentError("\"" + resourcePath + "\" is not a resource path");
+    const std::string file = root() + "/" + resourcePath + ".json";
+    if (fileOut) *fileOut = file;
+    std::ifstream in(file);
+    if (!in) throw ContentError(file + ": no such resource");
+    try {
+        return json::parse(in, nullptr, true, true);
+    } catch (const json::parse_error& e) {
+        throw ContentError(file + ": malformed JSON: " + e.what());
+    }
+}
+
+GameObject* buildTemplate(const json& doc, const std::string& file, std::vector<std::unique_ptr<GameObject>>& store) {
+    BuildContext ctx;
+    ctx.file = file;
+    ctx.store = &store;
+    GameObject* root = nullptr;
+    if (doc.is_object() && doc.contains("objects")) {
+        // A scene: a holder object whose children are the scene's roots.
+        auto holder = std::make_unique<GameObject>("Scene");
+        root = holder.get();
+        World::markTemplate(root);
+        store.push_back(std::move(holder));
+        ctx.root = root;
+        const json& objs = doc["objects"];
+        if (!objs.is_array()) throw ContentError(where(file, "/objects") + ": expected an array of objects");
+        for (std::size_t i = 0; i < objs.size(); ++i) buildObject(objs[i], "/objects/" + std::to_string(i), root->transform(), ctx);
+    } else {
+        root = buildObject(doc, "", nullptr, ctx);
+    }
+    resolveDeferred(ctx);
+    return root;
+}
+
+void clearCache() {
+    templateCache().clear();
+    assetCache().clear();
+}
+
+}  // namespace content
+
+// ---- resources ------------------------------------------------------------------------------------------------
+namespace resources {
+
+void setContentRoot(const std::string& dir) {
+    content::root() = dir;
+    content::clearCache();
+}
+const std::string& contentRoot() { return content::root(); }
+
+const GameObject* Load(std::string_view path) {
+    std::string error;
+    const GameObject* g = Load(path, &error);
+    if (!g) log::error("content: " + error);
+    return g;
+}
+
+const GameObject* Load(std::string_view path, std::string* error) {
+    auto& cache = content::templateCache();
+    if (auto it = cache.find(path); it != cache.end()) {
+        if (!it->second->root && error) *error = it->second->error;
+        return it->second->root;
+    }
+    auto& stack = content::loadingStack();
+    for (auto& s : stack)
+        if (s == path) {
+            if (error) *error = "\"" + std::string(path) + "\" includes itself";
+            return nullptr;
+        }
+    auto entry = std::make_unique<content::CachedTemplate>();
+    stack.emplace_back(path);
+    try {
+        std::string file;
+        nlohmann::json doc = content::readJson(std::string(path), &file);
+        entry->root = content::buildTemplate(doc, file, entry->store);
+        entry->root->setName(entry->root->name() == "GameObject" ? std::string(path.substr(path.rfind('/') + 1))
+                                                                  : entry->root->name());
+    } catch (const content::ContentError& e) {
+        entry->store.clear();
+        entry->root = nullptr;
+        entry->error = e.what();
+    }
+    stack.pop_back();
+    const GameObject* result = entry->root;
+    if (!result && error) *error = entry->error;
+    cache.emplace(std::string(path), std::move(entry));
+    return result;
+}
+
+std::shared_ptr<void> loadAssetErased(const std::type_info& type, std::string_view path, std::string* error) {
+    auto key = std::make_pair(std::type_index(type), std::string(path));
+    auto& cache = content::assetCache();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    auto lit = content::loaders().find(std::type_index(type));
+    std::string message;
+    std::shared_ptr<void> asset;
+    if (lit == content::loaders().end()) {
+        message = "no loader for the asset kind of \"" + std::string(path) + "\"";
+    } else {
+        try {
+            std::string file;
+            nlohmann::json doc = content::readJson(std::string(path), &file);
+            asset = lit->second(doc, file);
+        } catch (const content::ContentError& e) {
+            message = e.what();
+        } catch (const nlohmann::json::exception& e) {
+            message = std::string(path) + ": " + e.what();
+        }
+    }
+    if (!asset) {
+        if (error) *error = message;
+        else log::error("content: " + message);
+        return nullptr;
+    }
+    cache.emplace(key, asset);
+    return asset;
+}
+
+}  // namespace resources
+}  // namespace platform

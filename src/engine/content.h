@@ -1,0 +1,36 @@
+#pragma once
+// Engine-side content loading: other engine modules register loaders for their asset kinds
+// (materials, meshes, controllers) and read JSON through this header.
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <typeindex>
+
+#include "platform/resources.h"
+
+namespace platform::content {
+
+// Thrown inside loaders; the load boundary turns it into a logged, failed load.
+struct ContentError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Loads one asset of a kind from its parsed file; `file` names it for error messages.
+using AssetLoader = std::function<std::shared_ptr<void>(const nlohmann::json& doc, const std::string& file)>;
+void registerAssetLoader(const std::type_info& type, AssetLoader loader);
+
+// Reads a content file (path without extension, ".json" added) into JSON; throws ContentError.
+nlohmann::json readJson(const std::string& resourcePath, std::string* fileOut = nullptr);
+// A location inside a file for messages: "content/Prefabs/Stickman.json at /components/0/speed".
+std::string where(const std::string& file, const std::string& pointer);
+
+// Builds a template tree from a JSON object description (used for prefabs and scenes and by tests).
+// Returns the root; the objects are owned by `store`.
+GameObject* buildTemplate(const nlohmann::json& doc, const std::string& file,
+                          std::vector<std::unique_ptr<GameObject>>& store);
+
+// Forgets cached resources (tests that write content files).
+void clearCache();
+
+}  // namespace platform::content

@@ -1,0 +1,130 @@
+#include "platform/storage.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform::storage {
+namespace {
+std::string& dataDir() {
+    static std::string dir;
+    return dir;
+}
+int& failingWrites() {
+    static int n = 0;
+    return n;
+}
+std::string defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/bravada";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/bravada";
+    return (fs::temp_directory_path() / "bravada").string();
+}
+void setError(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+}
+}  // namespace
+
+const std::string& persistentDataPath() {
+    auto& dir = dataDir();
+    if (dir.empty()) {
+        dir = defaultDataDir();
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+    }
+    return dir;
+}
+
+void setPersistentDataPath(const std::string& dir) {
+    std::string d = dir;
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    std::error_code ec;
+    fs::create_directories(d, ec);
+    dataDir() = d;
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        setError(error, "cannot open " + path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        setError(error, "cannot read " + path);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+    if (failingWrites() != 0) {
+        if (failingWrites() > 0) --failingWrites();
+        setError(error, "cannot write " + path + ": no space left on device (simulated)");
+        return false;
+    }
+    const std::string tmp = path + ".tmp";
+    {
+        std::FILE* f = std::fopen(tmp.c_str(), "wb");
+        if (!f) {
+            setError(error, "cannot create " + tmp + ": " + std::strerror(errno));
+            return false;
+        }
+        const bool ok = (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size()) &&
+                        std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+        const bool closed = std::fclose(f) == 0;
+        if (!ok || !closed) {
+            setError(error, "cannot write " + tmp + ": " + std::strerror(errno));
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        setError(error, "cannot replace " + path + ": " + ec.message());
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& text, std::string* error) {
+    return writeFileAtomic(path, std::vector<std::uint8_t>(text.begin(), text.end()), error);
+}
+
+bool createDirectories(const std::string& path, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) {
+        setError(error, "cannot create " + path + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool renameFile(const std::string& from, const std::string& to, std::string* error) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) {
+        setError(error, "cannot rename " + from + " to " + to + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+void failNextWrites(int count) { failingWrites() = count; }
+
+}  // namespace platform::storage

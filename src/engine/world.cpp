@@ -1,0 +1,755 @@
+#include "engine/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/log.h"
+#include "platform/resources.h"
+
+namespace platform {
+
+namespace input_detail {
+void sampleFrame();
+void resetInput();
+}  // namespace input_detail
+
+namespace {
+World* g_current = nullptr;
+
+std::vector<SystemFactory>& factories() {
+    static std::vector<SystemFactory> f;
+    return f;
+}
+
+GameObject* rootOf(GameObject* g) { return g->transform()->root()->gameObject(); }
+}  // namespace
+
+int registerSystemFactory(SystemFactory factory) {
+    factories().push_back(std::move(factory));
+    return static_cast<int>(factories().size());
+}
+
+World::World() {
+    previous_ = g_current;
+    g_current = this;
+    input_detail::resetInput();
+    for (auto& f : factories()) systems_.push_back(f(*this));
+}
+
+World::~World() {
+    // Every live object goes, with OnDisable/OnDestroy, so scripts drop their static registrations.
+    std::vector<GameObject*> roots;
+    for (auto& o : objects_)
+        if (o && !o->transform()->parent()) roots.push_back(o.get());
+    for (GameObject* r : roots) notifyDestroy(r);
+    for (auto& t : tasks_)
+        if (t && t->root) t->root.destroy();
+    tasks_.clear();
+    scheduled_.clear();
+    std::vector<GameObject*> released;
+    for (GameObject* r : roots) releaseTree(r, released);
+    finishRelease(released);
+    objects_.clear();
+    behaviours_.clear();
+    systems_.clear();
+    g_current = previous_;
+}
+
+World* World::currentOrNull() { return g_current; }
+World& World::current() {
+    if (!g_current) {
+        log::error("engine: no world exists; creating one");
+        static World* fallback = new World();
+        return *fallback;
+    }
+    return *g_current;
+}
+
+// ---- frame ---------------------------------------------------------------------------------------------------------
+void World::frame(float unscaledDt) {
+    if (!(unscaledDt >= 0.f)) unscaledDt = 0.f;
+    FrameClock& c = clock_;
+    ++c.frameCount;
+    c.unscaledDeltaTime = unscaledDt;
+    c.deltaTime = unscaledDt * c.timeScale;
+    c.unscaledTime += unscaledDt;
+    c.time += c.deltaTime;
+
+    // 1. input
+    input_detail::sampleFrame();
+    // 2. scene changes, then Start of everything not yet started
+    applySceneChanges();
+    startPending();
+    // 3. fixed steps
+    runFixedSteps();
+    startPending();  // objects created by fixed updates or trigger callbacks start before Update
+    // 4. Update
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->enableNotified_ && b->started_) b->Update();
+    }
+    // 5. scheduled calls, routines
+    runScheduled();
+    runRoutines();
+    for (auto& s : systems_) s->animate();
+    // 6. LateUpdate
+    const std::size_t m = behaviours_.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->enableNotified_ && b->started_) b->LateUpdate();
+    }
+    for (auto& s : systems_) s->beforeDraw();
+    // 7. (the front end draws after this returns) destroyed objects are released
+    releaseDestroyed();
+    if (needCompact_) compact();
+}
+
+void World::runFixedSteps() {
+    FrameClock& c = clock_;
+    if (c.fixedDeltaTime <= 0.f) return;
+    c.fixedAccumulator += c.deltaTime;
+    int steps = 0;
+    const float savedDelta = c.deltaTime;
+    while (c.fixedAccumulator + 1e-9 >= c.fixedDeltaTime && steps < 8) {
+        c.fixedAccumulator -= c.fixedDeltaTime;
+        c.fixedTime += c.fixedDeltaTime;
+        c.inFixedStep = true;
+        c.deltaTime = c.fixedDeltaTime;
+        const std::size_t n = behaviours_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Behaviour* b = behaviours_[i];
+            if (b && b->enableNotified_ && b->started_) b->FixedUpdate();
+        }
+        for (auto& s : systems_) s->fixedStep();
+        for (auto& s : systems_) s->afterFixedStep();
+        c.inFixedStep = false;
+        c.deltaTime = savedDelta;
+        ++steps;
+    }
+    // A long frame drops the steps beyond the cap rather than spiralling.
+    if (steps == 8 && c.fixedAccumulator >= c.fixedDeltaTime) c.fixedAccumulator = std::fmod(c.fixedAccumulator, c.fixedDeltaTime);
+}
+
+void World::startPending() {
+    // Starts may create objects that need starting too; run until none are left.
+    for (int guard = 0; guard < 64 && !pendingStart_.empty(); ++guard) {
+        std::vector<Ref<Behaviour>> batch;
+        batch.swap(pendingStart_);
+        for (auto& r : batch) {
+            Behaviour* b = r.get();
+            if (!b || b->started_ || !b->enableNotified_) continue;  // re-queued at its next OnEnable
+            b->started_ = true;
+            b->Start();
+        }
+    }
+}
+
+// ---- objects -----------------------------------------------------------------------------------------------------------
+GameObject* World::createObject(std::string name, Transform* parent) {
+    auto obj = std::make_unique<GameObject>(std::move(name));
+    GameObject* g = obj.get();
+    g->sceneIndex_ = activeScene_;
+    objects_.push_back(std::move(obj));
+    if (parent) {
+        g->transform_.parent_ = parent;
+        parent->children_.push_back(&g->transform_);
+        g->transform_.markDirty();
+    }
+    activateTree(g);
+    return g;
+}
+
+void World::registerComponent(Component* c) {
+    GameObject* g = c->gameObject();
+    if (g->isTemplate()) return;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+        b->order_ = nextOrder_++;
+        behaviours_.push_back(b);
+    }
+    if (g->liveInHierarchy_) {
+        if (auto* b = dynamic_cast<Behaviour*>(c)) {
+            b->awoken_ = true;
+            b->Awake();
+        }
+        if (c->enabled_ && !c->destroyRequested_) componentLiveChanged(c, true);
+    }
+}
+
+void World::markTemplate(GameObject* g) { g->sceneIndex_ = -2; }
+
+GameObject* World::cloneTree(const GameObject* original, int sceneIndex, std::vector<std::unique_ptr<GameObject>>& owner,
+                             std::vector<GameObject*>& created) {
+    struct Remap final : RefRemap {
+        std::unordered_map<const Object*, Object*> map_;
+        Object* map(Object* o) const override {
+            auto it = map_.find(o);
+            return it == map_.end() ? o : it->second;
+        }
+    } remap;
+    struct Pair {
+        const GameObject* src;
+        GameObject* dst;
+    };
+    std::vector<Pair> pairs;
+    // Build objects and empty components first, so references can be remapped to any of them.
+    std::function<GameObject*(const GameObject*, Transform*)> build = [&](const GameObject* s,
+                                                                          Transform* parent) -> GameObject* {
+        auto obj = std::make_unique<GameObject>(s->name_);
+        GameObject* d = obj.get();
+        d->tag_ = s->tag_;
+        d->layer_ = s->layer_;
+        d->activeSelf_ = s->activeSelf_;
+        d->sceneIndex_ = sceneIndex;
+        d->transform_.localPosition_ = s->transform_.localPosition_;
+        d->transform_.localRotation_ = s->transform_.localRotation_;
+        d->transform_.localScale_ = s->transform_.localScale_;
+        if (parent) {
+            d->transform_.parent_ = parent;
+            parent->children_.push_back(&d->transform_);
+        }
+        remap.map_[s] = d;
+        remap.map_[&s->transform_] = &d->transform_;
+        for (auto& sc : s->components_) {
+            if (!sc->typeInfo_) {
+                log::warning("engine: a component on \"" + s->name_ + "\" has no registered type and is not copied");
+                continue;
+            }
+            auto dc = sc->typeInfo_->create();
+            dc->typeInfo_ = sc->typeInfo_;
+            dc->gameObject_ = d;
+            dc->enabled_ = sc->enabled_;
+            remap.map_[sc.get()] = dc.get();
+            d->components_.push_back(std::move(dc));
+        }
+        owner.push_back(std::move(obj));
+        created.push_back(d);
+        pairs.push_back({s, d});
+        for (const Transform* ch : s->transform_.children_) build(ch->gameObject(), &d->transform_);
+        return d;
+    };
+    GameObject* root = build(original, nullptr);
+    for (auto& p : pairs) {
+        std::size_t j = 0;
+        for (auto& sc : p.src->components_) {
+            if (!sc->typeInfo_) continue;
+            Component* dc = p.dst->components_[j++].get();
+            for (auto& f : sc->typeInfo_->fields) f.copy(*dc, *sc, remap);
+        }
+    }
+    return root;
+}
+
+GameObject* World::copyTree(const GameObject* original) {
+    std::vector<std::unique_ptr<GameObject>> owner;
+    std::vector<GameObject*> created;
+    GameObject* root = cloneTree(original, activeScene_, owner, created);
+    for (auto& o : owner) objects_.push_back(std::move(o));
+    for (GameObject* g : created)
+        for (auto& c : g->components_)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+                b->order_ = nextOrder_++;
+                behaviours_.push_back(b);
+            }
+    return root;
+}
+
+GameObject* World::instantiate(const GameObject* original, Transform* parent, const Vector3* pos,
+                               const Quaternion* rot) {
+    if (!original) {
+        log::error("engine: Instantiate of a missing object");
+        return nullptr;
+    }
+    GameObject* g = copyTree(original);
+    if (parent) {
+        g->transform_.parent_ = parent;
+        parent->children_.push_back(&g->transform_);
+        g->sceneIndex_ = rootOf(parent->gameObject())->sceneIndex_;
+    }
+    g->transform_.markDirty();
+    if (pos) g->transform_.setPosition(*pos);
+    if (rot) g->transform_.setRotation(*rot);
+    activateTree(g);
+    return g;
+}
+
+void World::activateTree(GameObject* root) {
+    if (root->activeInHierarchy()) setLive(root, true);
+}
+
+// Brings the live flag of obj and its subtree in line with the hierarchy, in depth-first order.
+void World::setLive(GameObject* obj, bool live) {
+    const bool want = live && obj->activeSelf_ && !obj->isTemplate();
+    if (obj->liveInHierarchy_ != want) {
+        obj->liveInHierarchy_ = want;
+        if (!want) stopRoutinesOfObject(obj);
+        // Copy: callbacks may add components.
+        const std::size_t n = obj->components_.size();
+        for (std::size_t i = 0; i < n && i < obj->components_.size(); ++i) {
+            Component* c = obj->components_[i].get();
+            if (want) {
+                if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->awoken_) {
+                    b->awoken_ = true;
+                    b->Awake();
+                    if (!obj->liveInHierarchy_) break;  // Awake deactivated its own object
+                }
+                if (c->enabled_ && !c->destroyRequested_) componentLiveChanged(c, true);
+            } else {
+                if (c->enabled_) componentLiveChanged(c, false);
+            }
+            if (obj->liveInHierarchy_ != want) return;  // a callback changed it again; that call finished the job
+        }
+    }
+    // Children copy: callbacks may reparent.
+    std::vector<Transform*> kids = obj->transform_.children_;
+    for (Transform* ch : kids)
+        if (ch->parent_ == &obj->transform_) setLive(ch->gameObject(), obj->liveInHierarchy_);
+}
+
+void World::componentLiveChanged(Component* c, bool live) {
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+        if (live && !b->enableNotified_) {
+            b->enableNotified_ = true;
+            b->OnEnable();
+            if (!b->started_) pendingStart_.push_back(b);
+        } else if (!live && b->enableNotified_) {
+            b->enableNotified_ = false;
+            b->OnDisable();
+        }
+    } else {
+        c->onLiveChanged(live);
+    }
+    for (auto& s : systems_) s->componentLive(*c, live);
+}
+
+void World::setActive(GameObject* obj, bool on) {
+    if (obj->activeSelf_ == on) return;
+    obj->activeSelf_ = on;
+    if (obj->isTemplate()) return;
+    Transform* p = obj->transform_.parent_;
+    const bool parentLive = p ? p->gameObject()->liveInHierarchy_ : true;
+    setLive(obj, parentLive);
+}
+
+void World::componentEnabledChanged(Component* c) {
+    GameObject* g = c->gameObject();
+    if (g->isTemplate() || !g->liveInHierarchy_) return;
+    componentLiveChanged(c, c->enabled_);
+}
+
+void World::parentChanged(GameObject* obj, bool wasLive) {
+    (void)wasLive;
+    if (obj->isTemplate()) return;
+    Transform* p = obj->transform_.parent_;
+    if (p) obj->sceneIndex_ = rootOf(p->gameObject())->sceneIndex_;
+    setLive(obj, p ? p->gameObject()->liveInHierarchy_ : true);
+}
+
+void World::markDontDestroyOnLoad(GameObject* obj) {
+    GameObject* root = rootOf(obj);
+    root->dontDestroyOnLoad_ = true;
+    root->sceneIndex_ = -1;
+}
+
+// ---- destroy ------------------------------------------------------------------------------------------------------------
+void World::destroy(GameObject* obj, float delay) {
+    if (!obj || obj->isTemplate()) {
+        if (obj) log::error("engine: a template cannot be destroyed");
+        return;
+    }
+    if (delay > 0.f) {
+        delayedDestroy_.push_back({obj, clock_.time + delay});
+        return;
+    }
+    if (obj->destroyRequested_) return;
+    std::function<void(GameObject*)> mark = [&](GameObject* g) {
+        g->destroyRequested_ = true;
+        for (Transform* ch : g->transform_.children_) mark(ch->gameObject());
+    };
+    mark(obj);
+    pendingDestroy_.push_back(obj);
+}
+
+void World::destroy(Component* c) {
+    if (!c || c->destroyRequested_) return;
+    c->destroyRequested_ = true;
+    pendingComponentDestroy_.push_back(c);
+}
+
+void World::notifyDestroy(GameObject* obj) {
+    // OnDisable for what was enabled, then OnDestroy for what woke, depth first.
+    if (obj->liveInHierarchy_) {
+        obj->liveInHierarchy_ = false;
+        for (auto& c : obj->components_)
+            if (c->enabled_) componentLiveChanged(c.get(), false);
+    }
+    stopRoutinesOfObject(obj);
+    for (auto& c : obj->components_)
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken_) {
+            b->awoken_ = false;
+            b->OnDestroy();
+        }
+    std::vector<Transform*> kids = obj->transform_.children_;
+    for (Transform* ch : kids) notifyDestroy(ch->gameObject());
+}
+
+void World::releaseTree(GameObject* obj, std::vector<GameObject*>& out) {
+    std::vector<Transform*> kids = obj->transform_.children_;
+    for (Transform* ch : kids) releaseTree(ch->gameObject(), out);
+    if (Transform* p = obj->transform_.parent_) {
+        auto& v = p->children_;
+        v.erase(std::remove(v.begin(), v.end(), &obj->transform_), v.end());
+        obj->transform_.parent_ = nullptr;
+    }
+    out.push_back(obj);
+}
+
+// Frees released objects: their behaviours leave the update list and their calls are dropped.
+void World::finishRelease(std::vector<GameObject*>& released) {
+    if (released.empty()) return;
+    std::unordered_set<const Object*> gone;
+    for (GameObject* g : released) {
+        gone.insert(g);
+        for (auto& c : g->components_) gone.insert(c.get());
+    }
+    for (auto& b : behaviours_)
+        if (b && gone.count(b)) b = nullptr;
+    for (auto& c : scheduled_)
+        if (gone.count(detail::resolveHandle(c.owner))) c.cancelled = true;
+    for (auto& c : dueCalls_)
+        if (gone.count(detail::resolveHandle(c.owner))) c.cancelled = true;
+    for (auto& o : objects_)
+        if (o && gone.count(o.get())) o.reset();
+    released.clear();
+    needCompact_ = true;
+}
+
+void World::releaseDestroyed() {
+    // Delayed destroys that fell due.
+    if (!delayedDestroy_.empty()) {
+        for (std::size_t i = 0; i < delayedDestroy_.size();) {
+            if (delayedDestroy_[i].due <= clock_.time) {
+                if (GameObject* g = delayedDestroy_[i].obj.get()) destroy(g, 0.f);
+                delayedDestroy_[i] = delayedDestroy_.back();
+                delayedDestroy_.pop_back();
+            } else {
+                ++i;
+            }
+        }
+    }
+    for (int guard = 0; guard < 16 && (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()); ++guard) {
+        std::vector<Ref<Component>> comps;
+        comps.swap(pendingComponentDestroy_);
+        for (auto& r : comps) {
+            Component* c = r.get();
+            if (!c) continue;
+            GameObject* g = c->gameObject();
+            if (g->liveInHierarchy_ && c->enabled_) componentLiveChanged(c, false);
+            if (auto* b = dynamic_cast<Behaviour*>(c)) {
+                stopRoutines(b);
+                cancelScheduled(b->handle(), 0, true);
+                if (b->awoken_) {
+                    b->awoken_ = false;
+                    b->OnDestroy();
+                }
+                auto it = std::find(behaviours_.begin(), behaviours_.end(), b);
+                if (it != behaviours_.end()) *it = nullptr;
+                needCompact_ = true;
+            }
+            auto& v = g->components_;
+            v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
+        }
+        std::vector<Ref<GameObject>> objs;
+        objs.swap(pendingDestroy_);
+        std::vector<GameObject*> roots;
+        for (auto& r : objs)
+            if (GameObject* g = r.get()) {
+                // Skip objects whose ancestor is also going: the ancestor takes them along.
+                bool covered = false;
+                for (Transform* p = g->transform_.parent_; p; p = p->parent_)
+                    for (auto& r2 : objs)
+                        if (r2.get() == p->gameObject()) covered = true;
+                if (!covered && std::find(roots.begin(), roots.end(), g) == roots.end()) roots.push_back(g);
+            }
+        for (GameObject* g : roots) notifyDestroy(g);
+        std::vector<GameObject*> released;
+        for (GameObject* g : roots) releaseTree(g, released);
+        finishRelease(released);
+    }
+}
+
+void World::compact() {
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+    needCompact_ = false;
+}
+
+// ---- scenes ------------------------------------------------------------------------------------------------------------
+void World::requestSceneLoad(int buildIndex, std::shared_ptr<scenes::AsyncLoad> op, bool async) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(sceneList_.size())) {
+        log::error("engine: there is no scene with build index " + std::to_string(buildIndex));
+        return;
+    }
+    if (op) {
+        op->progress = 0.f;
+        op->isDone = false;
+    }
+    pendingLoads_.push_back({buildIndex, std::move(op), async});
+}
+
+int World::addSceneUnloadedListener(std::function<void(int)> fn) {
+    unloadListeners_.push_back({nextListenerId_, std::move(fn)});
+    return nextListenerId_++;
+}
+void World::removeSceneUnloadedListener(int id) {
+    unloadListeners_.erase(std::remove_if(unloadListeners_.begin(), unloadListeners_.end(),
+                                          [id](auto& p) { return p.first == id; }),
+                           unloadListeners_.end());
+}
+
+void World::unloadScene(int buildIndex) {
+    std::vector<GameObject*> roots;
+    for (auto& o : objects_)
+        if (o && !o->transform_.parent_ && o->sceneIndex_ != -1) roots.push_back(o.get());
+    for (GameObject* r : roots) notifyDestroy(r);
+    std::vector<GameObject*> released;
+    for (GameObject* r : roots) releaseTree(r, released);
+    finishRelease(released);
+    compact();
+    // Objects destroyed earlier in the frame went with the scene; drop their requests.
+    for (auto& l : std::vector(unloadListeners_)) l.second(buildIndex);
+}
+
+bool World::loadSceneNow(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(sceneList_.size())) {
+        log::error("engine: there is no scene with build index " + std::to_string(buildIndex));
+        return false;
+    }
+    std::string error;
+    const GameObject* scene = resources::Load(sceneList_[static_cast<std::size_t>(buildIndex)], &error);
+    if (!scene) {
+        log::error("engine: scene " + std::to_string(buildIndex) + " cannot be loaded: " + error);
+        return false;
+    }
+    if (activeScene_ >= 0) unloadScene(activeScene_);
+    activeScene_ = buildIndex;
+    // The scene file's top object holds the roots; every root exists before any Awake runs.
+    std::vector<GameObject*> roots;
+    for (const Transform* t : scene->transform()->children()) {
+        GameObject* g = copyTree(t->gameObject());
+        g->transform_.markDirty();
+        roots.push_back(g);
+    }
+    for (GameObject* g : roots) activateTree(g);
+    return true;
+}
+
+void World::applySceneChanges() {
+    while (!pendingLoads_.empty()) {
+        PendingLoad& p = pendingLoads_.front();
+        if (p.async && p.op) {
+            if (!p.prepared) {
+                // Reading the content is the background part; activation waits for permission.
+                std::string error;
+                if (!resources::Load(sceneList_[static_cast<std::size_t>(p.buildIndex)], &error)) {
+                    log::error("engine: scene " + std::to_string(p.buildIndex) + " cannot be loaded: " + error);
+                    pendingLoads_.pop_front();
+                    continue;
+                }
+                p.prepared = true;
+                p.op->progress = 0.45f;
+                return;
+            }
+            if (p.op->progress < 0.9f) {
+                p.op->progress = 0.9f;
+                return;
+            }
+            if (!p.op->allowSceneActivation) return;
+        }
+        PendingLoad done = std::move(p);
+        pendingLoads_.pop_front();
+        loadSceneNow(done.buildIndex);
+        if (done.op) {
+            done.op->progress = 1.f;
+            done.op->isDone = true;
+        }
+        return;  // at most one scene change a frame
+    }
+}
+
+// ---- routines ------------------------------------------------------------------------------------------------------------
+void World::startRoutine(Behaviour* owner, Routine routine) {
+    if (!routine.valid()) return;
+    if (!owner->gameObject()->liveInHierarchy_) {
+        log::warning("engine: a routine cannot start on the inactive object \"" + owner->name() + "\"");
+        return;
+    }
+    auto task = std::make_unique<detail::RoutineTask>();
+    task->root = routine.release();
+    task->leaf = task->root;
+    task->root.promise().task = task.get();
+    task->ownerIndex = owner->handle().index;
+    task->ownerGeneration = owner->handle().generation;
+    detail::RoutineTask* t = task.get();
+    tasks_.push_back(std::move(task));
+    resumeTask(*t);
+}
+
+void World::resumeTask(detail::RoutineTask& t) {
+    t.wait = detail::WaitKind::None;
+    t.running = true;
+    t.leaf.resume();
+    t.running = false;
+}
+
+void World::stopRoutines(Behaviour* owner) {
+    const Handle h = owner->handle();
+    for (auto& t : tasks_)
+        if (t && t->ownerIndex == h.index && t->ownerGeneration == h.generation) t->stopped = true;
+}
+
+void World::stopRoutinesOfObject(GameObject* obj) {
+    for (auto& c : obj->components_)
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) stopRoutines(b);
+}
+
+void World::runRoutines() {
+    const std::size_t n = tasks_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        detail::RoutineTask* t = tasks_[i].get();
+        if (!t || t->stopped || t->finished) continue;
+        bool ready = false;
+        const bool laterFrame = clock_.frameCount > t->frame;
+        switch (t->wait) {
+            case detail::WaitKind::Frame: ready = laterFrame; break;
+            case detail::WaitKind::GameSeconds: ready = laterFrame && clock_.time + 1e-9 >= t->until; break;
+            case detail::WaitKind::RealSeconds: ready = laterFrame && clock_.unscaledTime + 1e-9 >= t->until; break;
+            case detail::WaitKind::Condition: ready = laterFrame && t->condition() == t->conditionValue; break;
+            default: break;
+        }
+        if (ready) resumeTask(*t);
+    }
+    // Drop finished and stopped routines (their frames go with them).
+    bool any = false;
+    for (auto& t : tasks_)
+        if (t->finished || t->stopped) {
+            if (t->root) t->root.destroy();
+            t.reset();
+            any = true;
+        }
+    if (any) tasks_.erase(std::remove(tasks_.begin(), tasks_.end(), nullptr), tasks_.end());
+}
+
+// ---- scheduled calls --------------------------------------------------------------------------------------------------------
+void World::schedule(ScheduledCall call) { scheduled_.push_back(call); }
+
+void World::cancelScheduled(Handle owner, std::uint64_t key, bool all) {
+    for (auto& c : scheduled_)
+        if (c.owner == owner && (all || c.key == key)) c.cancelled = true;
+    for (auto& c : dueCalls_)
+        if (c.owner == owner && (all || c.key == key)) c.cancelled = true;
+}
+
+bool World::isScheduled(Handle owner, std::uint64_t key, bool any) const {
+    for (auto& c : scheduled_)
+        if (!c.cancelled && c.owner == owner && (any || c.key == key)) return true;
+    return false;
+}
+
+void World::runScheduled() {
+    if (scheduled_.empty()) return;
+    dueCalls_.clear();
+    for (std::size_t i = 0; i < scheduled_.size();) {
+        ScheduledCall& c = scheduled_[i];
+        if (c.cancelled) {
+            scheduled_[i] = scheduled_.back();
+            scheduled_.pop_back();
+        } else if (c.due <= clock_.time + 1e-9) {
+            dueCalls_.push_back(c);
+            if (c.rate > 0.f) {
+                c.due += c.rate;
+                ++i;
+            } else {
+                scheduled_[i] = scheduled_.back();
+                scheduled_.pop_back();
+            }
+        } else {
+            ++i;
+        }
+    }
+    std::sort(dueCalls_.begin(), dueCalls_.end(), [](auto& a, auto& b) { return a.due < b.due; });
+    for (std::size_t i = 0; i < dueCalls_.size(); ++i) {
+        ScheduledCall c = dueCalls_[i];
+        if (c.cancelled) continue;
+        auto* b = static_cast<Behaviour*>(detail::resolveHandle(c.owner));
+        if (!b) continue;
+        if (c.op) c.op->call(*b);
+        else c.fn(b, c.storage);
+    }
+    dueCalls_.clear();
+}
+
+// ---- platform operations ---------------------------------------------------------------------------------------------------
+namespace detail {
+void collectAll(const std::type_info&, bool includeInactive, std::vector<Component*>& out, bool) {
+    World* w = World::currentOrNull();
+    if (!w) return;
+    for (auto& o : w->objects())
+        if (o && (includeInactive || o->activeInHierarchy()))
+            for (auto& c : o->components()) out.push_back(c.get());
+}
+}  // namespace detail
+
+GameObject* Instantiate(const GameObject* original, Transform* parent) {
+    return World::current().instantiate(original, parent, nullptr, nullptr);
+}
+GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent) {
+    return World::current().instantiate(original, parent, &position, &rotation);
+}
+void Destroy(GameObject* obj, float delay) { World::current().destroy(obj, delay); }
+void Destroy(Component* c) {
+    if (!c) return;
+    if (auto* t = dynamic_cast<Transform*>(c)) {
+        log::error("engine: a transform cannot be destroyed; destroy its object (\"" + t->name() + "\")");
+        return;
+    }
+    World::current().destroy(c);
+}
+void DontDestroyOnLoad(GameObject* obj) {
+    if (obj && !obj->isTemplate()) World::current().markDontDestroyOnLoad(obj);
+}
+GameObject* CreateGameObject(std::string name, Transform* parent) {
+    return World::current().createObject(std::move(name), parent);
+}
+GameObject* FindGameObject(std::string_view name) {
+    for (auto& o : World::current().objects())
+        if (o && o->name() == name && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+GameObject* FindWithTag(std::string_view tag) {
+    for (auto& o : World::current().objects())
+        if (o && o->tag() == tag && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+namespace scenes {
+int activeSceneIndex() { return World::current().activeSceneIndex(); }
+int sceneCount() { return static_cast<int>(World::current().sceneList().size()); }
+void LoadScene(int buildIndex) { World::current().requestSceneLoad(buildIndex, nullptr, false); }
+std::shared_ptr<AsyncLoad> LoadSceneAsync(int buildIndex) {
+    auto op = std::make_shared<AsyncLoad>();
+    World::current().requestSceneLoad(buildIndex, op, true);
+    return op;
+}
+int addSceneUnloadedListener(std::function<void(int)> fn) {
+    return World::current().addSceneUnloadedListener(std::move(fn));
+}
+void removeSceneUnloadedListener(int id) {
+    if (World* w = World::currentOrNull()) w->removeSceneUnloadedListener(id);
+}
+}  // namespace scenes
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+// The command line and the loop shared by the front ends.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace bravada {
+
+struct Options {
+    std::string dataDir;
+    int width = 720, height = 1280;
+    bool headless = false;
+    std::optional<std::int64_t> frames;
+    std::optional<double> seconds;
+    bool autoplay = false;
+    std::optional<int> levels;
+    std::uint64_t seed = 1;
+    std::string screenshot;
+    std::string platform = "desktop";
+};
+
+// Parses argv; on error returns nullopt with the message in *error.
+std::optional<Options> parseOptions(int argc, char** argv, std::string* error);
+std::string usage();
+
+// Runs the real frame loop with a fixed 1/60 s frame and no window, from scene 0.
+int runHeadless(const Options& options);
+// Set by the window front end when it is built in.
+using WindowRunner = int (*)(const Options&);
+void setWindowRunner(WindowRunner runner);
+
+int runApp(int argc, char** argv);
+
+}  // namespace bravada

@@ -1,0 +1,35 @@
+#pragma once
+// Platform identity, memory, reachability, application identity, addresses, vibration, capture.
+#include <functional>
+#include <string>
+
+namespace platform {
+
+enum class RuntimePlatform { Desktop, Android, IPhone };
+enum class NetworkReachability { NotReachable, ReachableViaCarrier, ReachableViaLocalArea };
+
+class Device {
+public:
+    static RuntimePlatform platform();
+    static void setPlatform(RuntimePlatform p);  // --platform
+    static int systemMemorySize();                // megabytes
+    static NetworkReachability internetReachability();
+    static void setInternetReachability(NetworkReachability r);  // tests
+    static const std::string& applicationIdentifier();
+    static const std::string& applicationVersion();
+    static const std::string& productName();
+    // Opens http, https and store ("market://") addresses with the desktop's opener; anything else
+    // is refused and logged. Returns whether the address was handed on.
+    static bool OpenURL(const std::string& address);
+    static void Vibrate();
+    static int vibrationCount();
+    // Writes a PNG of the next drawn frame; front ends that draw install the capturer.
+    static void CaptureScreenshot(const std::string& path);
+    using Capturer = std::function<bool(const std::string& path)>;
+    static void setCapturer(Capturer c);
+    // Tests see opened addresses instead of launching a browser.
+    using Opener = std::function<void(const std::string& address)>;
+    static void setOpener(Opener o);
+};
+
+}  // namespace platform

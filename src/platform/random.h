@@ -1,0 +1,21 @@
+#pragma once
+// One seedable random source for the whole game, so a run is reproducible from its seed.
+#include <cstdint>
+
+#include "platform/math.h"
+
+namespace platform {
+
+class Random {
+public:
+    static void InitState(std::uint64_t seed);
+    // Uniform integer in [minInclusive, maxExclusive); returns min when the range is empty.
+    static int Range(int minInclusive, int maxExclusive);
+    // Uniform float in [min, max], both ends included.
+    static float Range(float minInclusive, float maxInclusive);
+    static float value();  // [0, 1], both ends included
+    static Vector2 insideUnitCircle();
+    static std::uint64_t nextBits();
+};
+
+}  // namespace platform

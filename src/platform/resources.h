@@ -1,0 +1,396 @@
+#pragma once
+// Content: the registry of component types and their serialised fields, and loading resources.
+//
+// Every component class registers its type name and fields once, next to its definition:
+//
+//   BRAVADA_COMPONENT(PlayerScript,
+//       platform::field("speed", &PlayerScript::speed),
+//       platform::field("stickmans", &PlayerScript::stickmans),
+//       platform::operation("Punch", &PlayerScript::Punch));
+//
+// Fields are what content files set and what Instantiate copies; references that point inside
+// the copied tree are remapped to the copy.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene_graph.h"
+
+namespace platform {
+
+// ---- a view of one content value (implemented by the engine over its JSON reader) ---------------------
+class FieldSource {
+public:
+    enum class Kind { Null, Bool, Number, String, Array, Object };
+    virtual ~FieldSource() = default;
+    virtual Kind kind() const = 0;
+    virtual bool asBool() const = 0;
+    virtual double asNumber() const = 0;
+    virtual std::string asString() const = 0;
+    virtual std::size_t size() const = 0;
+    virtual std::unique_ptr<FieldSource> at(std::size_t i) const = 0;
+    virtual std::unique_ptr<FieldSource> member(std::string_view key) const = 0;  // null when absent
+    virtual std::vector<std::string> keys() const = 0;
+    // Fails the whole load with a message naming the file and this value's location.
+    [[noreturn]] virtual void fail(const std::string& message) const = 0;
+    // Object references are resolved once the whole file is built: `assign` then receives the
+    // object at `path` (or the asset "@Resource/Path"); a path that names nothing, or an object
+    // for which `assign` returns false (no component of the wanted type), fails the load.
+    virtual void deferReference(std::string path, std::function<bool(GameObject*)> assign) const = 0;
+    // Loads another resource (e.g. a material or a controller) by path, failing the load if missing.
+    virtual std::shared_ptr<void> loadAsset(const std::type_info& type, const std::string& path) const = 0;
+};
+
+// Maps objects of a copied tree to their copies; everything outside the tree maps to itself.
+class RefRemap {
+public:
+    virtual ~RefRemap() = default;
+    virtual Object* map(Object* original) const = 0;
+};
+
+// ---- field codecs ------------------------------------------------------------------------------------------
+template <class T, class Enable = void>
+struct FieldCodec;  // read(src, value) and copy(dst, src, remap)
+
+// Enumerations register their names in value order: BRAVADA_ENUM(MultiScript::Type, "plus", "minus").
+template <class E>
+struct EnumNames {
+    static const std::vector<std::string>& names();
+};
+
+namespace detail {
+template <class T>
+concept HasRecordFields = requires { T::bravadaFields(); };
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsShared : std::false_type {};
+template <class T>
+struct IsShared<std::shared_ptr<T>> : std::true_type {};
+}  // namespace detail
+
+template <>
+struct FieldCodec<bool> {
+    static void read(const FieldSource& s, bool& v) {
+        if (s.kind() != FieldSource::Kind::Bool) s.fail("expected true or false");
+        v = s.asBool();
+    }
+    static void copy(bool& d, const bool& s, const RefRemap&) { d = s; }
+};
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+    static void read(const FieldSource& s, T& v) {
+        if (s.kind() != FieldSource::Kind::Number) s.fail("expected a number");
+        double d = s.asNumber();
+        if constexpr (std::is_integral_v<T>) {
+            if (d != static_cast<double>(static_cast<long long>(d))) s.fail("expected a whole number");
+            if (d < static_cast<double>(std::numeric_limits<T>::lowest()) ||
+                d > static_cast<double>(std::numeric_limits<T>::max()))
+                s.fail("number out of range");
+        }
+        v = static_cast<T>(d);
+    }
+    static void copy(T& d, const T& s, const RefRemap&) { d = s; }
+};
+template <>
+struct FieldCodec<std::string> {
+    static void read(const FieldSource& s, std::string& v) {
+        if (s.kind() != FieldSource::Kind::String) s.fail("expected a string");
+        v = s.asString();
+    }
+    static void copy(std::string& d, const std::string& s, const RefRemap&) { d = s; }
+};
+namespace detail {
+inline void readFloats(const FieldSource& s, float* out, std::size_t n, std::size_t minimum) {
+    if (s.kind() != FieldSource::Kind::Array || s.size() < minimum || s.size() > n)
+        s.fail("expected an array of " + std::to_string(minimum == n ? n : minimum) +
+               (minimum == n ? "" : " to " + std::to_string(n)) + " numbers");
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto e = s.at(i);
+        if (e->kind() != FieldSource::Kind::Number) e->fail("expected a number");
+        out[i] = static_cast<float>(e->asNumber());
+    }
+}
+}  // namespace detail
+template <>
+struct FieldCodec<Vector2> {
+    static void read(const FieldSource& s, Vector2& v) { detail::readFloats(s, &v.x, 2, 2); }
+    static void copy(Vector2& d, const Vector2& s, const RefRemap&) { d = s; }
+};
+template <>
+struct FieldCodec<Vector3> {
+    static void read(const FieldSource& s, Vector3& v) { detail::readFloats(s, &v.x, 3, 3); }
+    static void copy(Vector3& d, const Vector3& s, const RefRemap&) { d = s; }
+};
+template <>
+struct FieldCodec<Vector4> {
+    static void read(const FieldSource& s, Vector4& v) { detail::readFloats(s, &v.x, 4, 4); }
+    static void copy(Vector4& d, const Vector4& s, const RefRemap&) { d = s; }
+};
+// Colours: [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
+template <>
+struct FieldCodec<Color> {
+    static void read(const FieldSource& s, Color& c);
+    static void copy(Color& d, const Color& s, const RefRemap&) { d = s; }
+};
+// Rotations as Euler degrees [x, y, z].
+template <>
+struct FieldCodec<Quaternion> {
+    static void read(const FieldSource& s, Quaternion& q) {
+        Vector3 e;
+        detail::readFloats(s, &e.x, 3, 3);
+        q = math::Euler(e);
+    }
+    static void copy(Quaternion& d, const Quaternion& s, const RefRemap&) { d = s; }
+};
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static void read(const FieldSource& s, E& v) {
+        const auto& names = EnumNames<E>::names();
+        if (s.kind() == FieldSource::Kind::String) {
+            std::string n = s.asString();
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == n) {
+                    v = static_cast<E>(i);
+                    return;
+                }
+            s.fail("unknown value \"" + n + "\"");
+        }
+        if (s.kind() == FieldSource::Kind::Number) {
+            double d = s.asNumber();
+            if (d >= 0 && d < static_cast<double>(names.size()) && d == static_cast<double>(static_cast<int>(d))) {
+                v = static_cast<E>(static_cast<int>(d));
+                return;
+            }
+        }
+        s.fail("expected one of the names of this enumeration");
+    }
+    static void copy(E& d, const E& s, const RefRemap&) { d = s; }
+};
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static void read(const FieldSource& s, std::vector<T>& v) {
+        if (s.kind() != FieldSource::Kind::Array) s.fail("expected an array");
+        v.clear();
+        v.resize(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) FieldCodec<T>::read(*s.at(i), v[i]);
+    }
+    static void copy(std::vector<T>& d, const std::vector<T>& s, const RefRemap& r) {
+        d.clear();
+        d.resize(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) FieldCodec<T>::copy(d[i], s[i], r);
+    }
+};
+template <class T>
+struct FieldCodec<std::optional<T>> {
+    static void read(const FieldSource& s, std::optional<T>& v) {
+        if (s.kind() == FieldSource::Kind::Null) {
+            v.reset();
+            return;
+        }
+        v.emplace();
+        FieldCodec<T>::read(s, *v);
+    }
+    static void copy(std::optional<T>& d, const std::optional<T>& s, const RefRemap& r) {
+        if (!s) {
+            d.reset();
+            return;
+        }
+        d.emplace();
+        FieldCodec<T>::copy(*d, *s, r);
+    }
+};
+// References to objects or components: a path inside the same file ("Canvas/Menu/Play", "." for the
+// file's root object), "@Prefabs/Stickman" for the root of another resource, or null.
+template <class T>
+struct FieldCodec<Ref<T>> {
+    static void read(const FieldSource& s, Ref<T>& v) {
+        v.reset();
+        if (s.kind() == FieldSource::Kind::Null) return;
+        if (s.kind() != FieldSource::Kind::String) s.fail("expected a reference path or null");
+        Ref<T>* target = &v;
+        s.deferReference(s.asString(), [target](GameObject* g) {
+            if constexpr (std::is_same_v<T, GameObject>) {
+                *target = g;
+                return true;
+            } else {
+                T* c = g->GetComponent<T>();
+                *target = c;
+                return c != nullptr;
+            }
+        });
+    }
+    static void copy(Ref<T>& d, const Ref<T>& s, const RefRemap& r) {
+        T* p = s.get();
+        d = p ? static_cast<T*>(r.map(p)) : nullptr;
+    }
+};
+// Shared assets (materials, meshes, controllers, sprites): a resource path.
+template <class T>
+struct FieldCodec<std::shared_ptr<T>> {
+    static void read(const FieldSource& s, std::shared_ptr<T>& v) {
+        if (s.kind() == FieldSource::Kind::Null) {
+            v.reset();
+            return;
+        }
+        if (s.kind() != FieldSource::Kind::String) s.fail("expected a resource path or null");
+        v = std::static_pointer_cast<T>(s.loadAsset(typeid(T), s.asString()));
+    }
+    static void copy(std::shared_ptr<T>& d, const std::shared_ptr<T>& s, const RefRemap&) { d = s; }
+};
+
+// ---- field and type descriptors ---------------------------------------------------------------------------
+template <class Owner>
+struct FieldInfo {
+    std::string name;
+    std::function<void(Owner&, const FieldSource&)> read;
+    std::function<void(Owner&, const Owner&, const RefRemap&)> copy;
+};
+
+template <class C, class M>
+FieldInfo<C> field(std::string name, M C::*member) {
+    return {std::move(name), [member](C& o, const FieldSource& s) { FieldCodec<M>::read(s, o.*member); },
+            [member](C& d, const C& s, const RefRemap& r) { FieldCodec<M>::copy(d.*member, s.*member, r); }};
+}
+
+// Plain records (e.g. a shop's skin entries) declare `static std::vector<FieldInfo<T>> bravadaFields();`.
+template <class T>
+struct FieldCodec<T, std::enable_if_t<detail::HasRecordFields<T>>> {
+    static const std::vector<FieldInfo<T>>& fields() {
+        static const std::vector<FieldInfo<T>> f = T::bravadaFields();
+        return f;
+    }
+    static void read(const FieldSource& s, T& v) {
+        if (s.kind() != FieldSource::Kind::Object) s.fail("expected an object");
+        for (const std::string& k : s.keys()) {
+            bool found = false;
+            for (auto& f : fields())
+                if (f.name == k) {
+                    f.read(v, *s.member(k));
+                    found = true;
+                    break;
+                }
+            if (!found) s.member(k)->fail("unknown field \"" + k + "\"");
+        }
+    }
+    static void copy(T& d, const T& s, const RefRemap& r) {
+        for (auto& f : fields()) f.copy(d, s, r);
+    }
+};
+
+struct OperationInfo {
+    std::string name;
+    std::function<void(Component&)> call;
+};
+template <class C>
+OperationInfo operation(std::string name, void (C::*fn)()) {
+    return {std::move(name), [fn](Component& c) { (static_cast<C&>(c).*fn)(); }};
+}
+template <class C>
+OperationInfo operation(std::string name, void (C::*fn)(int)) {
+    return {std::move(name), [fn](Component& c) { (static_cast<C&>(c).*fn)(0); }};
+}
+
+struct TypeInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo<Component>> fields;
+    std::vector<OperationInfo> operations;
+    const FieldInfo<Component>* findField(std::string_view n) const {
+        for (auto& f : fields)
+            if (f.name == n) return &f;
+        return nullptr;
+    }
+    const OperationInfo* findOperation(std::string_view n) const {
+        for (auto& o : operations)
+            if (o.name == n) return &o;
+        return nullptr;
+    }
+};
+
+namespace registry {
+const TypeInfo* add(TypeInfo info);
+const TypeInfo* find(std::string_view name);
+const TypeInfo* find(const std::type_info& type);
+}  // namespace registry
+
+namespace detail {
+template <class C>
+FieldInfo<Component> eraseField(FieldInfo<C> f) {
+    return {std::move(f.name),
+            [r = std::move(f.read)](Component& o, const FieldSource& s) { r(static_cast<C&>(o), s); },
+            [c = std::move(f.copy)](Component& d, const Component& s, const RefRemap& m) {
+                c(static_cast<C&>(d), static_cast<const C&>(s), m);
+            }};
+}
+template <class T>
+struct Registrar {
+    template <class... Items>
+    explicit Registrar(const char* name, Items&&... items) {
+        TypeInfo info;
+        info.name = name;
+        info.type = typeid(T);
+        info.create = [] { return std::unique_ptr<Component>(new T()); };
+        (addItem(info, std::forward<Items>(items)), ...);
+        registry::add(std::move(info));
+    }
+    template <class C>
+    static void addItem(TypeInfo& info, FieldInfo<C> f) {
+        static_assert(std::is_base_of_v<C, T>);
+        info.fields.push_back(eraseField<C>(std::move(f)));
+    }
+    static void addItem(TypeInfo& info, OperationInfo o) { info.operations.push_back(std::move(o)); }
+};
+}  // namespace detail
+
+#define BRAVADA_CAT2(a, b) a##b
+#define BRAVADA_CAT(a, b) BRAVADA_CAT2(a, b)
+// Registers a component class under its own name (the name content files use).
+#define BRAVADA_COMPONENT(Type, ...) \
+    static const ::platform::detail::Registrar<Type> BRAVADA_CAT(bravada_reg_, __COUNTER__)(#Type __VA_OPT__(, ) __VA_ARGS__)
+// Same, under an explicit content name (for nested classes: "ShopScript.Skin").
+#define BRAVADA_COMPONENT_NAMED(Type, Name, ...) \
+    static const ::platform::detail::Registrar<Type> BRAVADA_CAT(bravada_reg_, __COUNTER__)(Name __VA_OPT__(, ) __VA_ARGS__)
+#define BRAVADA_ENUM(Type, ...)                                                   \
+    template <>                                                                   \
+    const std::vector<std::string>& platform::EnumNames<Type>::names() {          \
+        static const std::vector<std::string> n{__VA_ARGS__};                     \
+        return n;                                                                 \
+    }
+
+// ---- loading resources --------------------------------------------------------------------------------------
+namespace resources {
+// The template at a resource path ("Prefabs/Stickman"), loaded once and cached; null when the file
+// is missing or malformed (the error is logged with the file and the JSON location).
+const GameObject* Load(std::string_view path);
+// Same, with the error message instead of a log line.
+const GameObject* Load(std::string_view path, std::string* error);
+template <class T>
+std::shared_ptr<T> LoadAsset(std::string_view path);
+std::shared_ptr<void> loadAssetErased(const std::type_info& type, std::string_view path, std::string* error);
+// The folder content files are read from (default: the built-in content folder).
+void setContentRoot(const std::string& dir);
+const std::string& contentRoot();
+}  // namespace resources
+
+template <class T>
+std::shared_ptr<T> resources::LoadAsset(std::string_view path) {
+    return std::static_pointer_cast<T>(loadAssetErased(typeid(T), path, nullptr));
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+// The persistent data folder and whole-file access to it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::storage {
+
+// The per-application writable folder, without a trailing separator. Set from --data-dir;
+// otherwise $XDG_DATA_HOME/bravada or ~/.local/share/bravada. Created on first use.
+const std::string& persistentDataPath();
+void setPersistentDataPath(const std::string& dir);
+
+bool exists(const std::string& path);
+// Whole file, or nullopt with the reason in *error.
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::string* error = nullptr);
+// Writes a temporary file in the same folder and renames it over `path`, so readers only ever see
+// the old or the new content. On failure the old file is untouched and *error says why.
+bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
+bool writeFileAtomic(const std::string& path, const std::string& text, std::string* error = nullptr);
+bool createDirectories(const std::string& path, std::string* error = nullptr);
+bool renameFile(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// Tests make the next writes fail as a full disk would (count < 0: every write until reset).
+void failNextWrites(int count);
+
+}  // namespace platform::storage
