@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "engine/world.h"
+#include "platform/resources.h"
+#include "test_support.h"
+
+using namespace platform;
+
+namespace {
+enum class Mood { calm, angry };
+struct Record {
+    int count = 0;
+    std::string label;
+    static std::vector<FieldInfo<Record>> bravadaFields() {
+        return {field("count", &Record::count), field("label", &Record::label)};
+    }
+};
+struct Holder : Behaviour {
+    int number = 0;
+    float speed = 0;
+    bool flag = false;
+    std::string text;
+    Vector3 offset{0.f};
+    Color colour;
+    Mood mood = Mood::calm;
+    std::vector<Record> records;
+    Ref<Transform> other;
+};
+BRAVADA_COMPONENT(Holder, field("number", &Holder::number), field("speed", &Holder::speed), field("flag", &Holder::flag),
+                  field("text", &Holder::text), field("offset", &Holder::offset), field("colour", &Holder::colour),
+                  field("mood", &Holder::mood), field("records", &Holder::records), field("other", &Holder::other));
+}  // namespace
+BRAVADA_ENUM(Mood, "calm", "angry")
+
+TEST(Content, FieldsOfEveryKindAreRead) {
+    testing_support::ScratchContent content;
+    content.write("Prefabs/H", R"({"name": "H", "tag": "Player", "layer": 3, "position": [1, 2, 3],
+        "rotation": [0, 90, 0], "scale": [2, 2, 2],
+        "components": [{"type": "Holder", "number": 7, "speed": 1.5, "flag": true, "text": "hi",
+            "offset": [0, 1, 0], "colour": "#ff000080", "mood": "angry",
+            "records": [{"count": 2, "label": "a"}], "other": "Kid"}],
+        "children": [{"name": "Kid"}]})");
+    const GameObject* h = resources::Load("Prefabs/H");
+    ASSERT_NE(h, nullptr);
+    auto* c = h->GetComponent<Holder>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->number, 7);
+    EXPECT_FLOAT_EQ(c->speed, 1.5f);
+    EXPECT_TRUE(c->flag);
+    EXPECT_EQ(c->text, "hi");
+    EXPECT_EQ(c->mood, Mood::angry);
+    EXPECT_NEAR(c->colour.a, 128.f / 255.f, 1e-6f);
+    ASSERT_EQ(c->records.size(), 1u);
+    EXPECT_EQ(c->records[0].label, "a");
+    EXPECT_EQ(c->other.get(), h->transform()->Find("Kid"));
+    EXPECT_EQ(h->tag(), "Player");
+    EXPECT_EQ(h->layer(), 3);
+    EXPECT_TRUE(math::Equal(h->transform()->localScale(), Vector3(2.f)));
+}
+
+TEST(Content, ErrorsNameTheFileAndTheLocation) {
+    testing_support::ScratchContent content;
+    struct Case {
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"components": [{"type": "Holder", "number": "seven"}]})", "at /components/0/number: expected a number"},
+        {R"({"components": [{"type": "Holder", "number": 1.5}]})", "at /components/0/number: expected a whole number"},
+        {R"({"components": [{"type": "Nope"}]})", "at /components/0/type: unknown component type \"Nope\""},
+        {R"({"components": [{"type": "Holder", "size": 1}]})", "at /components/0/size: \"Holder\" has no field \"size\""},
+        {R"({"components": [{"type": "Holder", "mood": "sad"}]})", "at /components/0/mood: unknown value \"sad\""},
+        {R"({"components": [{"type": "Holder", "other": "Missing/Child"}]})",
+         "at /components/0/other: no object at \"Missing/Child\""},
+        {R"({"children": [{"name": "x", "positon": [0, 0, 0]}]})", "at /children/0/positon: unknown object key"},
+        {R"({"components": [{"type": "Holder", "offset": [1, 2]}]})", "at /components/0/offset: expected an array of 3"},
+        {R"({"components": [{"type": "Holder", "records": [{"count": 1, "cnt": 2}]}]})",
+         "at /components/0/records/0/cnt: unknown field"},
+        {R"({"name": "x",, })", "malformed JSON"},
+        {R"({"template": "Prefabs/Missing"})", "Prefabs/Missing.json: no such resource"},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string path = "Bad/Case" + std::to_string(i++);
+        content.write(path, c.json);
+        std::string error;
+        EXPECT_EQ(resources::Load(path, &error), nullptr) << c.json;
+        EXPECT_NE(error.find(path + ".json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    content.write("Bad/Self", R"({"template": "Bad/Self"})");
+    std::string error;
+    EXPECT_EQ(resources::Load("Bad/Self", &error), nullptr);
+    EXPECT_NE(error.find("includes itself"), std::string::npos) << error;
+    EXPECT_EQ(resources::Load("../etc/passwd", &error), nullptr);
+}
+
+TEST(Content, NestedTemplatesTakeOverrides) {
+    testing_support::ScratchContent content;
+    content.write("Prefabs/Base", R"({"name": "Base", "components": [{"type": "Holder", "number": 1, "text": "base"}]})");
+    content.write("Prefabs/Outer", R"({"name": "Outer", "children": [
+        {"template": "Prefabs/Base", "name": "A", "position": [0, 0, 4],
+         "components": [{"type": "Holder", "number": 9}]}]})");
+    const GameObject* o = resources::Load("Prefabs/Outer");
+    ASSERT_NE(o, nullptr);
+    Transform* a = o->transform()->Find("A");
+    ASSERT_NE(a, nullptr);
+    auto* h = a->gameObject()->GetComponent<Holder>();
+    EXPECT_EQ(h->number, 9);
+    EXPECT_EQ(h->text, "base");
+    EXPECT_EQ(a->gameObject()->components().size(), 1u);
+    World world;
+    GameObject* live = Instantiate(o);
+    EXPECT_EQ(live->transform()->Find("A")->gameObject()->GetComponent<Holder>()->number, 9);
+}

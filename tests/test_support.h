@@ -1,0 +1,61 @@
+#pragma once
+// Helpers shared by tests: a scratch content folder and a log capture.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/resources.h"
+
+namespace testing_support {
+
+// Points the content loader at a fresh temporary folder for the lifetime of the object.
+class ScratchContent {
+public:
+    ScratchContent() {
+        static int n = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("bravada-content-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        std::filesystem::create_directories(dir_);
+        previous_ = platform::resources::contentRoot();
+        platform::resources::setContentRoot(dir_.string());
+    }
+    ~ScratchContent() {
+        platform::resources::setContentRoot(previous_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    void write(const std::string& resourcePath, const std::string& json) const {
+        auto p = dir_ / (resourcePath + ".json");
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << json;
+    }
+    const std::filesystem::path& dir() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+    std::string previous_;
+};
+
+// Collects every log line written while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        id_ = platform::log::addObserver([this](platform::LogLevel l, std::string_view s) {
+            lines.push_back({l, std::string(s)});
+        });
+    }
+    ~LogCapture() { platform::log::removeObserver(id_); }
+    bool contains(std::string_view text) const {
+        for (auto& l : lines)
+            if (l.second.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::pair<platform::LogLevel, std::string>> lines;
+
+private:
+    int id_;
+};
+
+}  // namespace testing_support
