@@ -51,7 +51,8 @@ std::uint64_t Random::nextBits() {
 }
 
 int Random::Range(int lo, int hi) {
-    if (hi <= lo) return lo;
+    if (hi == lo) return lo;
+    if (hi < lo) return lo - Range(0, lo - hi);  // a reversed range keeps lo inclusive, hi exclusive
     const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo);
     // Rejection keeps every value equally likely.
     const std::uint64_t limit = UINT64_MAX - UINT64_MAX % span;

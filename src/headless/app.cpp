@@ -94,6 +94,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
     }
     if (o.frames && o.seconds) return fail("--frames and --seconds cannot be combined");
     if (o.levels && !o.autoplay) return fail("--levels needs --autoplay");
+    if (o.autoplay) return fail("--autoplay: the built-in player is not part of this build yet");
     return o;
 }
 
@@ -103,7 +104,7 @@ int runHeadless(const Options& o) {
     const float dt = 1.f / 60.f;
     if (!world.loadSceneNow(0)) return 1;
     std::int64_t limit = o.frames ? *o.frames : (o.seconds ? static_cast<std::int64_t>(*o.seconds * 60.0 + 0.5) : -1);
-    if (limit < 0 && !o.levels) {
+    if (limit < 0) {
         platform::log::info("bravada: headless without --frames or --seconds runs 600 frames");
         limit = 600;
     }

@@ -9,7 +9,7 @@ namespace platform {
 class Random {
 public:
     static void InitState(std::uint64_t seed);
-    // Uniform integer in [minInclusive, maxExclusive); returns min when the range is empty.
+    // Uniform integer from minInclusive up to (or down to) maxExclusive; min when both are equal.
     static int Range(int minInclusive, int maxExclusive);
     // Uniform float in [min, max], both ends included.
     static float Range(float minInclusive, float maxInclusive);

@@ -89,4 +89,9 @@ TEST(RandomSource, RangesAndReproducibility) {
     EXPECT_TRUE(sawLow && sawHigh);
     EXPECT_EQ(Random::Range(5, 5), 5);
     EXPECT_EQ(Random::Range(2.f, 2.f), 2.f);
+    for (int i = 0; i < 200; ++i) {  // a reversed range: the first bound in, the second out
+        int v = Random::Range(-200, -400);
+        EXPECT_LE(v, -200);
+        EXPECT_GT(v, -400);
+    }
 }

@@ -1,0 +1,147 @@
+// The simulated outside services of the desktop build: analytics appends JSON lines to the data
+// folder, social and attribution log what they are asked, haptics logs pulses.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "platform/analytics.h"
+#include "platform/attribution.h"
+#include "platform/haptics.h"
+#include "platform/log.h"
+#include "platform/social.h"
+#include "platform/storage.h"
+
+namespace platform {
+
+std::string ParamText(const ParamValue& v) {
+    struct Visitor {
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(int i) const { return std::to_string(i); }
+        std::string operator()(float f) const {
+            // Shortest text that reads back as the same float, as the game's invariant culture does.
+            char buf[32];
+            for (int prec = 1; prec <= 9; ++prec) {
+                std::snprintf(buf, sizeof buf, "%.*g", prec, static_cast<double>(f));
+                if (std::strtof(buf, nullptr) == f) break;
+            }
+            return buf;
+        }
+        std::string operator()(const std::string& s) const { return s; }
+        std::string operator()(bool b) const { return b ? "True" : "False"; }
+    };
+    return std::visit(Visitor{}, v);
+}
+
+namespace {
+nlohmann::ordered_json toJson(const ParamMap& params) {
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    for (auto& [k, v] : params) {
+        std::visit(
+            [&](auto&& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::monostate>) o[k] = nullptr;
+                else o[k] = x;
+            },
+            v);
+    }
+    return o;
+}
+
+class SimulatedAnalytics final : public AnalyticsSdk {
+public:
+    void ReportEvent(const std::string& name, const ParamMap& parameters) override {
+        nlohmann::ordered_json line;
+        line["event"] = name;
+        line["params"] = toJson(parameters);
+        pending_ += line.dump() + "\n";
+    }
+    void SendEventsImmediately() override {
+        if (pending_.empty()) return;
+        const std::string path = storage::persistentDataPath() + "/analytics.jsonl";
+        std::FILE* f = std::fopen(path.c_str(), "ab");
+        if (!f) {
+            log::error("analytics: cannot append to " + path + "; events kept for the next send");
+            return;
+        }
+        const bool ok = std::fwrite(pending_.data(), 1, pending_.size(), f) == pending_.size();
+        std::fclose(f);
+        if (ok) pending_.clear();
+        else log::error("analytics: could not write every event to " + path);
+    }
+
+private:
+    std::string pending_;
+};
+
+class SimulatedSocial final : public SocialSdk {
+public:
+    bool IsInitialized() const override { return initialised_; }
+    void Init(std::function<void()> onInitComplete) override {
+        initialised_ = true;
+        log::info("social: initialised");
+        if (onInitComplete) onInitComplete();
+    }
+    void ActivateApp() override { log::info("social: application activated"); }
+    void LogAppEvent(const std::string& name, std::optional<float> valueToSum, const ParamMap& parameters) override {
+        std::string line = "social: event " + name;
+        if (valueToSum) line += " value " + ParamText(*valueToSum);
+        for (auto& [k, v] : parameters) line += " " + k + "=" + ParamText(v);
+        log::info(line);
+    }
+
+private:
+    bool initialised_ = false;
+};
+
+class SimulatedAttribution final : public AttributionSdk {
+public:
+    void initSDK(const std::string& devKey, const std::optional<std::string>& appId) override {
+        // The key is a secret: say only whether one was given.
+        log::info(std::string("attribution: initialised ") + (devKey.empty() ? "without a key" : "with a key") +
+                  (appId ? " and an application id" : ""));
+    }
+    void startSDK() override { log::info("attribution: started"); }
+};
+
+class SimulatedHaptics final : public HapticsSdk {
+public:
+    void PlayPulse(HapticTypes type) override {
+        log::info("haptics: pulse " + std::to_string(static_cast<int>(type)));
+    }
+};
+
+template <class I, class Sim>
+struct Slot {
+    std::unique_ptr<I> current = std::make_unique<Sim>();
+    I& get() { return *current; }
+    void set(std::unique_ptr<I> p) { current = p ? std::move(p) : std::make_unique<Sim>(); }
+};
+Slot<AnalyticsSdk, SimulatedAnalytics>& analyticsSlot() {
+    static Slot<AnalyticsSdk, SimulatedAnalytics> s;
+    return s;
+}
+Slot<SocialSdk, SimulatedSocial>& socialSlot() {
+    static Slot<SocialSdk, SimulatedSocial> s;
+    return s;
+}
+Slot<AttributionSdk, SimulatedAttribution>& attributionSlot() {
+    static Slot<AttributionSdk, SimulatedAttribution> s;
+    return s;
+}
+Slot<HapticsSdk, SimulatedHaptics>& hapticsSlot() {
+    static Slot<HapticsSdk, SimulatedHaptics> s;
+    return s;
+}
+}  // namespace
+
+namespace services {
+AnalyticsSdk& analytics() { return analyticsSlot().get(); }
+void setAnalytics(std::unique_ptr<AnalyticsSdk> sdk) { analyticsSlot().set(std::move(sdk)); }
+SocialSdk& social() { return socialSlot().get(); }
+void setSocial(std::unique_ptr<SocialSdk> sdk) { socialSlot().set(std::move(sdk)); }
+AttributionSdk& attribution() { return attributionSlot().get(); }
+void setAttribution(std::unique_ptr<AttributionSdk> sdk) { attributionSlot().set(std::move(sdk)); }
+HapticsSdk& haptics() { return hapticsSlot().get(); }
+void setHaptics(std::unique_ptr<HapticsSdk> sdk) { hapticsSlot().set(std::move(sdk)); }
+}  // namespace services
+
+}  // namespace platform

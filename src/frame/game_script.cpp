@@ -1,0 +1,107 @@
+#include "frame/game_script.h"
+
+#include "frame/config.h"
+#include "frame/sa.h"
+#include "frame/static_objects.h"
+#include "frame/values.h"
+#include "meta/map_script.h"
+#include "meta/rate_us_script.h"
+#include "platform/log.h"
+#include "services/analytics_script.h"
+
+using platform::field;
+using platform::GameObject;
+
+namespace StandardAssets {
+
+BRAVADA_COMPONENT_NAMED(GameScript, "GameScript", field("game", &GameScript::game),
+                        platform::operation("Option0", &GameScript::Option0),
+                        platform::operation("SkinClose", &GameScript::SkinClose));
+
+namespace {
+void show(const platform::Ref<GameObject>& g, bool on) {
+    if (GameObject* o = g.get()) o->SetActive(on);
+}
+void showCoinsScreen(bool on) {
+    if (CanvasChecker* c = CanvasChecker::scr.get()) show(c->coins, on);
+}
+}  // namespace
+
+void GameScript::Awake() {
+    scr = this;
+    endPanelOperations_ = 0;
+    currentVersion = game;
+}
+
+void GameScript::OnDestroy() {
+    // The game scene is going: the per-level values start over.
+    Values::neededTime = 0.f;
+    Values::levelCompleted.reset();
+    Values::fillBar = 0.f;
+    if (scr.get() == this) scr = nullptr;
+}
+
+void GameScript::Update() {
+    if (SA::Hide::isGame) Values::neededTime += platform::Time::unscaledDeltaTime();
+}
+
+void GameScript::StartGame() {
+    if (StaticObjects* so = StaticObjects::scr.get()) so->OpenGame();
+    if (Config::DesignSettings::version == StandardAssets::Version::game) currentVersion = game;
+    show(game.version, false);
+    show(currentVersion.version, true);
+}
+
+void GameScript::End(float delay) { StartCoroutine(EndSequence(delay)); }
+
+platform::Routine GameScript::EndSequence(float delay) {
+    co_await platform::WaitForSecondsRealtime{delay};
+    if (Values::levelCompleted.value_or(false)) {
+        if (!MapScript::levelActiv) SA::AddLevel();
+        OpenSkinOrWin();
+        RateUsScript::winOnce = true;
+    } else {
+        show(currentVersion.losePanel, true);
+    }
+    // The in-game coin counter hides with its own script once the run's pickups exist.
+    if (CanvasChecker* c = CanvasChecker::scr.get()) show(c->level, false);
+    s = Values::levelCompleted.value_or(false) ? "win" : "lose";
+    AnalyticsScript::level_finish(s);
+}
+
+void GameScript::OpenSkinOrWin() {
+    // The level-skin path needs the shop's next level skin; until the shop exists no skin is due.
+    show(currentVersion.winPanel, true);
+    showCoinsScreen(true);
+}
+
+void GameScript::SkinClose() {
+    show(currentVersion.winPanel, true);
+    showCoinsScreen(true);
+    show(currentVersion.skinPanel, false);
+}
+
+void GameScript::Option(float t) {
+    GameObject* skin = currentVersion.skinPanel.get();
+    if (!skin) {
+        SA::LoadScene(-1);
+        return;
+    }
+    if (skin->activeSelf()) {
+        if (t != 0.f) Invoke("SkinClose", t);
+        else SkinClose();
+        return;
+    }
+    if (t != 0.f) {
+        StartCoroutine(ReloadAfter(t));
+        return;
+    }
+    SA::LoadScene(-1);
+}
+
+platform::Routine GameScript::ReloadAfter(float seconds) {
+    co_await platform::WaitForSecondsRealtime{seconds};
+    SA::LoadScene(-1);
+}
+
+}  // namespace StandardAssets

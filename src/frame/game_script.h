@@ -1,0 +1,52 @@
+#pragma once
+// The end of a level: the end sequence, the win, lose and skin panels, and the way out.
+#include <string>
+#include <vector>
+
+#include "platform/resources.h"
+#include "platform/scene_graph.h"
+#include "platform/time.h"
+
+namespace StandardAssets {
+
+class GameScript : public platform::Behaviour {
+public:
+    // The panels of one design variant.
+    class Version {
+    public:
+        platform::Ref<platform::GameObject> version, winPanel, losePanel, skinPanel;
+        static std::vector<platform::FieldInfo<Version>> bravadaFields() {
+            return {platform::field("version", &Version::version), platform::field("winPanel", &Version::winPanel),
+                    platform::field("losePanel", &Version::losePanel), platform::field("skinPanel", &Version::skinPanel)};
+        }
+    };
+
+    static inline platform::Ref<GameScript> scr;
+    Version game;
+    Version currentVersion;
+    bool onceSkin = false;
+    std::string s;
+
+    // End-panel operations in progress; nothing in this game raises it.
+    static int endPanelOperations() { return endPanelOperations_; }
+    static void setEndPanelOperations(int v) { endPanelOperations_ = v; }
+
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    void StartGame();
+    void End(float delay);
+    void OpenSkinOrWin();
+    void SkinClose();
+    void Option(float t);
+    // Buttons bound in the scene call these.
+    void Option0() { Option(0.f); }
+
+private:
+    platform::Routine EndSequence(float delay);
+    platform::Routine ReloadAfter(float seconds);
+    static inline int endPanelOperations_ = 0;
+};
+
+}  // namespace StandardAssets

@@ -1,0 +1,43 @@
+#pragma once
+// The menu screen and the "TAP TO START" prompt.
+#include "platform/canvas.h"
+#include "platform/scene_graph.h"
+
+namespace StandardAssets {
+
+class MenuScript : public platform::Behaviour {
+public:
+    platform::Ref<platform::GameObject> menu;  // the menu of the game design variant
+    void OnEnable() override;
+};
+
+class StartCondition : public platform::Behaviour {
+public:
+    platform::Ref<platform::Text> text;
+    platform::Ref<platform::Image> image;
+    void Start() override;
+};
+
+// Calls a registered operation of a component when its element is clicked; the scene binds the
+// end panels' buttons with it (e.g. GameScript "Option0").
+class ClickAction : public platform::Behaviour, public platform::IPointerClickHandler {
+public:
+    platform::Ref<platform::GameObject> target;
+    std::string component;
+    std::string operation;
+    void OnPointerClick(platform::PointerEventData& e) override;
+};
+
+// Shows the level caption ("LEVEL 3") on its text whenever it is shown.
+class LevelCaption : public platform::Behaviour {
+public:
+    void OnEnable() override;
+};
+
+// The scene object whose creation fits the run's tuning to the level and the screen.
+class SettingsObject : public platform::Behaviour {
+public:
+    void Awake() override;
+};
+
+}  // namespace StandardAssets

@@ -1,0 +1,95 @@
+// Save and load of the live state.
+#include <filesystem>
+
+#include "frame/config.h"
+#include "frame/nrbf.h"
+#include "frame/sa.h"
+#include "frame/values.h"
+#include "meta/map_script.h"
+#include "meta/rate_us_script.h"
+#include "meta/shop_script.h"
+#include "platform/log.h"
+#include "platform/storage.h"
+
+namespace StandardAssets {
+
+std::string SA::Hide::SavePath() {
+    // The file name carries its own leading separator.
+    return platform::storage::persistentDataPath() + Config::Settings::saveDataFileName;
+}
+
+void SA::Hide::Save() {
+    Data d;
+    d.privacyPolicyAccepted = Values::privacyPolicyAccepted;
+    d.currentLevel = Values::currentLevel;
+    d.allLevels = Values::allLevels;
+    d.coins = Values::coins;
+    d.upgradeKick = Values::upgradeKick;
+    d.upgradeMoney = Values::upgradeMoney;
+    d.maps = MapScript::MapValue::maps;
+    d.skins = ShopScript::ShopValues::skins;
+    d.select = ShopScript::ShopValues::select;
+    d.preSelect = ShopScript::ShopValues::preSelect;
+    d.watch = ShopScript::ShopValues::watch;
+    d.adventureWatched = Values::adventureWatched;
+    d.dateTime = RateUsScript::dateTime;
+    d.rated = RateUsScript::rated;
+    d.soundOn = Values::soundOn;
+    d.hapticOn = Values::hapticOn;
+    d.firstStart = Values::firstStart;
+    const std::string path = SavePath();
+    std::string error;
+    // Written beside the old file and renamed over it: a failed write leaves the old save whole.
+    if (!platform::storage::writeFileAtomic(path, nrbf::EncodeData(d), &error))
+        platform::log::error("SA: the game could not be saved: " + error);
+}
+
+void SA::Hide::Load() {
+    const std::string path = SavePath();
+    if (!platform::storage::exists(path)) return;
+    std::string error;
+    auto bytes = platform::storage::readFile(path, &error);
+    std::optional<Data> d;
+    if (bytes) d = nrbf::DecodeData(*bytes, &error);
+    if (!d) {
+        // Keep the unreadable file for inspection and start from the defaults.
+        const std::string bad = path + ".bad";
+        std::string moveError;
+        platform::storage::renameFile(path, bad, &moveError);
+        platform::log::error("SA: the save file cannot be read (" + error + "); kept as " + bad +
+                             ", starting from the defaults");
+        return;
+    }
+    Values::privacyPolicyAccepted = d->privacyPolicyAccepted;
+    Values::currentLevel = d->currentLevel;
+    Values::allLevels = d->allLevels;
+    Values::coins = d->coins;
+    Values::upgradeKick = d->upgradeKick;
+    Values::upgradeMoney = d->upgradeMoney;
+    ShopScript::ShopValues::select = std::move(d->select);
+    ShopScript::ShopValues::preSelect = std::move(d->preSelect);
+    ShopScript::ShopValues::skins = std::move(d->skins);
+    ShopScript::ShopValues::watch = std::move(d->watch);
+    MapScript::MapValue::maps = std::move(d->maps);
+    Values::adventureWatched = std::move(d->adventureWatched);
+    RateUsScript::dateTime = d->dateTime;
+    RateUsScript::rated = d->rated;
+    Values::soundOn = d->soundOn;
+    Values::hapticOn = d->hapticOn;
+    Values::firstStart = d->firstStart;
+}
+
+void SA::Hide::CheckFirstStart() {
+    if (!Values::firstStart) return;
+    SA::SendEvents(EventType::FirstTimeStart, 0);
+    Values::firstStart = false;
+}
+
+bool SA::Hide::CheckPrivacyPolicy() { return Values::privacyPolicyAccepted; }
+
+void SA::AddLevel() {
+    ++Values::currentLevel;
+    Hide::Save();
+}
+
+}  // namespace StandardAssets

@@ -1,0 +1,124 @@
+#include "frame/static_objects.h"
+
+#include "platform/log.h"
+#include "platform/resources.h"
+
+using platform::field;
+using platform::GameObject;
+using platform::Ref;
+
+namespace StandardAssets {
+
+BRAVADA_COMPONENT_NAMED(CanvasSetup, "CanvasSetup", field("ownCamera", &CanvasSetup::ownCamera),
+                        field("canvasType", &CanvasSetup::canvasType));
+BRAVADA_COMPONENT_NAMED(CanvasChecker, "CanvasChecker", field("canvases", &CanvasChecker::canvases));
+BRAVADA_COMPONENT_NAMED(StaticObjects, "StaticObjects", platform::operation("OpenMenu", &StaticObjects::OpenMenu),
+                        platform::operation("OpenGame", &StaticObjects::OpenGame),
+                        platform::operation("OpenSettings", &StaticObjects::OpenSettings),
+                        platform::operation("OpenShop", &StaticObjects::OpenShop),
+                        platform::operation("OpenMap", &StaticObjects::OpenMap),
+                        platform::operation("OpenRate", &StaticObjects::OpenRate),
+                        platform::operation("OpenGift", &StaticObjects::OpenGift),
+                        platform::operation("OpenDebug", &StaticObjects::OpenDebug));
+BRAVADA_COMPONENT_NAMED(GameSceneInit, "GameSceneInit");
+
+// ---- registry -----------------------------------------------------------------------------------------
+void CanvasChecker::Awake() {
+    scr = this;
+    for (auto& c : canvases)
+        if (GameObject* g = c.get()) Check(g);
+}
+
+void CanvasChecker::OnDestroy() {
+    if (scr.get() == this) scr = nullptr;
+}
+
+void CanvasChecker::Check(GameObject* obj) {
+    auto* setup = obj->GetComponent<CanvasSetup>();
+    if (!setup) return;
+    switch (setup->canvasType) {
+        case CanvasType::Menu: menu = obj; break;
+        case CanvasType::Settings: settings = obj; break;
+        case CanvasType::Game: game = obj; break;
+        case CanvasType::Level: level = obj; break;
+        case CanvasType::Coins: coins = obj; break;
+        case CanvasType::Shop: shop = obj; break;
+        case CanvasType::Map: map = obj; break;
+        case CanvasType::Rate: rate = obj; break;
+        case CanvasType::Debug: debug = obj; break;
+        case CanvasType::Gift: gift = obj; break;
+        case CanvasType::None: break;
+    }
+}
+
+void CanvasChecker::GetChildren(platform::Transform* parent) {
+    for (platform::Transform* child : std::vector(parent->children())) {
+        GetChildren(child);
+        Check(child->gameObject());
+    }
+}
+
+// ---- the switch -----------------------------------------------------------------------------------------
+void StaticObjects::Awake() { scr = this; }
+void StaticObjects::OnDestroy() {
+    if (scr.get() == this) scr = nullptr;
+}
+
+namespace {
+// on/off per screen: game, menu, settings, level, coins, shop, map, rate, gift.
+struct Switch {
+    bool game, menu, settings, level, coins, shop, map, rate, gift;
+};
+
+void apply(const Switch& s, const char* operation, bool tolerateMissingShopAndMap) {
+    CanvasChecker* c = CanvasChecker::scr.get();
+    if (!c) {
+        platform::log::error(std::string("SA: ") + operation + " needs the screen registry of the game scene");
+        return;
+    }
+    auto set = [&](Ref<GameObject>& slot, bool on, const char* name, bool optional) {
+        if (GameObject* g = slot.get()) {
+            g->SetActive(on);
+        } else if (!optional) {
+            platform::log::error(std::string("SA: ") + operation + ": the " + name + " screen is missing");
+        }
+    };
+    set(c->game, s.game, "game", false);
+    set(c->menu, s.menu, "menu", false);
+    set(c->settings, s.settings, "settings", false);
+    set(c->level, s.level, "level", false);
+    set(c->coins, s.coins, "coins", false);
+    set(c->shop, s.shop, "shop", tolerateMissingShopAndMap);
+    set(c->map, s.map, "map", tolerateMissingShopAndMap);
+    set(c->rate, s.rate, "rate", false);
+    set(c->gift, s.gift, "gift", false);
+}
+}  // namespace
+
+void StaticObjects::OpenMenu() { apply({false, true, false, true, true, false, false, false, false}, "OpenMenu", false); }
+void StaticObjects::OpenGame() { apply({true, false, false, true, false, false, false, false, false}, "OpenGame", true); }
+void StaticObjects::OpenSettings() {
+    apply({false, false, true, false, false, false, false, false, false}, "OpenSettings", false);
+}
+void StaticObjects::OpenShop() { apply({false, false, false, false, true, true, false, false, false}, "OpenShop", false); }
+void StaticObjects::OpenMap() { apply({false, false, false, false, false, false, true, false, false}, "OpenMap", false); }
+void StaticObjects::OpenRate() { apply({false, false, false, false, false, false, false, true, false}, "OpenRate", false); }
+void StaticObjects::OpenGift() { apply({false, false, false, false, false, false, false, false, true}, "OpenGift", false); }
+void StaticObjects::OpenDebug() {
+    apply({false, false, false, false, false, false, false, false, false}, "OpenDebug", false);
+}
+
+}  // namespace StandardAssets
+
+BRAVADA_ENUM(StandardAssets::CanvasType, "None", "Game", "Menu", "Settings", "Level", "Coins", "Shop", "Map", "Rate",
+             "Debug", "Gift")
+
+namespace StandardAssets {
+
+void GameSceneInit::Start() {
+    if (auto* so = GetComponent<StaticObjects>()) so->OpenMenu();
+    else platform::log::error("SA: GameSceneInit needs StaticObjects on its object");
+    // The rate-us check joins here once the rate-us prompt is part of the scene.
+}
+
+}  // namespace StandardAssets

@@ -1,0 +1,58 @@
+#pragma once
+// The game scene's screens: their registry and the switch between them.
+#include <vector>
+
+#include "platform/scene_graph.h"
+
+namespace StandardAssets {
+
+enum class CanvasType { None = 0, Game = 1, Menu = 2, Settings = 3, Level = 4, Coins = 5, Shop = 6, Map = 7, Rate = 8, Debug = 9, Gift = 10 };
+
+// On each screen's root object: which screen it is, and whether it keeps its own camera.
+class CanvasSetup : public platform::Behaviour {
+public:
+    bool ownCamera = false;
+    CanvasType canvasType = CanvasType::None;
+    void OnEnable() override;
+};
+
+// One per game scene: finds the screens among `canvases` when the scene object is created.
+class CanvasChecker : public platform::Behaviour {
+public:
+    static inline platform::Ref<CanvasChecker> scr;
+    std::vector<platform::Ref<platform::GameObject>> canvases;
+    platform::Ref<platform::GameObject> menu, settings, game, level, coins, shop, map, rate, debug, gift;
+
+    void Awake() override;
+    void OnDestroy() override;
+    // The same check over a whole subtree: for every child, its own subtree first, then the child.
+    void GetChildren(platform::Transform* parent);
+
+private:
+    void Check(platform::GameObject* obj);
+};
+
+// One per game scene, with GameSceneInit: switches screens.
+class StaticObjects : public platform::Behaviour {
+public:
+    static inline platform::Ref<StaticObjects> scr;
+    void Awake() override;
+    void OnDestroy() override;
+
+    void OpenMenu();
+    void OpenGame();
+    void OpenSettings();
+    void OpenShop();
+    void OpenMap();
+    void OpenRate();
+    void OpenGift();
+    void OpenDebug();
+};
+
+// Opens the menu and asks the rate-us prompt once every object of the game scene exists.
+class GameSceneInit : public platform::Behaviour {
+public:
+    void Start() override;
+};
+
+}  // namespace StandardAssets

@@ -1,0 +1,21 @@
+#pragma once
+// The attribution SDK: started with a developer key; it sends nothing of the game's own.
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class AttributionSdk {
+public:
+    virtual ~AttributionSdk() = default;
+    virtual void initSDK(const std::string& devKey, const std::optional<std::string>& appId) = 0;
+    virtual void startSDK() = 0;
+};
+
+namespace services {
+AttributionSdk& attribution();
+void setAttribution(std::unique_ptr<AttributionSdk> sdk);
+}  // namespace services
+
+}  // namespace platform

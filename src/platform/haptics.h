@@ -1,0 +1,31 @@
+#pragma once
+// The haptics package: pulses of a given kind.
+#include <memory>
+
+namespace platform {
+
+enum class HapticTypes {
+    Selection,
+    Success,
+    Warning,
+    Failure,
+    LightImpact,
+    MediumImpact,
+    HeavyImpact,
+    RigidImpact,
+    SoftImpact,
+    None
+};
+
+class HapticsSdk {
+public:
+    virtual ~HapticsSdk() = default;
+    virtual void PlayPulse(HapticTypes type) = 0;
+};
+
+namespace services {
+HapticsSdk& haptics();
+void setHaptics(std::unique_ptr<HapticsSdk> sdk);
+}  // namespace services
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// The social SDK: initialisation, activation and application events.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/analytics.h"
+
+namespace platform {
+
+class SocialSdk {
+public:
+    virtual ~SocialSdk() = default;
+    virtual bool IsInitialized() const = 0;
+    virtual void Init(std::function<void()> onInitComplete) = 0;
+    virtual void ActivateApp() = 0;
+    virtual void LogAppEvent(const std::string& name, std::optional<float> valueToSum, const ParamMap& parameters) = 0;
+};
+
+namespace services {
+SocialSdk& social();
+void setSocial(std::unique_ptr<SocialSdk> sdk);
+}  // namespace services
+
+}  // namespace platform

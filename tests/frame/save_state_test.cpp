@@ -1,0 +1,222 @@
+// The live state's save and load: first start, a full round trip in a fresh process, damaged files
+// and failed writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "frame/nrbf.h"
+#include "frame/sa.h"
+#include "frame/values.h"
+#include "meta/map_script.h"
+#include "meta/rate_us_script.h"
+#include "meta/shop_script.h"
+#include "platform/storage.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using namespace StandardAssets;
+
+namespace {
+void resetLiveState() {
+    Values::ResetToDefaults();
+    ShopScript::ShopValues::skins.clear();
+    ShopScript::ShopValues::select.clear();
+    ShopScript::ShopValues::preSelect.clear();
+    ShopScript::ShopValues::watch.clear();
+    MapScript::MapValue::maps.clear();
+    RateUsScript::dateTime = DateTime::MinValue();
+    RateUsScript::rated = false;
+}
+
+class SaveState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("bravada-save-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        previous_ = platform::storage::persistentDataPath();
+        platform::storage::setPersistentDataPath(dir_.string());
+        resetLiveState();
+    }
+    void TearDown() override {
+        platform::storage::failNextWrites(0);
+        platform::storage::setPersistentDataPath(previous_);
+        fs::remove_all(dir_);
+        resetLiveState();
+    }
+    fs::path dir_;
+    std::string previous_;
+};
+
+void fillEveryMember() {
+    Values::privacyPolicyAccepted = true;
+    Values::currentLevel = 17;
+    Values::allLevels = 40;
+    Values::coins = 12345;
+    Values::upgradeKick = 3;
+    Values::upgradeMoney = 4;
+    MapScript::MapValue::maps = {{"island2", true}, {"island1", false}};
+    ShopScript::ShopValues::skins = {{"Ninja", true}, {"Astronaut", false}, {"Clown", true}};
+    ShopScript::ShopValues::select = {{"Skin", std::string("Ninja")}, {"Hat", std::nullopt}};
+    ShopScript::ShopValues::preSelect = {{"Skin", std::string("Clown")}};
+    ShopScript::ShopValues::watch = {{"Astronaut", 2}, {"Ninja", -1}};
+    Values::adventureWatched = {std::string("island3"), std::string("island1")};
+    RateUsScript::dateTime = *DateTime::FromCivil(2026, 12, 21, 18, 30, 5, 1234567, DateTimeKind::Local);
+    RateUsScript::rated = true;
+    Values::soundOn = false;
+    Values::hapticOn = false;
+    Values::firstStart = false;
+    // Not saved: these must come back at their defaults.
+    Values::giftCollected = true;
+    Values::key = 5;
+    Values::star = 6;
+    Values::hapticAvailable = true;
+    Values::neededTime = 42.f;
+    Values::levelCompleted = true;
+    Values::fillBar = 0.5f;
+}
+}  // namespace
+
+TEST_F(SaveState, FirstStartHasTheDefaultsAndTheFirstSaveCreatesTheFile) {
+    SA::Hide::Load();
+    EXPECT_EQ(Values::currentLevel, 0);
+    EXPECT_EQ(SA::GetLevelText(), "LEVEL 1");
+    EXPECT_EQ(Values::coins, 0);
+    EXPECT_TRUE(Values::soundOn);
+    EXPECT_TRUE(Values::hapticOn);
+    EXPECT_TRUE(Values::firstStart);
+    EXPECT_FALSE(Values::privacyPolicyAccepted);
+    EXPECT_TRUE(ShopScript::ShopValues::skins.empty());
+    EXPECT_TRUE(MapScript::MapValue::maps.empty());
+    EXPECT_EQ(RateUsScript::dateTime, DateTime::MinValue());
+    EXPECT_FALSE(fs::exists(dir_ / "data001.dat"));
+    SA::Hide::Save();
+    ASSERT_TRUE(fs::exists(dir_ / "data001.dat"));
+    auto bytes = platform::storage::readFile((dir_ / "data001.dat").string());
+    auto d = nrbf::DecodeData(*bytes);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->firstStart);
+    EXPECT_EQ(d->currentLevel, 0);
+}
+
+// The child half of the round trip: runs only when the parent test starts this binary again.
+TEST_F(SaveState, ChildProcessLoadsWhatTheParentSaved) {
+    const char* dir = std::getenv("BRAVADA_SAVE_CHILD_DIR");
+    if (!dir) GTEST_SKIP() << "runs as the child of SaveState.FullRoundTripInAFreshProcess";
+    platform::storage::setPersistentDataPath(dir);
+    SA::Hide::Load();
+    EXPECT_TRUE(Values::privacyPolicyAccepted);
+    EXPECT_EQ(Values::currentLevel, 17);
+    EXPECT_EQ(Values::allLevels, 40);
+    EXPECT_EQ(Values::coins, 12345);
+    EXPECT_EQ(Values::upgradeKick, 3);
+    EXPECT_EQ(Values::upgradeMoney, 4);
+    EXPECT_EQ(MapScript::MapValue::maps.entry(0).first, "island2");
+    EXPECT_EQ(MapScript::MapValue::maps.entry(1).second, false);
+    ASSERT_EQ(ShopScript::ShopValues::skins.size(), 3u);
+    EXPECT_EQ(ShopScript::ShopValues::skins.entry(2).first, "Clown");
+    EXPECT_EQ(ShopScript::ShopValues::select.get("Skin"), std::optional<std::string>("Ninja"));
+    ASSERT_NE(ShopScript::ShopValues::select.find("Hat"), nullptr);
+    EXPECT_FALSE(ShopScript::ShopValues::select.find("Hat")->has_value());
+    EXPECT_EQ(ShopScript::ShopValues::watch.get("Ninja"), -1);
+    ASSERT_EQ(Values::adventureWatched.size(), 2u);
+    EXPECT_EQ(Values::adventureWatched[0], std::optional<std::string>("island3"));
+    EXPECT_EQ(RateUsScript::dateTime, *DateTime::FromCivil(2026, 12, 21, 18, 30, 5, 1234567, DateTimeKind::Local));
+    EXPECT_TRUE(RateUsScript::rated);
+    EXPECT_FALSE(Values::soundOn);
+    EXPECT_FALSE(Values::hapticOn);
+    EXPECT_FALSE(Values::firstStart);
+    EXPECT_FALSE(Values::giftCollected);
+    EXPECT_EQ(Values::key, 0);
+    EXPECT_EQ(Values::star, 0);
+    EXPECT_FALSE(Values::hapticAvailable);
+    EXPECT_EQ(Values::neededTime, 0.f);
+    EXPECT_FALSE(Values::levelCompleted.has_value());
+    EXPECT_EQ(Values::fillBar, 0.f);
+}
+
+TEST_F(SaveState, FullRoundTripInAFreshProcess) {
+    fillEveryMember();
+    SA::Hide::Save();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // exec gives the child fresh statics: a new process, as after a restart.
+        setenv("BRAVADA_SAVE_CHILD_DIR", dir_.c_str(), 1);
+        execl("/proc/self/exe", "bravada_tests", "--gtest_filter=SaveState.ChildProcessLoadsWhatTheParentSaved",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child process found a difference (see its output above)";
+}
+
+TEST_F(SaveState, UnreadableFilesAreKeptAsideAndTheDefaultsStand) {
+    const std::string path = (dir_ / "data001.dat").string();
+    fillEveryMember();
+    SA::Hide::Save();
+    auto good = *platform::storage::readFile(path);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
+        {"not this format", {'h', 'e', 'l', 'l', 'o'}},
+    };
+    auto flipped = good;
+    flipped[flipped.size() / 3] ^= 0xFF;
+    cases.push_back({"damaged", flipped});
+    for (auto& c : cases) {
+        resetLiveState();
+        platform::storage::writeFileAtomic(path, c.bytes);
+        fs::remove(path + ".bad");
+        testing_support::LogCapture log;
+        SA::Hide::Load();
+        const bool decodedAnyway = nrbf::DecodeData(c.bytes).has_value();
+        if (decodedAnyway) continue;  // a flipped byte inside a string still makes a valid file
+        EXPECT_EQ(Values::currentLevel, 0) << c.what;
+        EXPECT_TRUE(Values::firstStart) << c.what;
+        EXPECT_FALSE(fs::exists(path)) << c.what;
+        ASSERT_TRUE(fs::exists(path + ".bad")) << c.what;
+        EXPECT_EQ(*platform::storage::readFile(path + ".bad"), c.bytes) << c.what;
+        EXPECT_TRUE(log.contains("SA: the save file cannot be read")) << c.what;
+    }
+}
+
+TEST_F(SaveState, AFailedWriteLeavesTheOldFileWhole) {
+    const std::string path = (dir_ / "data001.dat").string();
+    Values::coins = 10;
+    SA::Hide::Save();
+    auto before = *platform::storage::readFile(path);
+    Values::coins = 99;
+    platform::storage::failNextWrites(1);
+    testing_support::LogCapture log;
+    SA::Hide::Save();
+    EXPECT_TRUE(log.contains("SA: the game could not be saved"));
+    EXPECT_EQ(*platform::storage::readFile(path), before);
+    resetLiveState();
+    SA::Hide::Load();
+    EXPECT_EQ(Values::coins, 10);
+    SA::Hide::Save();  // the next write goes through again
+    Values::coins = 0;
+    SA::Hide::Load();
+    EXPECT_EQ(Values::coins, 10);
+}
+
+TEST_F(SaveState, AddLevelRaisesAndSaves) {
+    Values::currentLevel = 4;
+    SA::AddLevel();
+    EXPECT_EQ(Values::currentLevel, 5);
+    resetLiveState();
+    SA::Hide::Load();
+    EXPECT_EQ(Values::currentLevel, 5);
+}
