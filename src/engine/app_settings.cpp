@@ -1,0 +1,118 @@
+#include "platform/app_settings.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "platform/log.h"
+#include "platform/resources.h"
+
+namespace platform {
+namespace {
+
+struct State {
+    bool loaded = false;
+    std::map<std::string, std::string, std::less<>> file;                  // entries of the file
+    std::map<std::string, std::optional<std::string>, std::less<>> resolved;  // after the environment
+    std::set<std::string, std::less<>> warned;
+};
+State& state() {
+    static State s;
+    return s;
+}
+
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads the file once. Messages name the file and keys only: parser messages quote the text they
+// choked on, which may be a key's value, so they are never passed on.
+void loadFile(State& s) {
+    if (s.loaded) return;
+    s.loaded = true;
+    const std::string path = AppSettings::filePath();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log::warning("app settings: " + path + " not found; settings come from the environment only");
+        return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        log::warning("app settings: " + path + " is not valid JSON (near byte " + std::to_string(e.byte) +
+                     "); settings come from the environment only");
+        return;
+    }
+    if (!j.is_object()) {
+        log::warning("app settings: " + path + " must be a JSON object of strings; settings come from the environment only");
+        return;
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (!it.value().is_string()) {
+            log::warning("app settings: \"" + it.key() + "\" in " + path + " is not a string; ignored");
+            continue;
+        }
+        s.file[it.key()] = it.value().get<std::string>();
+    }
+}
+
+const std::optional<std::string>& resolve(std::string_view key) {
+    State& s = state();
+    loadFile(s);
+    if (auto it = s.resolved.find(key); it != s.resolved.end()) return it->second;
+    std::optional<std::string> value;
+    const std::string env = AppSettings::environmentName(key);
+    if (const char* e = std::getenv(env.c_str()); e && *e) {
+        value = e;
+    } else if (auto f = s.file.find(key); f != s.file.end() && !f->second.empty()) {
+        value = f->second;
+    }
+    return s.resolved.emplace(std::string(key), std::move(value)).first->second;
+}
+
+}  // namespace
+
+std::string AppSettings::environmentName(std::string_view key) {
+    std::string out = "BRAVADA_";
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        if (i > 0 && isUpper(c)) {
+            const char before = key[i - 1];
+            const bool nextLower = i + 1 < key.size() && isLower(key[i + 1]);
+            if (isLower(before) || isDigit(before) || (isUpper(before) && nextLower)) out += '_';
+        }
+        if (isLower(c))
+            out += static_cast<char>(c - 'a' + 'A');
+        else if (isUpper(c) || isDigit(c))
+            out += c;
+        else
+            out += '_';
+    }
+    return out;
+}
+
+std::string AppSettings::filePath() { return resources::contentRoot() + "/settings.json"; }
+
+std::string AppSettings::get(std::string_view key) {
+    const auto& value = resolve(key);
+    if (value) return *value;
+    State& s = state();
+    if (s.warned.insert(std::string(key)).second)
+        log::warning("app settings: \"" + std::string(key) + "\" is not set (neither in " + filePath() + " nor in " +
+                     environmentName(key) + ")");
+    return {};
+}
+
+bool AppSettings::has(std::string_view key) { return resolve(key).has_value(); }
+
+void AppSettings::reload() { state() = State{}; }
+
+}  // namespace platform
