@@ -82,6 +82,8 @@ void World::frame(float unscaledDt) {
     // 2. scene changes, then Start of everything not yet started
     applySceneChanges();
     startPending();
+    for (auto& s : systems_) s->afterInput();
+    startPending();  // objects created by pointer handlers start before their first update
     // 3. fixed steps
     runFixedSteps();
     startPending();  // objects created by fixed updates or trigger callbacks start before Update
@@ -536,12 +538,19 @@ bool World::loadSceneNow(int buildIndex) {
     if (activeScene_ >= 0) unloadScene(activeScene_);
     activeScene_ = buildIndex;
     // The scene file's top object holds the roots; every root exists before any Awake runs.
+    // Copied as one tree so references between roots point into the new scene, then the holder
+    // is dropped.
+    GameObject* holder = copyTree(scene);
     std::vector<GameObject*> roots;
-    for (const Transform* t : scene->transform()->children()) {
-        GameObject* g = copyTree(t->gameObject());
-        g->transform_.markDirty();
-        roots.push_back(g);
+    for (Transform* t : holder->transform_.children_) {
+        t->parent_ = nullptr;
+        t->markDirty();
+        roots.push_back(t->gameObject());
     }
+    holder->transform_.children_.clear();
+    for (auto& o : objects_)
+        if (o.get() == holder) o.reset();
+    compact();
     for (GameObject* g : roots) activateTree(g);
     return true;
 }

@@ -310,3 +310,20 @@ TEST_F(Lifecycle, FixedStepsFollowScaledTimeAndAreCapped) {
     world.frame(1.f);  // capped at 8
     EXPECT_EQ(r->fixedUpdates, 13);
 }
+
+TEST_F(Lifecycle, SceneReferencesBetweenRootsPointIntoTheLoadedScene) {
+    testing_support::ScratchContent content;
+    content.write("Scenes/S", R"({"objects": [
+        {"name": "a", "components": [{"type": "Linker", "target": "b/c", "recorder": "b"}]},
+        {"name": "b", "components": [{"type": "Recorder", "label": "b"}], "children": [{"name": "c"}]}]})");
+    World world;
+    world.setSceneList({"Scenes/S"});
+    ASSERT_TRUE(world.loadSceneNow(0));
+    GameObject* a = FindGameObject("a");
+    GameObject* b = FindGameObject("b");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->transform()->parent(), nullptr);
+    EXPECT_EQ(a->GetComponent<Linker>()->target.get(), b->transform()->Find("c")->gameObject());
+    EXPECT_EQ(a->GetComponent<Linker>()->recorder.get(), b->GetComponent<Recorder>());
+    EXPECT_EQ(world.objects().size(), 3u);  // no holder object left behind
+}
