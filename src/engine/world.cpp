@@ -551,6 +551,8 @@ bool World::loadSceneNow(int buildIndex) {
     for (auto& o : objects_)
         if (o.get() == holder) o.reset();
     compact();
+    log::info("engine: scene " + std::to_string(buildIndex) + " (" + sceneList_[static_cast<std::size_t>(buildIndex)] +
+              ") loaded");
     for (GameObject* g : roots) activateTree(g);
     return true;
 }

@@ -1,0 +1,119 @@
+// The real loader and game scenes, headless: start-up, loading, the menu, a level won, the win
+// panel, its button, the reload and the next level's menu; then the save file and the event log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/world.h"
+#include "fakes.h"
+#include "frame/game_script.h"
+#include "frame/nrbf.h"
+#include "frame/static_objects.h"
+#include "platform/canvas.h"
+#include "platform/input.h"
+
+using namespace StandardAssets;
+namespace fs = std::filesystem;
+
+namespace {
+const float kFrame = 1.f / 60.f;
+
+struct RealGame {
+    fs::path dir;
+    std::string previousDir;
+    std::unique_ptr<platform::World> world;
+    RealGame() {
+        dir = fs::temp_directory_path() / ("bravada-e2e-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        previousDir = platform::storage::persistentDataPath();
+        platform::storage::setPersistentDataPath(dir.string());
+        fakes::resetGameState();
+        world = std::make_unique<platform::World>();
+    }
+    ~RealGame() {
+        world.reset();
+        platform::storage::setPersistentDataPath(previousDir);
+        fs::remove_all(dir);
+        fakes::resetGameState();
+    }
+    // Runs frames until `done` holds; false if it did not within `limit` frames.
+    template <class F>
+    bool runUntil(F done, int limit = 600) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            world->frame(kFrame);
+        }
+        return done();
+    }
+    void click(platform::GameObject* button) {
+        auto* rt = button->GetComponent<platform::RectTransform>();
+        ASSERT_NE(rt, nullptr);
+        const platform::Rect r = rt->screenRect();
+        const platform::Vector2 p(r.x + r.width / 2, r.y + r.height / 2);
+        platform::GameObject* top = platform::EventSystem::RaycastTop(p);
+        ASSERT_TRUE(top && top->transform()->IsChildOf(button->transform())) << "something covers the button";
+        platform::input_feed::pointerDown(p);
+        world->frame(kFrame);
+        platform::input_feed::pointerUp(p);
+        world->frame(kFrame);
+    }
+    std::vector<nlohmann::ordered_json> events() const {
+        std::vector<nlohmann::ordered_json> out;
+        std::ifstream in(dir / "analytics.jsonl");
+        std::string line;
+        while (std::getline(in, line)) out.push_back(nlohmann::ordered_json::parse(line));
+        return out;
+    }
+};
+
+bool menuShown() {
+    CanvasChecker* c = CanvasChecker::scr.get();
+    return c && c->menu && c->menu->activeInHierarchy() && platform::FindGameObject("Menu") != nullptr;
+}
+}  // namespace
+
+TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
+    RealGame g;
+    ASSERT_TRUE(g.world->loadSceneNow(0));
+    EXPECT_TRUE(platform::storage::exists(SA::Hide::SavePath()));  // the start-up save
+    ASSERT_TRUE(g.runUntil([] { return platform::scenes::activeSceneIndex() == 1; }));
+    ASSERT_TRUE(g.runUntil([] { return menuShown() && Fade::scr && !Fade::scr->animate; }));
+    platform::GameObject* prompt = platform::FindGameObject("Prompt");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->transform()->Find("Text")->gameObject()->GetComponent<platform::Text>()->text, "TAP TO START");
+    EXPECT_EQ(platform::FindGameObject("LevelText")->GetComponent<platform::Text>()->text, "LEVEL 1");
+
+    SA::StartGame();  // what the tap-to-start handler calls
+    EXPECT_TRUE(CanvasChecker::scr->game->activeSelf());
+    EXPECT_FALSE(CanvasChecker::scr->menu->activeSelf());
+    for (int i = 0; i < 150; ++i) g.world->frame(kFrame);  // 2.5 seconds of play
+    SA::End(true, 1.f);
+    ASSERT_TRUE(g.runUntil([] { return GameScript::scr->currentVersion.winPanel->activeInHierarchy(); }, 120));
+    EXPECT_EQ(Values::currentLevel, 1);
+
+    platform::GameObject* cont = GameScript::scr->currentVersion.winPanel->transform()->Find("Continue")->gameObject();
+    g.click(cont);
+    // The reload fades out, replaces the scene and fades the next level's menu in.
+    ASSERT_TRUE(g.runUntil([] { return platform::FindGameObject("WinPanel") == nullptr || !GameScript::scr->currentVersion.winPanel->activeSelf(); }, 120));
+    ASSERT_TRUE(g.runUntil([] { return menuShown() && Fade::scr && !Fade::scr->animate; }));
+    EXPECT_EQ(platform::FindGameObject("LevelText")->GetComponent<platform::Text>()->text, "LEVEL 2");
+    EXPECT_FALSE(Values::levelCompleted.has_value());
+
+    auto d = nrbf::DecodeData(*platform::storage::readFile(SA::Hide::SavePath()));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->currentLevel, 1);
+    EXPECT_EQ(d->allLevels, 1);
+    EXPECT_FALSE(d->firstStart);  // reached the file with the level's finish event
+    auto ev = g.events();
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0]["event"], "level_start");
+    EXPECT_EQ(ev[0]["params"]["level_number"], 1);
+    EXPECT_EQ(ev[0]["params"].begin().key(), "level_number");  // parameters keep their order
+    EXPECT_EQ(ev[1]["event"], "level_finish");
+    EXPECT_EQ(ev[1]["params"]["result"], "win");
+    EXPECT_EQ(ev[1]["params"]["level_number"], 1);
+    EXPECT_EQ(ev[1]["params"]["time"], 3);  // 2.5 s of play and the one-second end delay, truncated
+}
