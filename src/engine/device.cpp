@@ -16,6 +16,7 @@ struct DeviceState {
     RuntimePlatform platform = RuntimePlatform::Desktop;
     NetworkReachability reach = NetworkReachability::ReachableViaLocalArea;
     int vibrations = 0;
+    int memoryOverride = 0;
     Device::Capturer capturer;
     Device::Opener opener;
 };
@@ -28,7 +29,9 @@ bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0
 
 RuntimePlatform Device::platform() { return st().platform; }
 void Device::setPlatform(RuntimePlatform p) { st().platform = p; }
+void Device::setSystemMemorySize(int megabytes) { st().memoryOverride = megabytes > 0 ? megabytes : 0; }
 int Device::systemMemorySize() {
+    if (st().memoryOverride > 0) return st().memoryOverride;
     long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || size <= 0) return 0;
     return static_cast<int>(static_cast<long long>(pages) * size / (1024 * 1024));

@@ -8,8 +8,6 @@
 #include <fstream>
 #include <system_error>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace platform::storage {
@@ -61,8 +59,12 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::
         setError(error, "cannot open " + path + ": " + std::strerror(errno));
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (!bytes.empty()) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad() || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
         setError(error, "cannot read " + path);
         return std::nullopt;
     }
@@ -83,7 +85,7 @@ bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& b
             return false;
         }
         const bool ok = (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size()) &&
-                        std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+                        std::fflush(f) == 0;
         const bool closed = std::fclose(f) == 0;
         if (!ok || !closed) {
             setError(error, "cannot write " + tmp + ": " + std::strerror(errno));

@@ -13,6 +13,7 @@ public:
     static RuntimePlatform platform();
     static void setPlatform(RuntimePlatform p);  // --platform
     static int systemMemorySize();                // megabytes
+    static void setSystemMemorySize(int megabytes);  // tests and --platform android; 0: the machine's
     static NetworkReachability internetReachability();
     static void setInternetReachability(NetworkReachability r);  // tests
     static const std::string& applicationIdentifier();

@@ -16,7 +16,9 @@ bool exists(const std::string& path);
 // Whole file, or nullopt with the reason in *error.
 std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::string* error = nullptr);
 // Writes a temporary file in the same folder and renames it over `path`, so readers only ever see
-// the old or the new content. On failure the old file is untouched and *error says why.
+// the old or the new content, even if the process dies mid-write. There is no fsync: saves come at
+// game moments and a flush costs milliseconds; the usual file systems commit a replace-by-rename
+// with its data. On failure the old file is untouched and *error says why.
 bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
 bool writeFileAtomic(const std::string& path, const std::string& text, std::string* error = nullptr);
 bool createDirectories(const std::string& path, std::string* error = nullptr);

@@ -11,6 +11,8 @@
 #include "frame/sa_effects.h"
 #include "frame/static_objects.h"
 #include "platform/canvas.h"
+#include "platform/device.h"
+#include "platform/render.h"
 #include "test_support.h"
 
 using namespace StandardAssets;
@@ -294,4 +296,48 @@ TEST(Confetti, KeepsAPoolOfFiftyAndReleasesInTurn) {
     world.frame(kFrame);
     EXPECT_EQ(c->confettis.size(), 50u);
     EXPECT_EQ(area->transform()->childCount(), 50);
+}
+
+TEST(StartUp, QualityFollowsThePlatformAndMemoryAndIsAppliedWithEveryScene) {
+    struct Case {
+        platform::RuntimePlatform platform;
+        int memory;
+        int antiAliasing;
+        platform::ShadowQuality shadows;
+        platform::ShadowResolution resolution;
+    };
+    const Case cases[] = {
+        {platform::RuntimePlatform::Android, 2048, 0, platform::ShadowQuality::Disable, platform::ShadowResolution::Low},
+        {platform::RuntimePlatform::Android, 3000, 2, platform::ShadowQuality::HardOnly, platform::ShadowResolution::High},
+        {platform::RuntimePlatform::Desktop, 1024, 2, platform::ShadowQuality::HardOnly, platform::ShadowResolution::High},
+    };
+    for (const Case& c : cases) {
+        fakes::Services s;
+        testing_support::ScratchContent content;
+        content.write("Scenes/A", sceneWith(R"({"name": "Initialize", "components": [{"type": "Initialize"}]})"));
+        platform::Device::setPlatform(c.platform);
+        platform::Device::setSystemMemorySize(c.memory);
+        platform::QualitySettings::reset();
+        platform::World world;
+        world.setSceneList({"Scenes/A", "Scenes/A"});
+        ASSERT_TRUE(world.loadSceneNow(0));
+        EXPECT_EQ(platform::QualitySettings::antiAliasing, c.antiAliasing) << c.memory;
+        EXPECT_EQ(platform::QualitySettings::shadows, c.shadows) << c.memory;
+        EXPECT_EQ(platform::QualitySettings::shadowResolution, c.resolution) << c.memory;
+        EXPECT_EQ(platform::QualitySettings::shadowDistance, 40.f);
+        EXPECT_EQ(platform::Time::targetFrameRate(), 60);
+        EXPECT_FLOAT_EQ(platform::Time::fixedDeltaTime(), 1.f / 60.f);
+        EXPECT_EQ(Values::hapticAvailable, c.platform == platform::RuntimePlatform::Android);
+        EXPECT_EQ(platform::RenderSettings::ambientMode, platform::AmbientMode::Flat);
+
+        // The copy that comes with the next scene removes itself but applies the settings again.
+        platform::QualitySettings::reset();
+        platform::scenes::LoadScene(1);
+        world.frame(kFrame);
+        world.frame(kFrame);
+        EXPECT_EQ(platform::QualitySettings::antiAliasing, c.antiAliasing);
+        EXPECT_EQ(platform::FindObjectsOfType<Initialize>().size(), 1u);
+    }
+    platform::Device::setPlatform(platform::RuntimePlatform::Desktop);
+    platform::Device::setSystemMemorySize(0);
 }

@@ -1,0 +1,30 @@
+#pragma once
+// The save file's byte format: one StandardAssets.Data record in the .NET binary serialisation
+// format (MS-NRBF), as the .NET BinaryFormatter writes and reads it, so files move between the
+// game and .NET tools unchanged.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/data.h"
+
+namespace StandardAssets::nrbf {
+
+// The library record's name; a .NET reader must resolve StandardAssets.Data in an assembly of
+// this name (or through a binder).
+inline constexpr std::string_view kLibraryName = "Bravada";
+inline constexpr std::string_view kDataClassName = "StandardAssets.Data";
+
+// The whole file content for `data`. Dates outside 0001-01-01 .. 9999-12-31 are clamped, as
+// .NET could not read them back.
+std::vector<std::uint8_t> EncodeData(const Data& data);
+
+// Reads a file the game or a .NET BinaryFormatter wrote. Never throws and never reads outside
+// `bytes`; on failure returns nullopt and puts one line into *error saying what is wrong and
+// where (byte offset), e.g. "truncated at byte 120 while reading a string".
+std::optional<Data> DecodeData(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+
+}  // namespace StandardAssets::nrbf
