@@ -1,0 +1,25 @@
+#pragma once
+// Advances every live, enabled animator once per frame (after Update and the routines).
+#include <cstddef>
+#include <vector>
+
+#include "engine/world.h"
+#include "platform/animation.h"
+
+namespace platform {
+
+class AnimationSystem final : public System {
+  public:
+    explicit AnimationSystem(World&) {}
+    void animate() override;
+    void componentLive(Component& c, bool live) override;
+    std::size_t liveCount() const;
+
+  private:
+    // Animators that leave while the list is walked leave a hole, closed after the walk.
+    std::vector<Animator*> live_;
+    bool walking_ = false;
+    bool holes_ = false;
+};
+
+}  // namespace platform
