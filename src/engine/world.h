@@ -20,6 +20,7 @@ class World;
 class System {
 public:
     virtual ~System() = default;
+    virtual void afterInput() {}    // after input, scene changes and Start; before the fixed steps (UI pointer events)
     virtual void fixedStep() {}     // after FixedUpdate, once per fixed step (physics)
     virtual void afterFixedStep() {}  // trigger callbacks
     virtual void animate() {}       // after scheduled calls and routines, before LateUpdate
