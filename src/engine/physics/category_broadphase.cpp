@@ -1,0 +1,160 @@
+// A broadphase with one tree per kind of object (declared in bullet_state.h).
+#include "engine/physics/bullet_state.h"
+
+#include <algorithm>
+
+namespace platform::physics_detail {
+
+namespace {
+
+// Which kinds can make a pair: contacts need something simulated, and triggers report anything.
+constexpr bool kMeets[CategoryBroadphase::CategoryCount][CategoryBroadphase::CategoryCount] = {
+    // StaticSolid, Trigger, Kinematic, Dynamic, Inert
+    {false, true, false, true, false},  // StaticSolid
+    {true, true, true, true, false},    // Trigger
+    {false, true, false, true, false},  // Kinematic
+    {true, true, true, true, false},    // Dynamic
+    {false, false, false, false, false},  // Inert
+};
+
+constexpr btScalar kMargin = 0.05f;     // bounds are kept this much larger than the shape
+constexpr btScalar kPrediction = 2.f;   // and stretched ahead by this many steps of their last move
+constexpr btScalar kTeleport = 2.f;     // a move this long is a jump, not a motion to extrapolate
+
+int categoryOf(void* userPtr) {
+    const auto* object = static_cast<const btCollisionObject*>(userPtr);
+    const auto* info = object ? static_cast<const ObjInfo*>(object->getUserPointer()) : nullptr;
+    if (!info) return CategoryBroadphase::Dynamic;
+    if (info->kind == ObjInfo::Kind::Query) return info->trigger ? CategoryBroadphase::Trigger : CategoryBroadphase::StaticSolid;
+    if (info->empty) return CategoryBroadphase::Inert;
+    return info->dynamic ? CategoryBroadphase::Dynamic : CategoryBroadphase::Kinematic;
+}
+
+}  // namespace
+
+struct CategoryBroadphase::Proxy : btBroadphaseProxy {
+    Proxy(const btVector3& mn, const btVector3& mx, void* user, int group, int mask)
+        : btBroadphaseProxy(mn, mx, user, group, mask) {}
+    btDbvtNode* leaf = nullptr;
+    int category = Dynamic;
+};
+
+CategoryBroadphase::CategoryBroadphase() = default;
+
+CategoryBroadphase::~CategoryBroadphase() = default;  // the world removes every object first
+
+btBroadphaseProxy* CategoryBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int, void* userPtr,
+                                                   int collisionFilterGroup, int collisionFilterMask, btDispatcher*) {
+    auto* p = new Proxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+    p->m_uniqueId = ++nextId_;
+    p->category = categoryOf(userPtr);
+    btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    volume.Expand(btVector3(kMargin, kMargin, kMargin));
+    p->leaf = trees_[p->category].insert(volume, p);
+    findPairs(p, nullptr);
+    return p;
+}
+
+void CategoryBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    auto* p = static_cast<Proxy*>(proxy);
+    trees_[p->category].remove(p->leaf);
+    pairs_.removeOverlappingPairsContainingProxy(p, dispatcher);
+    delete p;
+}
+
+void CategoryBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                 btDispatcher*) {
+    auto* p = static_cast<Proxy*>(proxy);
+    const btVector3 moved = aabbMin - p->m_aabbMin;
+    p->m_aabbMin = aabbMin;
+    p->m_aabbMax = aabbMax;
+    btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    if (p->leaf->volume.Contain(volume)) return;
+    volume.Expand(btVector3(kMargin, kMargin, kMargin));
+    if (moved.length2() < kTeleport * kTeleport) volume.SignedExpand(moved * kPrediction);
+    const btDbvtVolume before = p->leaf->volume;
+    trees_[p->category].update(p->leaf, volume);
+    findPairs(p, &before);
+}
+
+// Every two leaves whose volumes meet have their pair (unless the filter refused it), so a moved
+// leaf only needs to add pairs with leaves its previous volume did not meet.
+void CategoryBroadphase::findPairs(Proxy* p, const btDbvtVolume* before) {
+    struct Collector : btDbvt::ICollide {
+        Collector(Proxy* s, const btDbvtVolume* b, btHashedOverlappingPairCache& c) : self(s), before(b), cache(c) {}
+        void Process(const btDbvtNode* leaf) override {
+            auto* other = static_cast<Proxy*>(leaf->data);
+            if (other == self || (before && Intersect(*before, leaf->volume))) return;
+            cache.addOverlappingPair(self, other);
+        }
+        Proxy* self;
+        const btDbvtVolume* before;
+        btHashedOverlappingPairCache& cache;
+    } collector(p, before, pairs_);
+    for (int t = 0; t < CategoryCount; ++t)
+        if (kMeets[p->category][t] && trees_[t].m_root)
+            trees_[t].collideTVNoStackAlloc(trees_[t].m_root, p->leaf->volume, stack_, collector);
+}
+
+void CategoryBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
+    aabbMin = proxy->m_aabbMin;
+    aabbMax = proxy->m_aabbMax;
+}
+
+void CategoryBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                                 const btVector3& aabbMin, const btVector3& aabbMax) {
+    struct Tester : btDbvt::ICollide {
+        explicit Tester(btBroadphaseRayCallback& c) : callback(c) {}
+        void Process(const btDbvtNode* leaf) override { callback.process(static_cast<Proxy*>(leaf->data)); }
+        btBroadphaseRayCallback& callback;
+    } tester(rayCallback);
+    for (auto& tree : trees_)
+        if (tree.m_root)
+            tree.rayTestInternal(tree.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
+                                 rayCallback.m_lambda_max, aabbMin, aabbMax, rayStack_, tester);
+}
+
+void CategoryBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
+    struct Tester : btDbvt::ICollide {
+        explicit Tester(btBroadphaseAabbCallback& c) : cb(c) {}
+        void Process(const btDbvtNode* leaf) override { cb.process(static_cast<Proxy*>(leaf->data)); }
+        btBroadphaseAabbCallback& cb;
+    } tester(callback);
+    const btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    for (auto& tree : trees_)
+        if (tree.m_root) tree.collideTVNoStackAlloc(tree.m_root, volume, stack_, tester);
+}
+
+void CategoryBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    // Backwards: a removal moves the last pair, already checked, into the freed place.
+    btBroadphasePairArray& pairs = pairs_.getOverlappingPairArray();
+    for (int i = pairs.size() - 1; i >= 0; --i) {
+        auto* a = static_cast<Proxy*>(pairs[i].m_pProxy0);
+        auto* b = static_cast<Proxy*>(pairs[i].m_pProxy1);
+        if (!Intersect(a->leaf->volume, b->leaf->volume)) pairs_.removeOverlappingPair(a, b, dispatcher);
+    }
+    trees_[Kinematic].optimizeIncremental(1 + trees_[Kinematic].m_leaves / 20);
+    trees_[Dynamic].optimizeIncremental(1 + trees_[Dynamic].m_leaves / 20);
+    trees_[Trigger].optimizeIncremental(1 + trees_[Trigger].m_leaves / 50);
+    trees_[StaticSolid].optimizeIncremental(1 + trees_[StaticSolid].m_leaves / 100);
+    trees_[Inert].optimizeIncremental(1 + trees_[Inert].m_leaves / 100);
+}
+
+void CategoryBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
+    bool any = false;
+    btDbvtVolume all;
+    for (const auto& tree : trees_) {
+        if (!tree.m_root) continue;
+        if (!any) all = tree.m_root->volume;
+        else Merge(all, tree.m_root->volume, all);
+        any = true;
+    }
+    if (!any) {
+        aabbMin = aabbMax = btVector3(0, 0, 0);
+        return;
+    }
+    aabbMin = all.Mins();
+    aabbMax = all.Maxs();
+}
+
+}  // namespace platform::physics_detail
