@@ -1,0 +1,44 @@
+#pragma once
+// Everything a frame draws, in order: each camera's world (with its world-space canvases), then
+// the screen canvases on top. Needs a current OpenGL 3.3 context.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "desktop/canvas_renderer.h"
+#include "desktop/gpu_resources.h"
+#include "desktop/scene_renderer.h"
+#include "desktop/text_rasterizer.h"
+
+namespace bravada::desktop {
+
+class FrameRenderer {
+  public:
+    FrameRenderer() = default;
+    FrameRenderer(const FrameRenderer&) = delete;
+    FrameRenderer& operator=(const FrameRenderer&) = delete;
+    ~FrameRenderer();
+
+    bool init(std::string* error);
+    void release();
+
+    // Draws the current world's render data into the bound framebuffer of this size.
+    void draw(int width, int height);
+    // The pixels just drawn (before the buffers are swapped), RGBA rows from the bottom up, opaque.
+    bool readPixels(int width, int height, std::vector<std::uint8_t>& rgba) const;
+
+    const SceneStats& sceneStats() const { return scene_.stats(); }
+    int canvasItems() const { return canvas_.drawnItems(); }
+    bool textAvailable() const { return text_.ready(); }
+
+  private:
+    GpuResources resources_;
+    TextRasterizer text_;
+    SceneRenderer scene_{resources_, text_};
+    CanvasRenderer canvas_{resources_, text_};
+    SceneRenderer::WorldOverlay overlay_;
+    std::int64_t frames_ = 0;
+    bool ready_ = false;
+};
+
+}  // namespace bravada::desktop

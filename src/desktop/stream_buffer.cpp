@@ -1,0 +1,28 @@
+#include "desktop/stream_buffer.h"
+
+#include <algorithm>
+
+namespace bravada::desktop {
+
+void StreamBuffer::init() {
+    if (!buffers_[0]) glGenBuffers(kRing, buffers_.data());
+}
+void StreamBuffer::release() {
+    if (buffers_[0]) glDeleteBuffers(kRing, buffers_.data());
+    buffers_.fill(0);
+    sizes_.fill(0);
+}
+GLuint StreamBuffer::upload(const void* data, std::size_t bytes, GLenum target) {
+    const int i = next_;
+    next_ = (next_ + 1) % kRing;
+    glBindBuffer(target, buffers_[static_cast<std::size_t>(i)]);
+    if (bytes > sizes_[static_cast<std::size_t>(i)]) {
+        sizes_[static_cast<std::size_t>(i)] = std::max<std::size_t>(bytes + bytes / 2, 64 * 1024);
+        glBufferData(target, static_cast<GLsizeiptr>(sizes_[static_cast<std::size_t>(i)]), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    if (bytes) glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    return buffers_[static_cast<std::size_t>(i)];
+}
+
+}  // namespace bravada::desktop

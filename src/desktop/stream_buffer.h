@@ -1,0 +1,25 @@
+#pragma once
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstddef>
+
+namespace bravada::desktop {
+
+// Streamed vertex data goes through a few buffers in turn, so that filling one never waits for the
+// GPU to finish drawing from it.
+class StreamBuffer {
+  public:
+    void init();
+    void release();
+    // Uploads the bytes into the next buffer and leaves it bound to `target`.
+    GLuint upload(const void* data, std::size_t bytes, GLenum target = GL_ARRAY_BUFFER);
+
+  private:
+    static constexpr int kRing = 4;
+    std::array<GLuint, kRing> buffers_{};
+    std::array<std::size_t, kRing> sizes_{};
+    int next_ = 0;
+};
+
+}  // namespace bravada::desktop

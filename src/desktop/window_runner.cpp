@@ -1,0 +1,101 @@
+#include "desktop/window_runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "desktop/desktop_window.h"
+#include "desktop/frame_capture.h"
+#include "desktop/frame_pacer.h"
+#include "desktop/frame_renderer.h"
+#include "engine/world.h"
+#include "platform/device.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/time.h"
+
+namespace bravada::desktop {
+
+namespace {
+// Real frames longer than this (a dragged window, a debugger stop) count as this long, so the game
+// does not leap ahead.
+constexpr double kLongestFrame = 0.1;
+}  // namespace
+
+int runWindow(const Options& o) {
+    DesktopWindow window;
+    WindowConfig config;
+    config.width = o.width;
+    config.height = o.height;
+    if (!platform::Device::productName().empty()) config.title = platform::Device::productName();
+    std::string error;
+    if (!window.open(config, &error)) {
+        std::fprintf(stderr, "bravada: %s\n(use --headless to run without a window)\n", error.c_str());
+        return 1;
+    }
+    FrameRenderer renderer;
+    if (!renderer.init(&error)) {
+        std::fprintf(stderr, "bravada: the renderer could not start: %s\n", error.c_str());
+        return 1;
+    }
+
+    FrameCapture captures;
+    captures.install();
+
+    int status = 0;
+    {
+        int w = 0, h = 0;
+        window.drawableSize(w, h);
+        platform::Screen::setSize(std::max(1, w), std::max(1, h));
+        platform::World world;
+        platform::Random::InitState(o.seed);
+        if (!world.loadSceneNow(0)) return 1;
+
+        using Clock = std::chrono::steady_clock;
+        FramePacer pacer;
+        const auto start = Clock::now();
+        auto last = start;
+        std::int64_t frames = 0;
+        const bool noFrames = o.frames && *o.frames == 0;
+        while (!noFrames) {
+            if (!window.pollEvents()) break;
+            window.drawableSize(w, h);
+            if (w > 0 && h > 0) platform::Screen::setSize(w, h);
+            const auto now = Clock::now();
+            double dt = frames == 0 ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
+            last = now;
+            world.frame(static_cast<float>(std::clamp(dt, 0.0, kLongestFrame)));
+            ++frames;
+            renderer.draw(w, h);
+            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            const bool finished = (o.frames && frames >= *o.frames) || (o.seconds && elapsed >= *o.seconds);
+            if (finished && !o.screenshot.empty()) captures.request(o.screenshot);
+            if (!captures.writePending(renderer, w, h) && finished && !o.screenshot.empty()) status = 1;
+            window.swap();
+            if (finished) break;
+            const int vsync = platform::QualitySettings::vSyncCount;
+            window.setVSync(vsync);
+            pacer.wait(FramePacer::interval(platform::Time::targetFrameRate(), vsync, window.refreshRate()));
+        }
+        if ((noFrames || window.closed()) && !o.screenshot.empty()) {
+            // The last frame was already shown (or none ran): draw the world as it is to keep it.
+            window.drawableSize(w, h);
+            renderer.draw(w, h);
+            captures.request(o.screenshot);
+            if (!captures.writePending(renderer, w, h)) status = 1;
+        }
+    }
+    renderer.release();
+    return status;
+}
+
+namespace {
+// The window is what `bravada` opens unless --headless is given.
+const bool registered = [] {
+    bravada::setWindowRunner(&runWindow);
+    return true;
+}();
+}  // namespace
+
+}  // namespace bravada::desktop
