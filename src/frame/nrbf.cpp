@@ -1207,28 +1207,11 @@ std::vector<std::uint8_t> EncodeData(const Data& data) {
     e.i32(kLibraryId);
     e.str(kLibraryName);
 
-    static constexpr const char* kMembers[17] = {"privacyPolicyAccepted",
-                                                 "currentLevel",
-                                                 "allLevels",
-                                                 "coins",
-                                                 "upgradeKick",
-                                                 "upgradeMoney",
-                                                 "maps",
-                                                 "skins",
-                                                 "select",
-                                                 "preSelect",
-                                                 "watch",
-                                                 "adventureWatched",
-                                                 "dateTime",
-                                                 "rated",
-                                                 "soundOn",
-                                                 "hapticOn",
-                                                 "firstStart"};
     e.rec(Rec::ClassWithMembersAndTypes);
     e.i32(kRootId);
     e.str(kDataClassName);
     e.i32(17);
-    for (const char* m : kMembers) e.str(m);
+    for (const char* m : kDataMemberNames) e.str(m);
     for (int i = 0; i < 6; ++i) e.type(BinaryType::Primitive);
     for (int i = 0; i < 6; ++i) e.type(BinaryType::SystemClass);
     for (int i = 0; i < 5; ++i) e.type(BinaryType::Primitive);

@@ -17,6 +17,11 @@ namespace StandardAssets::nrbf {
 // this name (or through a binder).
 inline constexpr std::string_view kLibraryName = "Bravada";
 inline constexpr std::string_view kDataClassName = "StandardAssets.Data";
+// The record's members in file order.
+inline constexpr const char* kDataMemberNames[17] = {
+    "privacyPolicyAccepted", "currentLevel", "allLevels", "coins",   "upgradeKick", "upgradeMoney",
+    "maps",                  "skins",        "select",    "preSelect", "watch",     "adventureWatched",
+    "dateTime",              "rated",        "soundOn",   "hapticOn",  "firstStart"};
 
 // The whole file content for `data`. Dates outside 0001-01-01 .. 9999-12-31 are clamped, as
 // .NET could not read them back.

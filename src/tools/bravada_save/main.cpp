@@ -160,33 +160,17 @@ DateTime toDateTime(const Json& j) {
     return t;
 }
 
-constexpr const char* kMembers[17] = {"privacyPolicyAccepted",
-                                      "currentLevel",
-                                      "allLevels",
-                                      "coins",
-                                      "upgradeKick",
-                                      "upgradeMoney",
-                                      "maps",
-                                      "skins",
-                                      "select",
-                                      "preSelect",
-                                      "watch",
-                                      "adventureWatched",
-                                      "dateTime",
-                                      "rated",
-                                      "soundOn",
-                                      "hapticOn",
-                                      "firstStart"};
+using StandardAssets::nrbf::kDataMemberNames;
 
 Data fromJson(const Json& j) {
     if (!j.is_object())
         throw BadInput("expected a JSON object with the save record's members, got " + shown(j));
     for (const auto& [key, value] : j.items()) {
         bool known = false;
-        for (const char* m : kMembers) known = known || key == m;
+        for (const char* m : kDataMemberNames) known = known || key == m;
         if (!known) throw BadInput("unknown member '" + key + "'");
     }
-    for (const char* m : kMembers)
+    for (const char* m : kDataMemberNames)
         if (!j.contains(m)) throw BadInput(std::string("missing member '") + m + "'");
 
     auto b = [&](const char* name) { return toBool(j.at(name), name); };
