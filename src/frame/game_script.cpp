@@ -41,7 +41,7 @@ void GameScript::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
 }
 
-void GameScript::Update() {
+void GameScript::LateUpdate() {
     if (SA::Hide::isGame) Values::neededTime += platform::Time::unscaledDeltaTime();
 }
 

@@ -32,7 +32,7 @@ public:
     static void setEndPanelOperations(int v) { endPanelOperations_ = v; }
 
     void Awake() override;
-    void Update() override;
+    void LateUpdate() override;  // counts the level's play time after the frame's updates
     void OnDestroy() override;
 
     void StartGame();
