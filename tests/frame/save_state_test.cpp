@@ -104,10 +104,10 @@ TEST_F(SaveState, FirstStartHasTheDefaultsAndTheFirstSaveCreatesTheFile) {
     EXPECT_EQ(d->currentLevel, 0);
 }
 
-// The child half of the round trip: runs only when the parent test starts this binary again.
-TEST_F(SaveState, ChildProcessLoadsWhatTheParentSaved) {
+// The child half of the round trip: disabled in ordinary runs, started by the parent test below.
+TEST_F(SaveState, DISABLED_ChildProcessLoadsWhatTheParentSaved) {
     const char* dir = std::getenv("BRAVADA_SAVE_CHILD_DIR");
-    if (!dir) GTEST_SKIP() << "runs as the child of SaveState.FullRoundTripInAFreshProcess";
+    ASSERT_NE(dir, nullptr) << "runs as the child of SaveState.FullRoundTripInAFreshProcess";
     platform::storage::setPersistentDataPath(dir);
     SA::Hide::Load();
     EXPECT_TRUE(Values::privacyPolicyAccepted);
@@ -148,8 +148,8 @@ TEST_F(SaveState, FullRoundTripInAFreshProcess) {
     if (pid == 0) {
         // exec gives the child fresh statics: a new process, as after a restart.
         setenv("BRAVADA_SAVE_CHILD_DIR", dir_.c_str(), 1);
-        execl("/proc/self/exe", "bravada_tests", "--gtest_filter=SaveState.ChildProcessLoadsWhatTheParentSaved",
-              static_cast<char*>(nullptr));
+        execl("/proc/self/exe", "bravada_tests", "--gtest_filter=SaveState.DISABLED_ChildProcessLoadsWhatTheParentSaved",
+              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
