@@ -8,25 +8,13 @@
 
 #include "frame/data.h"
 #include "frame/nrbf.h"
+#include "frame/save_samples.h"
 #include "platform/storage.h"
 
 namespace {
 
-StandardAssets::Data lateGameSave() {
-    StandardAssets::Data d;
-    d.currentLevel = 250;
-    d.allLevels = 400;
-    d.coins = 98'765;
-    d.soundOn = d.hapticOn = true;
-    for (int i = 0; i < 60; ++i) d.skins.insert("Skin" + std::to_string(i), i % 3 == 0);
-    for (int i = 0; i < 10; ++i) d.maps.insert("Island" + std::to_string(i), i % 2 == 0);
-    for (int i = 0; i < 10; ++i) d.adventureWatched.push_back("Island" + std::to_string(i));
-    for (int i = 0; i < 20; ++i) d.watch.insert("Skin" + std::to_string(i * 3), i);
-    d.select.insert("Skin", "Skin3");
-    d.preSelect.insert("Skin", "Skin3");
-    d.dateTime = StandardAssets::DateTime::Now();
-    return d;
-}
+// The late-game record the save tests use too.
+StandardAssets::Data lateGameSave() { return save_samples::Big(); }
 
 // A scratch data folder for the run, removed afterwards.
 struct SaveFolder {

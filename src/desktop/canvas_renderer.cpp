@@ -51,14 +51,7 @@ bool CanvasRenderer::init(std::string* error) {
     stream_.init();
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
-    std::vector<std::uint32_t> idx;
-    idx.reserve(kMaxQuads * 6);
-    for (std::uint32_t q = 0; q < kMaxQuads; ++q)
-        idx.insert(idx.end(), {q * 4, q * 4 + 1, q * 4 + 2, q * 4, q * 4 + 2, q * 4 + 3});
-    glGenBuffers(1, &ibo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
-                 idx.data(), GL_STATIC_DRAW);
+    ibo_ = createQuadIndexBuffer(static_cast<std::uint32_t>(kMaxQuads));
     glBindVertexArray(0);
     items_.reserve(512);
     vertices_.reserve(4096);

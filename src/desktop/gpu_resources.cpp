@@ -311,4 +311,17 @@ void GpuResources::collect() {
     }
 }
 
+GLuint createQuadIndexBuffer(std::uint32_t quads) {
+    std::vector<std::uint32_t> idx;
+    idx.reserve(static_cast<std::size_t>(quads) * 6);
+    for (std::uint32_t q = 0; q < quads; ++q)
+        idx.insert(idx.end(), {q * 4, q * 4 + 1, q * 4 + 2, q * 4, q * 4 + 2, q * 4 + 3});
+    GLuint ibo = 0;
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    return ibo;
+}
+
 }  // namespace bravada::desktop

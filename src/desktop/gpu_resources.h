@@ -87,4 +87,8 @@ class GpuResources {
 
 void freeMesh(GpuMesh& g);
 
+// An index buffer for `quads` quads of four vertices each (two triangles per quad), bound to the
+// vertex array that is bound when it is made. The canvas and the billboards share this pattern.
+GLuint createQuadIndexBuffer(std::uint32_t quads);
+
 }  // namespace bravada::desktop

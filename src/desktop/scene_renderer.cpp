@@ -147,16 +147,8 @@ bool SceneRenderer::init(std::string* error) {
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &billboardVao_);
     // Quads share one index pattern.
-    std::vector<std::uint32_t> idx;
-    constexpr std::uint32_t kQuads = 65536;
-    idx.reserve(kQuads * 6);
-    for (std::uint32_t q = 0; q < kQuads; ++q)
-        idx.insert(idx.end(), {q * 4, q * 4 + 1, q * 4 + 2, q * 4, q * 4 + 2, q * 4 + 3});
     glBindVertexArray(billboardVao_);
-    glGenBuffers(1, &quadIbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
-                 idx.data(), GL_STATIC_DRAW);
+    quadIbo_ = createQuadIndexBuffer(65536);
     glBindVertexArray(impostorVao_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
     glBindVertexArray(0);
