@@ -69,7 +69,7 @@ std::string resolveTarget(Transform* root, const AnimationTarget& t, Transform*&
     comp = nullptr;
     if (!tr) {
         *blame = "/target";
-        return "no object \"" + t.path + "\" below \"" + root->gameObject()->name() + "\"";
+        return "no object \"" + t.path + "\" below the animator's object";
     }
     if (t.property != AnimatedProperty::Float) return {};
     for (const auto& c : tr->gameObject()->components())
@@ -488,8 +488,8 @@ void Animator::bindCurves() {
             const std::string why = resolveTarget(transform(), targets[ti], tr, comp, &blame);
             if (!why.empty()) {
                 report(key(Problem::MissingTarget, static_cast<int>(ti), static_cast<int>(li)),
-                       content::where(bound_->file, targets[ti].source + blame) + ": " + why +
-                           "; the curve is skipped");
+                       content::where(bound_->file, targets[ti].source + blame) + ": " + why + " (animator on \"" +
+                           name() + "\"); the curve is skipped");
                 continue;
             }
             Binding b;
