@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -181,8 +182,8 @@ TEST(CurvesLoad, BadCurvesAndMissingTargetsNameTheFileAndTheLocation) {
     };
     testing_support::ScratchContent scratch;
     for (const Case& c : cases) {
-        scratch.write("Animations/Broken",
-                      R"({"layers":[{"states":[{"name":"A","length":1,"curves":[)" + std::string(c.curve) + "]}]}]}");
+        scratch.write("Animations/Broken", R"({"layers":[{"states":[{"name":"A","length":1,"curves":[)" +
+                                               std::string(c.curve) + "]}]}]}");
         content::clearCache();
         std::string error;
         EXPECT_FALSE(resources::loadAssetErased(typeid(AnimatorController), "Animations/Broken", &error));
@@ -232,4 +233,44 @@ TEST(CurvesLoad, BadCurvesAndMissingTargetsNameTheFileAndTheLocation) {
     int reports = 0;
     for (const auto& line : log.lines) reports += line.second.find("curves/1/property") != std::string::npos;
     EXPECT_EQ(reports, 1);
+}
+
+TEST(CurvesLoad, GameControllersMoveWhatTheyPlay) {
+    struct Motion {
+        const char* controller;
+        const char* state;
+        const char* target;  // "" for the animator's object
+        Vector3 placed;      // the object's local position, rotation or scale before playing
+        AnimatedProperty property;
+        float seconds;
+        Vector3 expected;  // position, Euler degrees or scale then
+    };
+    const Motion motions[] = {
+        {"Animations/Spike", "Spike", "", {4.f, -0.5f, 20.f}, AnimatedProperty::Position, 1.f, {4.f, 0.1f, 20.f}},
+        {"Animations/Bounce", "Bounce", "", {2.f, 2.f, 2.f}, AnimatedProperty::Scale, 0.105f, {2.5f, 2.5f, 2.5f}},
+        {"Animations/Pop", "pop", "", {1.f, 1.f, 1.f}, AnimatedProperty::Scale, 0.f, {0.f, 0.f, 0.f}},
+        {"Animations/Finger", "DragLR", "", {0.f, -300.f, 0.f}, AnimatedProperty::Position, 0.4f,
+         {-140.f, -300.f, 0.f}},
+        {"Animations/Chest", "Open", "Lid", {0.f, 0.f, 0.f}, AnimatedProperty::Rotation, 2.f, {-105.f, 0.f, 0.f}},
+    };
+    for (const Motion& m : motions) {
+        World world;
+        GameObject* g = CreateGameObject("Prop");
+        Transform* t = *m.target ? CreateGameObject(m.target, g->transform())->transform() : g->transform();
+        if (m.property == AnimatedProperty::Position) t->setLocalPosition(m.placed);
+        if (m.property == AnimatedProperty::Scale) t->setLocalScale(m.placed);
+        auto* a = g->AddComponent<Animator>();
+        a->controller = resources::LoadAsset<AnimatorController>(m.controller);
+        ASSERT_TRUE(a->controller) << m.controller;
+        world.frame(0.f);  // placed before the first sample
+        a->Play(m.state);
+        world.frame(m.seconds);
+        if (m.property == AnimatedProperty::Rotation) {  // Euler angles have more than one spelling
+            EXPECT_NEAR(std::abs(glm::dot(t->localRotation(), math::Euler(m.expected))), 1.f, 1e-5f)
+                << m.controller;
+            continue;
+        }
+        const Vector3 got = m.property == AnimatedProperty::Position ? t->localPosition() : t->localScale();
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], m.expected[k], 1e-3f) << m.controller << " " << k;
+    }
 }
