@@ -6,7 +6,11 @@
 //   BRAVADA_COMPONENT(PlayerScript,
 //       platform::field("speed", &PlayerScript::speed),
 //       platform::field("stickmans", &PlayerScript::stickmans),
-//       platform::operation("Punch", &PlayerScript::Punch));
+//       platform::operation("Punch", &PlayerScript::Punch),
+//       platform::operation("Boost", &PlayerScript::Boost));  // void(float): content passes the value
+//
+// Operations are what content calls by name (calls in content, animation events, Invoke): void()
+// or one int, float, bool or string parameter, whose argument content gives and the load checks.
 //
 // Fields are what content files set and what Instantiate copies; references that point inside
 // the copied tree are remapped to the copy.
