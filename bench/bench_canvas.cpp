@@ -47,6 +47,14 @@ struct MenuScene {
     }
 };
 
+// Objects the layout visits below (and with) t.
+int activeObjects(const platform::Transform* t) {
+    if (!t->gameObject()->activeSelf()) return 0;
+    int n = 1;
+    for (const platform::Transform* c : t->children()) n += activeObjects(c);
+    return n;
+}
+
 void BM_MenuFrame(benchmark::State& state) {
     MenuScene scene;
     if (!scene.ready) {
@@ -64,7 +72,12 @@ void BM_MenuCanvasLayout(benchmark::State& state) {
         state.SkipWithError("the game scene's menu did not come up");
         return;
     }
+    int objects = 0;
+    for (const platform::Canvas* c : canvas->rootCanvases()) objects += activeObjects(c->transform());
     for (auto _ : state) canvas->layout();
+    state.counters["objects"] = objects;
+    state.counters["ns_per_object"] = benchmark::Counter(
+        static_cast<double>(objects), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MenuCanvasLayout)->Unit(benchmark::kMicrosecond);
 }  // namespace

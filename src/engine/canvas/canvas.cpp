@@ -69,9 +69,11 @@ Camera* Canvas::eventCamera() const {
 }
 
 void Canvas::updateScreenPlacement() const {
-    if (!isScreenSpace() || !isTopLevel()) return;
-    const float s = scaleFactor();
-    Transform* t = transform();
+    if (isScreenSpace() && isTopLevel()) RectLayout::placeOnScreen(*this, scaleFactor());
+}
+
+void RectLayout::placeOnScreen(const Canvas& c, float s) {
+    Transform* t = c.transform();
     const Vector3 pos(static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f,
                       0.f);
     // Write only on change, so the transform's version tells the front end something moved.
@@ -79,7 +81,7 @@ void Canvas::updateScreenPlacement() const {
     if (t->rotation() != math::Identity()) t->setRotation(math::Identity());
     const Vector3 scale(s);
     if (t->localScale() != scale) t->setLocalScale(scale);
-    if (RectTransform* rt = GetComponent<RectTransform>()) {
+    if (RectTransform* rt = c.GetComponent<RectTransform>()) {
         rt->anchorMin = rt->anchorMax = Vector2(0.f);
         rt->pivot = Vector2(0.5f);
         rt->sizeDelta =
@@ -310,14 +312,16 @@ bool entered(const GameObject* g, const Canvas* root, const Parts& parts) {
 
 // Brings one object in line with its anchors; returns what it gives its children.
 ParentRect layOutObject(const GameObject* g, const Canvas* root, const Parts& parts, const ParentRect& parent) {
-    const bool isRoot = g == root->gameObject();
-    if (isRoot) root->updateScreenPlacement();
-    const Canvas* screenRoot =
-        parts.canvas && parts.canvas->enabled() && parts.canvas->isScreenSpace() && parts.canvas->isTopLevel()
-            ? parts.canvas
-            : nullptr;
-    if (parts.rt && !screenRoot && parent.isUI) RectLayout::place(*parts.rt, parent.rect);
-    return {RectLayout::rectOf(screenRoot, parts.rt, parent.rect), parts.rt || parts.canvas};
+    const bool isUI = parts.rt || parts.canvas;
+    if (parts.canvas && parts.canvas->enabled() && parts.canvas->isScreenSpace() && parts.canvas->isTopLevel()) {
+        // Only a root can be a screen canvas: one scale factor for its placement and its rectangle.
+        const float s = parts.canvas->scaleFactor();
+        RectLayout::placeOnScreen(*parts.canvas, s);
+        return {RectLayout::screenRect(s), isUI};
+    }
+    if (g == root->gameObject()) root->updateScreenPlacement();
+    if (parts.rt && parent.isUI) RectLayout::place(*parts.rt, parent.rect);
+    return {parts.rt ? RectLayout::fromParent(*parts.rt, parent.rect) : Rect{}, isUI};
 }
 
 // The layout alone: every object of the tree in line with its anchors, nothing else looked at.
@@ -435,10 +439,6 @@ GameObject* CanvasSystem::raycastTop(Vector2 p) {
 void CanvasSystem::afterInput() {
     layout();
     processPointer();
-}
-
-void CanvasSystem::beforeDraw() {
-    layout();
 }
 
 // ---- the platform side

@@ -14,8 +14,9 @@ class CanvasSystem final : public System {
     static CanvasSystem* current();
 
     void componentLive(Component& c, bool live) override;
-    void afterInput() override;  // layout, then pointer events
-    void beforeDraw() override;  // layout for the front end
+    // The frame's layout, then pointer events. The front end's draw list lays out as it walks, so the
+    // draw sees what Update and LateUpdate changed without a second pass.
+    void afterInput() override;
 
     // Root canvases, back to front.
     const std::vector<Canvas*>& rootCanvases();

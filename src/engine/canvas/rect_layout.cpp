@@ -41,8 +41,7 @@ const Canvas* RectLayout::screenRootOn(const GameObject* g) {
     return c && c->enabled() && c->isScreenSpace() && c->isTopLevel() ? c : nullptr;
 }
 
-Rect RectLayout::screenRect(const Canvas& c) {
-    const float s = c.scaleFactor();
+Rect RectLayout::screenRect(float s) {
     const Vector2 size(static_cast<float>(Screen::width()) / s, static_cast<float>(Screen::height()) / s);
     return {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
 }

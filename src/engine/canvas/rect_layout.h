@@ -11,7 +11,10 @@ class RectLayout {
     // The canvas on g when it is a root canvas drawn on the screen (its rectangle is the screen).
     static const Canvas* screenRootOn(const GameObject* g);
     // A screen canvas's rectangle: the screen in canvas units, centred on the canvas.
-    static Rect screenRect(const Canvas& c);
+    static Rect screenRect(const Canvas& c) { return screenRect(c.scaleFactor()); }
+    static Rect screenRect(float scaleFactor);
+    // Places a top-level screen canvas at the centre of the screen with its scale factor.
+    static void placeOnScreen(const Canvas& c, float scaleFactor);
     // The rectangle of rt under a parent rectangle.
     static Rect fromParent(const RectTransform& rt, const Rect& parentRect);
     // What the object gives its children: its own rectangle, or a point when it has none.
