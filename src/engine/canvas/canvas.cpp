@@ -437,8 +437,11 @@ GameObject* CanvasSystem::raycastTop(Vector2 p) {
 }
 
 void CanvasSystem::afterInput() {
-    layout();
     processPointer();
+}
+
+void CanvasSystem::beforeDraw() {
+    layout();
 }
 
 // ---- the platform side

@@ -14,9 +14,11 @@ class CanvasSystem final : public System {
     static CanvasSystem* current();
 
     void componentLive(Component& c, bool live) override;
-    // The frame's layout, then pointer events. The front end's draw list lays out as it walks, so the
-    // draw sees what Update and LateUpdate changed without a second pass.
+    // Pointer events. Their hit tests lay out the trees they walk, so a screen resized or a rectangle
+    // changed in Start since the last layout is hit where it now is.
     void afterInput() override;
+    // The frame's one layout pass, after LateUpdate, for the front end and the next frame's scripts.
+    void beforeDraw() override;
 
     // Root canvases, back to front.
     const std::vector<Canvas*>& rootCanvases();
