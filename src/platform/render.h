@@ -480,13 +480,13 @@ class ParticleSystem : public Component {
     // The renderer on the same object (one is added when missing, as every effect draws with one).
     ParticleSystemRenderer* renderer();
 
-    // Engine: one simulation step (called once per frame for every live system).
-    void advance(float scaledDt, float unscaledDt);
-
   protected:
     void onLiveChanged(bool live) override;
 
   private:
+    friend class RenderSystem;
+    // One simulation step (once per frame for every live system).
+    void advance(float scaledDt, float unscaledDt);
     void emitOne();
     float random01();
     void startPlaying();
@@ -542,16 +542,5 @@ class TextMesh : public Component {
 
     bool isVisible() const;
 };
-
-// ---- registries the front end reads -----------------------------------------------------------------
-// Live (active in the hierarchy and enabled) components of the current world. The lists are valid
-// until the next frame or the next object change; never keep the pointers.
-namespace rendering {
-const std::vector<Renderer*>& renderers();  // mesh, skinned and particle renderers, in order of going live
-const std::vector<Camera*>& cameras();      // sorted by depth, then order of going live
-const std::vector<Light*>& lights();
-const std::vector<ParticleSystem*>& particleSystems();
-const std::vector<TextMesh*>& textMeshes();
-}  // namespace rendering
 
 }  // namespace platform
