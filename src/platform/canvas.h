@@ -1,7 +1,20 @@
 #pragma once
 // The interface canvas: rectangle layout, canvases and their scaling, images, texts, groups, drop
 // shadows, corner rounding, scroll views, and pointer events with their hit test. Nothing here
-// draws: `ui::collectDrawList` gives a front end every element to draw, back to front.
+// draws: the engine hands a front end every element to draw, back to front.
+//
+// canvas.h: what a script may ask
+//   RectTransform                   anchors, pivot, sizeDelta, anchoredPosition; rect(), screenRect()
+//                                   and GetWorldCorners lay out what they read, so they are current
+//   Canvas, CanvasScaler            a tree drawn on the screen (or in the world), scaled to the screen
+//   CanvasGroup                     alpha for a subtree; interactable / blocksRaycasts for its touches
+//   Image, RawImage, Text           elements; raycastTarget false lets taps through to what is below
+//   Shadow, corner rounding, RectMask2D, ScrollRect   decoration, clipping, a dragged view
+//   IPointerDown/Up/ClickHandler, IBeginDrag/Drag/EndDragHandler   on a behaviour of the element (or above it): called in the
+//                                   frame's pointer step, after input is sampled and before FixedUpdate
+//   EventSystem::IsPointerOverGameObject()   the primary pointer is over an element that catches touches
+//   EventSystem::RaycastAll(p, out) every element under a screen point, topmost first
+// Plain fields changed by a script are laid out once after LateUpdate (and by the queries above).
 //
 // Coordinates: screen pixels with the origin at the bottom left (as input positions). For a canvas
 // drawn on the screen (overlay or through a camera) the canvas object's transform is placed by the
