@@ -103,6 +103,10 @@ std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>& assetC
     static auto* c = new std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>();
     return *c;
 }
+std::vector<TreeCheck>& treeChecks() {
+    static std::vector<TreeCheck> c;
+    return c;
+}
 std::vector<std::string>& loadingStack() {
     static std::vector<std::string> s;
     return s;
@@ -331,6 +335,8 @@ void resolveDeferred(BuildContext& ctx) {
 
 }  // namespace
 
+void registerTreeCheck(TreeCheck check) { treeChecks().push_back(std::move(check)); }
+
 void registerAssetLoader(const std::type_info& type, AssetLoader loader) {
     loaders()[std::type_index(type)] = std::move(loader);
 }
@@ -372,6 +378,7 @@ GameObject* buildTemplate(const json& doc, const std::string& file, std::vector<
         root = buildObject(doc, "", nullptr, ctx);
     }
     resolveDeferred(ctx);
+    for (const TreeCheck& check : treeChecks()) check(*root, file);
     return root;
 }
 
