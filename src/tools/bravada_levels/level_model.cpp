@@ -388,9 +388,7 @@ Outcome simulate(const Level& level, bool best) {
     for (const Event& e : level.events) {
         if (e.z > level.endZ) break;
         switch (e.kind) {
-            case Event::Kind::Group:
-                if (best) crowd.recruit(e.count);
-                break;
+            case Event::Kind::Group: crowd.recruit(e.count); break;
             case Event::Kind::Enemy: crowd.lose(); break;
             case Event::Kind::Gate: {
                 const Gate& a = level.gates[static_cast<std::size_t>(e.gate)];

@@ -68,8 +68,9 @@ constexpr int kGatePool = 100;
 // fills everything above, faults included. A content error leaves loaded false and loadError set.
 Level load(const std::string& file);
 
-// best: every recruit group and the better gate of each pair; otherwise no recruits and the worse
-// gate. Enemies take one member each either way.
+// The crowd takes every recruit group and, at each pair, the gate that leaves it larger (best) or
+// smaller (worst); a lone gate is taken or passed by, whichever does that. Enemies take one member
+// each.
 Outcome simulate(const Level& level, bool best);
 
 }  // namespace bravada::levels

@@ -93,9 +93,10 @@ int show(const std::string& file) {
         std::cout << (first ? " " : ", ") << n << " " << kind;
         first = false;
     }
-    std::cout << "\n  recruits on markers: " << std::min(level.markers, kRecruitPool) << "\n";
-    printOutcome("best (every recruit group, the better gate)", simulate(level, true));
-    printOutcome("worst (no recruits, the worse gate)", simulate(level, false));
+    std::cout << "\n  recruits on markers: " << std::min(level.markers, kRecruitPool)
+              << " (both runs take every group; obstacles and spike traps are left out, enemies take one each)\n";
+    printOutcome("best gates", simulate(level, true));
+    printOutcome("worst gates", simulate(level, false));
     for (const Fault& fault : level.faults) std::cout << "  fault: " << fault.object << ": " << fault.message << "\n";
     return level.faults.empty() ? 0 : 1;
 }
