@@ -204,7 +204,8 @@ TEST(CurvesLoad, BadCurvesAndMissingTargetsNameTheFileAndTheLocation) {
     };
     const Prefab prefabs[] = {
         {R"({"components":[{"type":"Animator","controller":"Animations/Trap"}],"children":[{"name":"Blad"}]})",
-         "Animations/Trap.json at /layers/0/states/0/curves/0/target", "no object \"Blade\" below the animator's object"},
+         "Animations/Trap.json at /layers/0/states/0/curves/0/target",
+         "no object \"Blade\" below the animator's object"},
         {R"({"components":[{"type":"Animator","controller":"Animations/Trap"}],"children":[{"name":"Blade"}]})",
          "Animations/Trap.json at /layers/0/states/0/curves/1/property", "\"Blade\" has no component"},
     };
