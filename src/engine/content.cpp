@@ -119,7 +119,7 @@ void applyComponentFields(Component& c, const json& j, const std::string& ptr, B
     const TypeInfo* info = c.typeInfo();
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "type") continue;
+        if (key == (j.contains("component") ? "component" : "type")) continue;
         const std::string p = ptr + "/" + key;
         if (key == "enabled") {
             if (!it->is_boolean()) throw ContentError(where(ctx.file, p) + ": expected true or false");
@@ -175,11 +175,14 @@ void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, Bui
             for (std::size_t i = 0; i < it->size(); ++i) {
                 const json& cj = (*it)[i];
                 const std::string cp = p + "/" + std::to_string(i);
-                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                // "component" names the type when the component has a field called "type" itself.
+                const char* typeKey = cj.is_object() && cj.contains("component") ? "component" : "type";
+                if (!cj.is_object() || !cj.contains(typeKey) || !cj[typeKey].is_string())
                     throw ContentError(where(ctx.file, cp) + ": a component needs a \"type\" name");
-                const std::string type = cj["type"].get<std::string>();
+                const std::string type = cj[typeKey].get<std::string>();
                 const TypeInfo* info = registry::find(type);
-                if (!info) throw ContentError(where(ctx.file, cp + "/type") + ": unknown component type \"" + type + "\"");
+                if (!info)
+                    throw ContentError(where(ctx.file, cp + "/" + typeKey) + ": unknown component type \"" + type + "\"");
                 Component* c = nullptr;
                 if (nested)  // a template instance: override the component it already has
                     for (auto& existing : g->components())
