@@ -123,11 +123,9 @@ void applyComponentFields(Component& c, const json& j, const std::string& ptr, B
     const TypeInfo* info = c.typeInfo();
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
-<<<<<<< HEAD
-        if (key == "type" || key == "add" || key == "index") continue;  // how the entry applies, not fields
-=======
-        if (key == (j.contains("component") ? "component" : "type")) continue;
->>>>>>> run
+        // How the entry applies, not fields. "component" names the type when the component has a field
+        // called "type" itself (a gate's operation).
+        if (key == (j.contains("component") ? "component" : "type") || key == "add" || key == "index") continue;
         const std::string p = ptr + "/" + key;
         if (key == "enabled") {
             if (!it->is_boolean()) throw ContentError(where(ctx.file, p) + ": expected true or false");
@@ -182,11 +180,13 @@ void applyComponents(GameObject* g, const json& list, const std::string& p, Buil
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json& cj = list[i];
         const std::string cp = p + "/" + std::to_string(i);
-        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+        const char* typeKey = cj.is_object() && cj.contains("component") ? "component" : "type";
+        if (!cj.is_object() || !cj.contains(typeKey) || !cj[typeKey].is_string())
             throw ContentError(where(ctx.file, cp) + ": a component needs a \"type\" name");
-        const std::string type = cj["type"].get<std::string>();
+        const std::string type = cj[typeKey].get<std::string>();
         const TypeInfo* info = registry::find(type);
-        if (!info) throw ContentError(where(ctx.file, cp + "/type") + ": unknown component type \"" + type + "\"");
+        if (!info)
+            throw ContentError(where(ctx.file, cp + "/" + typeKey) + ": unknown component type \"" + type + "\"");
         bool add = !overriding;
         if (auto it = cj.find("add"); it != cj.end()) {
             if (!it->is_boolean()) throw ContentError(where(ctx.file, cp + "/add") + ": expected true or false");
@@ -275,31 +275,7 @@ void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, Bui
             g->transform()->setLocalRotation(q);
         } else if (key == "components") {
             expect(it->is_array(), "an array of components");
-<<<<<<< HEAD
             applyComponents(g, *it, p, ctx, overriding);
-=======
-            for (std::size_t i = 0; i < it->size(); ++i) {
-                const json& cj = (*it)[i];
-                const std::string cp = p + "/" + std::to_string(i);
-                // "component" names the type when the component has a field called "type" itself.
-                const char* typeKey = cj.is_object() && cj.contains("component") ? "component" : "type";
-                if (!cj.is_object() || !cj.contains(typeKey) || !cj[typeKey].is_string())
-                    throw ContentError(where(ctx.file, cp) + ": a component needs a \"type\" name");
-                const std::string type = cj[typeKey].get<std::string>();
-                const TypeInfo* info = registry::find(type);
-                if (!info)
-                    throw ContentError(where(ctx.file, cp + "/" + typeKey) + ": unknown component type \"" + type + "\"");
-                Component* c = nullptr;
-                if (nested)  // a template instance: override the component it already has
-                    for (auto& existing : g->components())
-                        if (existing->typeInfo() == info) {
-                            c = existing.get();
-                            break;
-                        }
-                if (!c) c = addComponentTo(g, info);
-                applyComponentFields(*c, cj, cp, ctx);
-            }
->>>>>>> run
         } else if (key == "children") {
             expect(it->is_array(), "an array of objects");
             applyChildren(g, *it, p, ctx, overriding);

@@ -21,8 +21,7 @@ using StandardAssets::SA;
 namespace math = platform::math;
 
 BRAVADA_ENUM(MultiScript::Type, "Add", "Sub", "Mul", "Div")
-// "type" names the component in content, so the operation is read as "gateType".
-BRAVADA_COMPONENT(MultiScript, field("gateType", &MultiScript::type), field("value", &MultiScript::value),
+BRAVADA_COMPONENT(MultiScript, field("type", &MultiScript::type), field("value", &MultiScript::value),
                   field("txt", &MultiScript::txt), field("mr", &MultiScript::mr), field("matGood", &MultiScript::matGood),
                   field("matBad", &MultiScript::matBad), field("other", &MultiScript::other),
                   field("psIdle", &MultiScript::psIdle), field("psEnter", &MultiScript::psEnter));

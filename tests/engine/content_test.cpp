@@ -117,7 +117,6 @@ TEST(Content, NestedTemplatesTakeOverrides) {
 }
 
 namespace {
-<<<<<<< HEAD
 // A tile whose body carries two Holders and a label, with a badge that is itself a template instance.
 void writeTile(const testing_support::ScratchContent& content) {
     content.write("Prefabs/Badge", R"({"name": "Badge", "children": [
@@ -237,7 +236,9 @@ TEST(Content, OverridesOfWhatTheTemplateLacksFailWithTheLocation) {
         EXPECT_NE(error.find(path + ".json"), std::string::npos) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
-=======
+}
+
+namespace {
 // A component with a field of its own called "type", as a gate's operation is.
 struct Typed : platform::Behaviour {
     int type = 0;
@@ -257,5 +258,4 @@ TEST(Content, AComponentNamedByComponentMaySetAFieldCalledType) {
     std::string error;
     EXPECT_EQ(resources::Load("Prefabs/U", &error), nullptr);
     EXPECT_NE(error.find("/components/0/component: unknown component type \"Nope\""), std::string::npos) << error;
->>>>>>> run
 }

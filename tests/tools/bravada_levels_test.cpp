@@ -65,7 +65,7 @@ std::string gatePair(const std::string& name, int z, const std::string& left, co
                      const std::string& extra = "") {
     auto gate = [&](const char* side, const std::string& op) {
         const std::string type = op[0] == '+' ? "Add" : op[0] == '-' ? "Sub" : op[0] == 'x' ? "Mul" : "Div";
-        return std::string(R"({"name": ")") + side + R"(", "components": [{"type": "MultiScript", "gateType": ")" +
+        return std::string(R"({"name": ")") + side + R"(", "components": [{"component": "MultiScript", "type": ")" +
                type + R"(", "value": )" + op.substr(1) + (std::string(side) == "Left" ? extra : "") + "}]}";
     };
     return R"({"template": "Prefabs/Track/GatePair", "name": ")" + name + R"(", "position": [0, 0, )" +
