@@ -453,44 +453,6 @@ class ScrollRect : public Behaviour,
     bool dragging_ = false;
 };
 
-// ---- scene-bound event lists ---------------------------------------------------------------------------
-// One call set in the scene: a registered operation of a component on a target object.
-// Content: {"target": "Canvas/Menu", "type": "GameScript", "operation": "OpenShop"} ("type" may be
-// omitted: the first component with that operation).
-struct PersistentCall {
-    Ref<GameObject> target;
-    std::string type;
-    std::string operation;
-    static std::vector<FieldInfo<PersistentCall>> bravadaFields();
-};
-
-// A list of listeners (a button's onClick): calls from the scene (copied by Instantiate) plus
-// listeners added in code (not copied). Content: an array of PersistentCall.
-class UIEvent {
-  public:
-    std::vector<PersistentCall> calls;
-    int AddListener(std::function<void()> fn);  // returns an id for RemoveListener
-    void RemoveListener(int id);
-    void RemoveAllListeners();  // code listeners only, as scene calls belong to the scene
-    // Scene calls first, then code listeners, in the order added. A call whose target is gone or has
-    // no such operation is skipped with an error.
-    void Invoke();
-    int listenerCount() const { return static_cast<int>(listeners_.size()); }
-
-  private:
-    std::vector<std::pair<int, std::function<void()>>> listeners_;
-    int nextId_ = 1;
-};
-template <>
-struct FieldCodec<UIEvent> {
-    static void read(const FieldSource& s, UIEvent& v) {
-        FieldCodec<std::vector<PersistentCall>>::read(s, v.calls);
-    }
-    static void copy(UIEvent& d, const UIEvent& s, const RefRemap& r) {
-        FieldCodec<std::vector<PersistentCall>>::copy(d.calls, s.calls, r);
-    }
-};
-
 // ---- what a front end draws -----------------------------------------------------------------------------
 struct UIDrawItem {
     Graphic* graphic = nullptr;  // Image, RawImage or Text

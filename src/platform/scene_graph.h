@@ -211,7 +211,8 @@ public:
     void InvokeRepeating(void (T::*fn)(), float delay, float rate) {
         scheduleCall(makeCall(fn), callKey(fn), delay, rate);
     }
-    // By registered operation name, as content and animation events do.
+    // By registered operation name, as content and animation events do; one that needs an argument
+    // is refused with an error (nothing to pass it).
     void Invoke(std::string_view operation, float delay);
     void CancelInvoke();
     template <class T>
