@@ -277,9 +277,9 @@ TEST_F(Anim, StickmanRunsCrossFadesJumpsAndDiesOnce) {
     animator->SetTrigger("jump");
     frames(40, dt);
     EXPECT_EQ(state(), "Fall");
-    frames(150, dt);  // 3.2 s after take-off: still in the air
+    frames(50, dt);  // 1.5 s after take-off: still in the air
     EXPECT_EQ(state(), "Fall");
-    frames(30, dt);
+    frames(40, dt);  // landed with the jump's 1.8 s flight
     EXPECT_EQ(state(), "Run 1");
 
     animator->SetTrigger("die");
