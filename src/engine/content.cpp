@@ -123,8 +123,7 @@ void applyComponentFields(Component& c, const json& j, const std::string& ptr, B
     const TypeInfo* info = c.typeInfo();
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
-        // How the entry applies, not fields. "component" names the type when the component has a field
-        // called "type" itself (a gate's operation).
+        // How the entry applies, not fields; "component" names the type when a field is called "type".
         if (key == (j.contains("component") ? "component" : "type") || key == "add" || key == "index") continue;
         const std::string p = ptr + "/" + key;
         if (key == "enabled") {
@@ -180,6 +179,7 @@ void applyComponents(GameObject* g, const json& list, const std::string& p, Buil
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json& cj = list[i];
         const std::string cp = p + "/" + std::to_string(i);
+        // "component" names the type when the component has a field called "type" itself (a gate's operation).
         const char* typeKey = cj.is_object() && cj.contains("component") ? "component" : "type";
         if (!cj.is_object() || !cj.contains(typeKey) || !cj[typeKey].is_string())
             throw ContentError(where(ctx.file, cp) + ": a component needs a \"type\" name");
