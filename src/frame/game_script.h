@@ -42,10 +42,15 @@ public:
     void Option(float t);
     // Buttons bound in the scene call these.
     void Option0() { Option(0.f); }
+    // Long enough for the coin flight.
+    void Option15() { Option(1.5f); }
 
 private:
     platform::Routine EndSequence(float delay);
     platform::Routine ReloadAfter(float seconds);
+    static int reward();
+    static void flyReward();
+    bool leaving_ = false;
     static inline int endPanelOperations_ = 0;
 };
 

@@ -78,6 +78,7 @@ float SA::CameraScale() {
 }  // namespace StandardAssets
 
 #include "frame/game_script.h"
+#include "level_end/end_script.h"
 #include "services/analytics_script.h"
 
 namespace StandardAssets {
@@ -85,6 +86,7 @@ namespace StandardAssets {
 void SA::StartGame() {
     AnalyticsScript::level_start();  // raises allLevels and saves
     if (GameScript* g = GameScript::scr.get()) g->StartGame();
+    if (EndScript* e = EndScript::scr.get()) e->SetUp();
     Hide::CheckFirstStart();
     Hide::isGame = true;
 }

@@ -4,7 +4,7 @@
 #include "frame/sa.h"
 #include "frame/values.h"
 #include "platform/physics.h"
-#include "run/ground_script.h"
+#include "scenery/ground_script.h"
 
 using platform::field;
 using StandardAssets::SA;
@@ -41,7 +41,9 @@ void MeterScript::SpawnMeter() {
             }
             obj.push_back(seg);
         }
-        s += "x" + StandardAssets::NumberText::F1(static_cast<float>(b) * 0.2f + 1.f) + "\n";
+        s += 'x';
+        s += StandardAssets::NumberText::F1(static_cast<float>(b) * 0.2f + 1.f);
+        s += '\n';
     }
     if (platform::TextMesh* t = txt.get()) t->text = s;
 }

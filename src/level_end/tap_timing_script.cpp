@@ -1,6 +1,7 @@
 #include "level_end/tap_timing_script.h"
 
 #include "platform/input.h"
+#include "platform/resources.h"
 #include "platform/math.h"
 #include "platform/time.h"
 

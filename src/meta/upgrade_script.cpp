@@ -53,11 +53,15 @@ void UpgradeScript::Update() { CheckRewardReady(); }
 void UpgradeScript::Refresh(UpgradeType t) {
     if (t == UpgradeType::Kick) {
         setText(txtTitel, "KICK");
-        setText(txtLevel, "LVL " + std::to_string(Values::upgradeKick + 1));
+        std::string caption = "LVL ";
+        caption += std::to_string(Values::upgradeKick + 1);
+        setText(txtLevel, caption);
         costs = Price(Values::upgradeKick);
     } else {
         setText(txtTitel, "MORE MONEY");
-        setText(txtLevel, "x" + StandardAssets::NumberText::General(1.f + 0.1f * static_cast<float>(Values::upgradeMoney)));
+        std::string caption = "x";
+        caption += StandardAssets::NumberText::General(1.f + 0.1f * static_cast<float>(Values::upgradeMoney));
+        setText(txtLevel, caption);
         costs = Price(Values::upgradeMoney);
     }
     CheckCosts();
