@@ -8,6 +8,7 @@
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "platform/log.h"
+#include "run/coin_in_game.h"
 #include "services/analytics_script.h"
 
 using platform::field;
@@ -65,7 +66,8 @@ platform::Routine GameScript::EndSequence(float delay) {
     } else {
         show(currentVersion.losePanel, true);
     }
-    // The in-game coin counter hides with its own script once the run's pickups exist.
+    if (CoinInGame* counter = CoinInGame::scr.get())
+        if (platform::Transform* holder = counter->transform()->parent()) holder->gameObject()->SetActive(false);
     if (CanvasChecker* c = CanvasChecker::scr.get()) show(c->level, false);
     s = Values::levelCompleted.value_or(false) ? "win" : "lose";
     AnalyticsScript::level_finish(s);

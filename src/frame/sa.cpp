@@ -79,11 +79,13 @@ float SA::CameraScale() {
 
 #include "frame/game_script.h"
 #include "level_end/end_script.h"
+#include "run/tutorial_script.h"
 #include "services/analytics_script.h"
 
 namespace StandardAssets {
 
 void SA::StartGame() {
+    if (TutorialScript* t = TutorialScript::scr.get()) t->StartTutorial(TutorialScript::Tutorial::None);
     AnalyticsScript::level_start();  // raises allLevels and saves
     if (GameScript* g = GameScript::scr.get()) g->StartGame();
     if (EndScript* e = EndScript::scr.get()) e->SetUp();

@@ -9,6 +9,9 @@ public:
     void Update() override;
     // A ray through every interface element at the pointer hits at least one.
     static bool IsPointerOverUIElement();
+
+private:
+    bool started_ = false;
 };
 
 }  // namespace StandardAssets
