@@ -30,6 +30,10 @@ std::string where(const std::string& file, const std::string& pointer);
 GameObject* buildTemplate(const nlohmann::json& doc, const std::string& file,
                           std::vector<std::unique_ptr<GameObject>>& store);
 
+// Checks run on every built template tree (file names it); they throw ContentError to fail the load.
+using TreeCheck = std::function<void(const GameObject& root, const std::string& file)>;
+void registerTreeCheck(TreeCheck check);
+
 // Forgets cached resources (tests that write content files).
 void clearCache();
 
