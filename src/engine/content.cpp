@@ -123,7 +123,8 @@ void applyComponentFields(Component& c, const json& j, const std::string& ptr, B
     const TypeInfo* info = c.typeInfo();
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "type" || key == "add" || key == "index") continue;  // how the entry applies, not fields
+        // How the entry applies, not fields; "component" names the type when a field is called "type".
+        if (key == (j.contains("component") ? "component" : "type") || key == "add" || key == "index") continue;
         const std::string p = ptr + "/" + key;
         if (key == "enabled") {
             if (!it->is_boolean()) throw ContentError(where(ctx.file, p) + ": expected true or false");
@@ -178,11 +179,14 @@ void applyComponents(GameObject* g, const json& list, const std::string& p, Buil
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json& cj = list[i];
         const std::string cp = p + "/" + std::to_string(i);
-        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+        // "component" names the type when the component has a field called "type" itself (a gate's operation).
+        const char* typeKey = cj.is_object() && cj.contains("component") ? "component" : "type";
+        if (!cj.is_object() || !cj.contains(typeKey) || !cj[typeKey].is_string())
             throw ContentError(where(ctx.file, cp) + ": a component needs a \"type\" name");
-        const std::string type = cj["type"].get<std::string>();
+        const std::string type = cj[typeKey].get<std::string>();
         const TypeInfo* info = registry::find(type);
-        if (!info) throw ContentError(where(ctx.file, cp + "/type") + ": unknown component type \"" + type + "\"");
+        if (!info)
+            throw ContentError(where(ctx.file, cp + "/" + typeKey) + ": unknown component type \"" + type + "\"");
         bool add = !overriding;
         if (auto it = cj.find("add"); it != cj.end()) {
             if (!it->is_boolean()) throw ContentError(where(ctx.file, cp + "/add") + ": expected true or false");

@@ -17,8 +17,7 @@ using platform::GameObject;
 namespace StandardAssets {
 
 BRAVADA_COMPONENT_NAMED(GameScript, "GameScript", field("game", &GameScript::game),
-                        platform::operation("Option0", &GameScript::Option0),
-                        platform::operation("Option15", &GameScript::Option15),
+                        platform::operation("Option", &GameScript::Option),
                         platform::operation("SkinClose", &GameScript::SkinClose));
 
 namespace {

@@ -21,7 +21,10 @@
 // - A time scale of 0 or an animator speed of 0 freezes it: no time passes, no transition is taken.
 //   Playback never runs backwards (negative speeds count as 0).
 // - An event calls the operation on every behaviour of the object that registered one by that name
-//   (enabled or not, as engines conventionally do); an event that finds no receiver logs an error.
+//   (enabled or not, as engines conventionally do), passing the event's argument; an event that
+//   finds no receiver, or a receiver whose operation takes another kind of argument, logs an error.
+//   Loading fails for an event no registered type has an operation for, or whose argument none of
+//   those operations takes.
 //
 // Curves: a state may move things. Each curve drives one property of the animator's object or of an
 // object below it ("Blade", "Arm/Hand"): "position", "rotation" (Euler degrees, so a key of 360
@@ -47,6 +50,7 @@
 #include <vector>
 
 #include "platform/animatable.h"
+#include "platform/resources.h"
 #include "platform/scene_graph.h"
 
 namespace platform {
@@ -88,6 +92,7 @@ struct AnimatorTransition {
 struct AnimationEvent {
     float time = 0.f;  // normalised, 0..1
     std::string function;
+    OperationArgument argument;  // passed to the operation (none by default)
 };
 
 enum class AnimatedProperty { Position, Rotation, Scale, Float };

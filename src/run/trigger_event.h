@@ -3,7 +3,7 @@
 // (the gift box's pickup zone uses it). Fires once unless `once` is false.
 #include <string>
 
-#include "platform/canvas.h"
+#include "platform/resources.h"
 #include "platform/physics.h"
 #include "platform/scene_graph.h"
 
@@ -11,7 +11,7 @@ class TriggerEvent : public platform::Behaviour {
 public:
     std::string tag = "Stickman";
     bool once = true;
-    platform::UIEvent onEnter;
+    platform::PersistentCalls onEnter;
 
     void OnTriggerEnter(platform::Collider* other) override;
 

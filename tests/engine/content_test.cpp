@@ -237,3 +237,25 @@ TEST(Content, OverridesOfWhatTheTemplateLacksFailWithTheLocation) {
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
 }
+
+namespace {
+// A component with a field of its own called "type", as a gate's operation is.
+struct Typed : platform::Behaviour {
+    int type = 0;
+    int value = 0;
+};
+BRAVADA_COMPONENT(Typed, field("type", &Typed::type), field("value", &Typed::value));
+}  // namespace
+
+TEST(Content, AComponentNamedByComponentMaySetAFieldCalledType) {
+    testing_support::ScratchContent content;
+    content.write("Prefabs/T", R"({"components": [{"component": "Typed", "type": 3, "value": 7}]})");
+    content.write("Prefabs/U", R"({"components": [{"component": "Nope", "type": 3}]})");
+    const GameObject* t = resources::Load("Prefabs/T");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetComponent<Typed>()->type, 3);
+    EXPECT_EQ(t->GetComponent<Typed>()->value, 7);
+    std::string error;
+    EXPECT_EQ(resources::Load("Prefabs/U", &error), nullptr);
+    EXPECT_NE(error.find("/components/0/component: unknown component type \"Nope\""), std::string::npos) << error;
+}

@@ -66,7 +66,9 @@ TEST(FinalFight, TapToPunchShowsOnTheFirstThreeLevelsOnly) {
         ASSERT_GE(s.until([&] { return !s.player->fusion; }, 600), 0);
         const bool shown = TutorialScript::scr->currentTutorial == TutorialScript::Tutorial::Tap;
         EXPECT_EQ(shown, level <= 2);
-        if (level <= 2) EXPECT_EQ(s.prompt->text, "TAP TO PUNCH");
+        if (level <= 2) {
+            EXPECT_EQ(s.prompt->text, "TAP TO PUNCH");
+        }
     }
 }
 

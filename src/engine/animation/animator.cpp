@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/content.h"
+#include "engine/operations.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -611,10 +613,16 @@ bool Animator::fireEvent(const AnimatorState& s, const AnimationEvent& e) {
     for (std::size_t i = 0; i < g->components().size(); ++i) {
         Component* c = g->components()[i].get();
         if (c->destroyRequested() || !c->typeInfo() || !dynamic_cast<Behaviour*>(c)) continue;
-        const OperationInfo* op = c->typeInfo()->findOperation(e.function);
+        const OperationInfo* op = operations::find(*c, {}, e.function);
         if (!op) continue;
         ++receivers;
-        op->call(*c);
+        if (!op->mismatch(e.argument).empty()) {
+            report(std::hash<std::string>{}(e.function) ^ reinterpret_cast<std::uintptr_t>(c->typeInfo()),
+                   "event \"" + e.function + "\" of state \"" + s.name + "\" in " + keep->name + ": " +
+                       c->typeInfo()->name + "." + op->name + " " + op->mismatch(e.argument));
+            continue;
+        }
+        op->call(*c, e.argument);
         if (!unchanged()) return false;
     }
     if (receivers == 0)

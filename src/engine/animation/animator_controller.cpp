@@ -6,6 +6,7 @@
 
 #include "engine/animation/animator_controller_loader.h"
 #include "engine/content.h"
+#include "engine/operations.h"
 #include "platform/animation.h"
 #include "platform/resources.h"
 
@@ -288,6 +289,29 @@ AnimatorTransition readTransition(const Parser& p, const AnimatorController& c,
     return t;
 }
 
+OperationArgument eventArgument(const Parser& p, const json& j, const std::string& ptr) {
+    if (j.is_null()) return {};
+    if (j.is_boolean()) return OperationArgument(j.get<bool>());
+    if (j.is_string()) return OperationArgument(j.get<std::string>());
+    if (j.is_number()) return OperationArgument(p.number(j, ptr));
+    p.fail(ptr, "expected an argument: a number, a string, true, false or null");
+}
+
+// The receivers are whatever behaviours share the animator's object, unknown here: the event must
+// name an operation some registered type offers, and at least one of them must take its argument.
+void checkReceivers(const Parser& p, const AnimationEvent& e, const std::string& ptr) {
+    std::vector<std::pair<const TypeInfo*, const OperationInfo*>> offered;
+    operations::named(e.function, offered);
+    if (offered.empty()) p.fail(ptr + "/function", "no component type has an operation \"" + e.function + "\"");
+    std::string why;
+    for (const auto& [type, op] : offered) {
+        const std::string m = op->mismatch(e.argument);
+        if (m.empty()) return;
+        why += (why.empty() ? "" : "; ") + type->name + "." + op->name + " " + m;
+    }
+    p.fail(e.argument.kind == OperationArgument::Kind::None ? ptr : ptr + "/argument", why);
+}
+
 void readState(const Parser& p, const AnimatorController& c, const json& j, const std::string& ptr,
                AnimatorState& s) {
     if (const json* len = p.find(j, "length")) {
@@ -313,7 +337,7 @@ void readState(const Parser& p, const AnimatorController& c, const json& j, cons
         for (std::size_t i = 0; i < ev->size(); ++i) {
             const std::string ep = ptr + "/events/" + std::to_string(i);
             const json& e = (*ev)[i];
-            p.object(e, ep, {"time", "function"});
+            p.object(e, ep, {"time", "function", "argument"});
             AnimationEvent event;
             const json* time = p.find(e, "time");
             const json* fn = p.find(e, "function");
@@ -322,6 +346,8 @@ void readState(const Parser& p, const AnimatorController& c, const json& j, cons
             if (t < 0 || t > 1) p.fail(ep + "/time", "an event's time is a normalised time from 0 to 1");
             event.time = static_cast<float>(t);
             event.function = p.string(*fn, ep + "/function");
+            if (const json* arg = p.find(e, "argument")) event.argument = eventArgument(p, *arg, ep + "/argument");
+            checkReceivers(p, event, ep);
             s.events.push_back(std::move(event));
         }
         std::stable_sort(s.events.begin(), s.events.end(),
