@@ -11,7 +11,7 @@ using platform::field;
 using StandardAssets::Values;
 
 BRAVADA_ENUM(UpgradeScript::UpgradeType, "Money", "Kick");
-BRAVADA_COMPONENT(UpgradeScript, field("upgradeType", &UpgradeScript::type), field("txtTitel", &UpgradeScript::txtTitel),
+BRAVADA_COMPONENT(UpgradeScript, field("type", &UpgradeScript::type), field("txtTitel", &UpgradeScript::txtTitel),
                   field("txtLevel", &UpgradeScript::txtLevel), field("txtCosts", &UpgradeScript::txtCosts),
                   field("txtValue", &UpgradeScript::txtValue), field("arrows", &UpgradeScript::arrows),
                   field("imgBack", &UpgradeScript::imgBack), field("imgOut", &UpgradeScript::imgOut),
