@@ -70,6 +70,11 @@ void setRadius(const std::vector<platform::Ref<GameObject>>& layer, float radius
         if (GameObject* g = r.get())
             if (auto* m = g->GetComponent<platform::FreeModifier>()) m->radius = platform::Vector4(radius);
 }
+// Interface objects move through their layout rectangle, others through their transform.
+void setLocalXY(platform::Transform* t, float x, float y) {
+    if (auto* rt = t->gameObject()->GetComponent<RectTransform>()) rt->setAnchoredPosition(Vector2(x, y));
+    else t->setLocalPosition(Vector3(x, y, 0.f));
+}
 }  // namespace
 
 void ButtonScript::Awake() {
@@ -154,10 +159,7 @@ void Button::SetSize() {
     setSize(back, d.b, h.b);
     setSize(front, d.c, h.b);
     for (const auto& r : icon)
-        if (GameObject* g = r.get()) {
-            const Vector3 p = g->transform()->localPosition();
-            g->transform()->setLocalPosition(Vector3(d.d, p.y, 0.f));
-        }
+        if (GameObject* g = r.get()) setLocalXY(g->transform(), d.d, g->transform()->localPosition().y);
 }
 
 void Button::SetVFX(bool empty) {
@@ -174,8 +176,7 @@ void Button::SetGloss(bool activate) {
         if (!g) continue;
         g->gameObject()->SetActive(activate);
         g->SetStart(d.e);
-        const Vector3 p = g->transform()->localPosition();
-        g->transform()->setLocalPosition(Vector3(d.e, p.y, 0.f));
+        setLocalXY(g->transform(), d.e, g->transform()->localPosition().y);
         g->startAnimate = activate;
     }
 }
@@ -228,10 +229,10 @@ void Button::SetText(const std::string& caption) {
     auto* rt = t->GetComponent<RectTransform>();
     if (!rt) return;
     if (iconOn) {
-        t->transform()->setLocalPosition(Vector3(32.5f, 0.f, 0.f));
+        setLocalXY(t->transform(), 32.5f, 0.f);
         rt->sizeDelta = Vector2(size.x - 95.f, size.y);
     } else {
-        t->transform()->setLocalPosition(Vector3(0.f));
+        setLocalXY(t->transform(), 0.f, 0.f);
         rt->sizeDelta = Vector2(size.x - 30.f, size.y);
     }
 }

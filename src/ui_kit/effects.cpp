@@ -80,7 +80,14 @@ void vfxGloss::SetStart(float xPos) {
     startPos = Vector2(-xPos, 0.f);
     endPos = Vector2(xPos, 0.f);
     tr = transform();
-    transform()->setLocalPosition(Vector3(-xPos, 0.f, 0.f));
+    place(Vector2(-xPos, 0.f));
+}
+
+void vfxGloss::place(const Vector2& p) {
+    platform::Transform* t = tr.get();
+    if (!t) return;
+    if (auto* rt = GetComponent<platform::RectTransform>()) rt->setAnchoredPosition(p);
+    else t->setLocalPosition(Vector3(p.x, p.y, 0.f));
 }
 
 void vfxGloss::LateUpdate() {
@@ -89,7 +96,7 @@ void vfxGloss::LateUpdate() {
     scalar = platform::math::MoveTowards(scalar, 1.f, 0.075f * dt);
     scalar += (1.f - scalar) * std::min(1.f, 2.25f * dt);
     const Vector2 p = startPos + (endPos - startPos) * platform::math::Clamp01(scalar);
-    if (platform::Transform* t = tr.get()) t->setLocalPosition(Vector3(p.x, p.y, 0.f));
+    place(p);
     if (scalar == 1.f) scalar = 0.f;
 }
 

@@ -66,6 +66,9 @@ public:
     void Start() override { tr = transform(); }
     void SetStart(float xPos);
     void LateUpdate() override;
+
+private:
+    void place(const platform::Vector2& p);
 };
 
 // Pulses its image between two colours, on real time.
