@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "autoplay/autoplayer.h"
 #include "engine/world.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -15,6 +16,8 @@
 namespace bravada {
 namespace {
 WindowRunner g_window = nullptr;
+// Seconds of play after which the built-in player gives a level up as stuck.
+constexpr float kLongestLevel = 900.f;
 
 template <class T>
 bool parseNumber(const char* s, T& out) {
@@ -94,7 +97,6 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
     }
     if (o.frames && o.seconds) return fail("--frames and --seconds cannot be combined");
     if (o.levels && !o.autoplay) return fail("--levels needs --autoplay");
-    if (o.autoplay) return fail("--autoplay: the built-in player is not part of this build yet");
     return o;
 }
 
@@ -104,11 +106,30 @@ int runHeadless(const Options& o) {
     const float dt = 1.f / 60.f;
     if (!world.loadSceneNow(0)) return 1;
     std::int64_t limit = o.frames ? *o.frames : (o.seconds ? static_cast<std::int64_t>(*o.seconds * 60.0 + 0.5) : -1);
-    if (limit < 0) {
+    if (limit < 0 && !(o.autoplay && o.levels)) {
         platform::log::info("bravada: headless without --frames or --seconds runs 600 frames");
         limit = 600;
     }
-    for (std::int64_t f = 0; limit < 0 || f < limit; ++f) world.frame(dt);
+    if (!o.autoplay) {
+        for (std::int64_t f = 0; f < limit; ++f) world.frame(dt);
+        return 0;
+    }
+    autoplay::Autoplayer player;
+    for (std::int64_t f = 0; limit < 0 || f < limit; ++f) {
+        player.beforeFrame(dt);
+        world.frame(dt);
+        if (auto report = player.afterFrame(dt)) {
+            std::printf("%s\n", report->line().c_str());
+            std::fflush(stdout);
+            if (o.levels && player.levelsFinished() >= *o.levels) return 0;
+        }
+        // A level that never ends (a body that never rests, a panel without a button) is a fault.
+        if (player.levelSeconds() > kLongestLevel) {
+            std::fprintf(stderr, "bravada: autoplay: level %d did not finish within %d seconds\n",
+                         player.levelsFinished() + 1, static_cast<int>(kLongestLevel));
+            return 1;
+        }
+    }
     return 0;
 }
 
