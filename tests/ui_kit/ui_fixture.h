@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/input_feed.h"
 #include "engine/world.h"
 #include "frame/config.h"
 #include "frame/fakes.h"
