@@ -140,6 +140,7 @@ bool MultiScript::AddOne() {
     }
     p->stickmans.push_back(m);
     if (Animator* a = m->anim.get()) a->SetInteger(kRun, Settings::runID + 1);
+    m->ShowSpeech();
     m->player = p;
     t->SetParent(p->tr.get(), true);
     if (Animator* pop = m->animPop.get()) {

@@ -106,6 +106,9 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     EXPECT_EQ(Values::currentLevel, 1);
 
     platform::GameObject* cont = GameScript::scr->currentVersion.winPanel->transform()->Find("Continue")->gameObject();
+    // The panel reveals its button last; a player taps it once it has popped in.
+    ASSERT_TRUE(g.runUntil([cont] { return cont->activeInHierarchy(); }, 120));
+    for (int i = 0; i < 30; ++i) g.world->frame(kFrame);
     g.click(cont);
     // The reload fades out, replaces the scene and fades the next level's menu in.
     ASSERT_TRUE(g.runUntil([] { return platform::FindGameObject("WinPanel") == nullptr || !GameScript::scr->currentVersion.winPanel->activeSelf(); }, 120));
