@@ -154,3 +154,23 @@ TEST(LevelPlay, TheFirstThreeLevelsFollowTheirGateArithmeticForTheLaneTheFingerT
         p.frame();
     }
 }
+
+TEST(LevelPlay, ATapOnTheMenusTitleOrStartPromptReachesTheTrackAndStartsTheRun) {
+    Player p;
+    ASSERT_TRUE(p.world->loadSceneNow(0));
+    ASSERT_TRUE(p.runUntil([] { return platform::scenes::activeSceneIndex() == 1; }));
+    ASSERT_TRUE(p.openLevel(1));
+    // The menu is laid out on the 720-wide reference, matched to the screen's width.
+    const float w = static_cast<float>(platform::Screen::width());
+    const float h = static_cast<float>(platform::Screen::height());
+    const float k = w / 720.f;
+    const platform::Vector2 prompt{w / 2.f, 300.f * k};
+    const platform::Vector2 title{w / 2.f, h / 2.f + 380.f * k};
+    EXPECT_EQ(platform::EventSystem::RaycastTop(title), nullptr) << "the title is a caption, not a button";
+    ASSERT_EQ(platform::EventSystem::RaycastTop(prompt), nullptr) << "the prompt only shows";
+    platform::input_feed::pointerDown(prompt);
+    p.frame();
+    EXPECT_TRUE(StandardAssets::SA::Hide::isGame);
+    platform::input_feed::pointerUp(prompt);
+    p.frame();
+}
