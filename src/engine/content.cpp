@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/json_text.h"
 #include "engine/world.h"
 #include "platform/log.h"
 
@@ -155,7 +156,8 @@ void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, Bui
             expect(it->is_string(), "a string");
             g->setTag(it->get<std::string>());
         } else if (key == "layer") {
-            expect(it->is_number_integer(), "a whole number");
+            expect(it->is_number_integer() && it->get<std::int64_t>() >= 0 && it->get<std::int64_t>() <= 31,
+                   "a layer from 0 to 31");
             g->setLayer(it->get<int>());
         } else if (key == "active") {
             expect(it->is_boolean(), "true or false");
@@ -267,13 +269,23 @@ json readJson(const std::string& resourcePath, std::string* fileOut) {
         throw ContentError("\"" + resourcePath + "\" is not a resource path");
     const std::string file = root() + "/" + resourcePath + ".json";
     if (fileOut) *fileOut = file;
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     if (!in) throw ContentError(file + ": no such resource");
-    try {
-        return json::parse(in, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        throw ContentError(file + ": malformed JSON: " + e.what());
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseText(text.str(), file);
+}
+
+json parseText(std::string_view text, const std::string& file) {
+    json_text::Failure f;
+    auto doc = json_text::parse(text, {.comments = true, .singlePrecision = true}, &f);
+    if (!doc) {
+        std::string message = where(file, f.pointer) + ": " + (f.syntax ? "malformed JSON: " : "") + f.message;
+        if (f.positioned)
+            message += " (line " + std::to_string(f.line) + ", column " + std::to_string(f.column) + ")";
+        throw ContentError(message);
     }
+    return std::move(*doc);
 }
 
 GameObject* buildTemplate(const json& doc, const std::string& file, std::vector<std::unique_ptr<GameObject>>& store) {
@@ -345,6 +357,10 @@ const GameObject* Load(std::string_view path, std::string* error) {
         entry->store.clear();
         entry->root = nullptr;
         entry->error = e.what();
+    } catch (const nlohmann::json::exception& e) {  // a conversion the loader did not check first
+        entry->store.clear();
+        entry->root = nullptr;
+        entry->error = std::string(path) + ": " + e.what();
     }
     stack.pop_back();
     const GameObject* result = entry->root;

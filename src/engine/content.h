@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <typeindex>
 
 #include "platform/resources.h"
@@ -22,6 +23,9 @@ void registerAssetLoader(const std::type_info& type, AssetLoader loader);
 
 // Reads a content file (path without extension, ".json" added) into JSON; throws ContentError.
 nlohmann::json readJson(const std::string& resourcePath, std::string* fileOut = nullptr);
+// Parses content text; a syntax error or a number out of range throws ContentError naming the file,
+// the JSON pointer and the line.
+nlohmann::json parseText(std::string_view text, const std::string& file);
 // A location inside a file for messages: "content/Prefabs/Stickman.json at /components/0/speed".
 std::string where(const std::string& file, const std::string& pointer);
 

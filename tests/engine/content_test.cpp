@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/world.h"
+#include "platform/animation.h"
+#include "platform/render.h"
 #include "platform/resources.h"
 #include "test_support.h"
 
@@ -112,4 +114,49 @@ TEST(Content, NestedTemplatesTakeOverrides) {
     World world;
     GameObject* live = Instantiate(o);
     EXPECT_EQ(live->transform()->Find("A")->gameObject()->GetComponent<Holder>()->number, 9);
+}
+
+// A number beyond what its field can hold is a content error like any other, whatever the kind of file.
+TEST(Content, NumbersTooLargeForTheirFieldAreErrorsNamingTheLocation) {
+    testing_support::ScratchContent content;
+    struct Case {
+        const char* path;
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Scenes/Big", R"({"objects": [{"components": [{"type": "Camera", "fieldOfView": 1e400}]}]})",
+         "at /objects/0/components/0/fieldOfView: number out of range (line 1, column"},
+        {"Prefabs/Below", "{\"name\": \"x\",\n \"position\": [0, -1e999, 0]}", "at /position/1: number out of range (line 2"},
+        {"Prefabs/Font", R"({"components": [{"type": "Text", "fontSize": 1e400}]})",
+         "at /components/0/fontSize: number out of range"},
+        {"Prefabs/PastFloat", R"({"components": [{"type": "Holder", "speed": 1e39}]})",
+         "at /components/0/speed: number out of range"},
+        {"Prefabs/PastInt", R"({"components": [{"type": "Holder", "number": 3000000000}]})",
+         "at /components/0/number: number out of range"},
+        {"Prefabs/PastLong", R"({"components": [{"type": "Holder", "number": 1e30}]})",
+         "at /components/0/number: number out of range"},
+        {"Prefabs/Layer", R"({"layer": 4294967297})", "at /layer: expected a layer from 0 to 31"},
+        {"Prefabs/Deep", R"({"children": [{}, {"components": [{"type": "Holder", "records": [{"count": 2e400}]}]}]})",
+         "at /children/1/components/0/records/0/count: number out of range"},
+    };
+    for (const auto& c : cases) {
+        content.write(c.path, c.json);
+        std::string error;
+        EXPECT_EQ(resources::Load(c.path, &error), nullptr) << c.json;
+        EXPECT_NE(error.find(std::string(c.path) + ".json " + c.expected), std::string::npos) << error;
+    }
+    // Controllers, materials and meshes come through the same reader.
+    const Case assets[] = {
+        {"Animations/Huge", R"({"layers": [{"states": [{"name": "A", "length": 1e400}]}]})",
+         "at /layers/0/states/0/length: number out of range"},
+        {"Materials/Huge", R"({"shader": "Standard", "color": [1e39, 0, 0]})", "at /color/0: number out of range"},
+    };
+    const std::type_info* kinds[] = {&typeid(AnimatorController), &typeid(Material)};
+    for (std::size_t i = 0; i < std::size(assets); ++i) {
+        content.write(assets[i].path, assets[i].json);
+        std::string error;
+        EXPECT_FALSE(resources::loadAssetErased(*kinds[i], assets[i].path, &error)) << assets[i].json;
+        EXPECT_NE(error.find(std::string(assets[i].path) + ".json " + assets[i].expected), std::string::npos) << error;
+    }
 }
