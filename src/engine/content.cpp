@@ -16,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 std::string& root() {
-    static std::string r = BRAVADA_CONTENT_DIR;
+    static std::string r = findContentRoot().found;
     return r;
 }
 
@@ -329,7 +329,10 @@ const std::string& contentRoot() { return content::root(); }
 const GameObject* Load(std::string_view path) {
     std::string error;
     const GameObject* g = Load(path, &error);
-    if (!g) log::error("content: " + error);
+    if (!g) {
+        log::error("content: " + error);
+        if (World* w = World::currentOrNull()) w->failContent(error);
+    }
     return g;
 }
 
@@ -390,8 +393,12 @@ std::shared_ptr<void> loadAssetErased(const std::type_info& type, std::string_vi
         }
     }
     if (!asset) {
-        if (error) *error = message;
-        else log::error("content: " + message);
+        if (error) {
+            *error = message;
+        } else {
+            log::error("content: " + message);
+            if (World* w = World::currentOrNull()) w->failContent(message);
+        }
         return nullptr;
     }
     cache.emplace(key, asset);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <vector>
 
 #include "platform/resources.h"
 
@@ -33,6 +34,14 @@ std::string where(const std::string& file, const std::string& pointer);
 // Returns the root; the objects are owned by `store`.
 GameObject* buildTemplate(const nlohmann::json& doc, const std::string& file,
                           std::vector<std::unique_ptr<GameObject>>& store);
+
+// Where content is read from unless the front end names a folder: $BRAVADA_CONTENT when set, else
+// the first folder found beside the executable (the installed data folder, then "content").
+struct ContentLookup {
+    std::string found;               // empty when nothing was found
+    std::vector<std::string> tried;  // for the message when nothing was found
+};
+ContentLookup findContentRoot();
 
 // Forgets cached resources (tests that write content files).
 void clearCache();

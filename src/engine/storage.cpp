@@ -48,6 +48,32 @@ void setPersistentDataPath(const std::string& dir) {
     dataDir() = d;
 }
 
+bool prepareFolder(const std::string& dir, std::string* error) {
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+        setError(error, dir + " is not a folder");
+        return false;
+    }
+    fs::create_directories(dir, ec);
+    if (ec) {
+        setError(error, "the folder " + dir + " cannot be created: " + ec.message());
+        return false;
+    }
+    const std::string probe = dir + "/.bravada-write-check";
+    bool written = false;
+    if (std::FILE* f = std::fopen(probe.c_str(), "wb")) {
+        written = std::fputc('x', f) != EOF;
+        written = std::fclose(f) == 0 && written;
+    }
+    const int why = errno;
+    std::remove(probe.c_str());
+    if (!written) {
+        setError(error, "the folder " + dir + " cannot be written: " + std::strerror(why));
+        return false;
+    }
+    return true;
+}
+
 bool exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);

@@ -59,6 +59,12 @@ public:
     void setSceneList(std::vector<std::string> resourcePaths) { sceneList_ = std::move(resourcePaths); }
     const std::vector<std::string>& sceneList() const { return sceneList_; }
     int activeSceneIndex() const { return activeScene_; }
+    // A scene or template the game needs could not be loaded (already logged): the game cannot go
+    // on, and the front ends end the run with status 1. The first failure is kept.
+    void failContent(const std::string& message) {
+        if (contentFailure_.empty()) contentFailure_ = message;
+    }
+    const std::string& contentFailure() const { return contentFailure_; }
 
     FrameClock& clock() { return clock_; }
     template <class S>
@@ -148,6 +154,7 @@ private:
     };
     std::deque<PendingLoad> pendingLoads_;
     std::vector<std::string> sceneList_{"Scenes/Loader", "Scenes/Game"};
+    std::string contentFailure_;
     std::vector<std::pair<int, std::function<void(int)>>> unloadListeners_;
     int nextListenerId_ = 1;
     int activeScene_ = -1;

@@ -11,6 +11,9 @@ namespace platform::storage {
 // otherwise $XDG_DATA_HOME/bravada or ~/.local/share/bravada. Created on first use.
 const std::string& persistentDataPath();
 void setPersistentDataPath(const std::string& dir);
+// Creates the folder if need be and proves it writable with a scratch file; false with the reason
+// naming the folder. The front end checks the data folder this way before the game starts.
+bool prepareFolder(const std::string& dir, std::string* error = nullptr);
 
 bool exists(const std::string& path);
 // Whole file, or nullopt with the reason in *error.
