@@ -1,5 +1,6 @@
 #pragma once
 // The persistent data folder and whole-file access to it.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,8 +17,12 @@ void setPersistentDataPath(const std::string& dir);
 bool prepareFolder(const std::string& dir, std::string* error = nullptr);
 
 bool exists(const std::string& path);
-// Whole file, or nullopt with the reason in *error.
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::string* error = nullptr);
+// Whole file, or nullopt with the reason in *error. Only regular files are read (a folder, pipe or
+// device at the path is refused without blocking), and one larger than `limit` bytes is refused
+// without being read.
+constexpr std::size_t kDefaultReadLimit = 64u << 20;
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::string* error = nullptr,
+                                                  std::size_t limit = kDefaultReadLimit);
 // Writes a temporary file in the same folder and renames it over `path`, so readers only ever see
 // the old or the new content, even if the process dies mid-write. There is no fsync: saves come at
 // game moments and a flush costs milliseconds; the usual file systems commit a replace-by-rename
@@ -29,5 +34,7 @@ bool renameFile(const std::string& from, const std::string& to, std::string* err
 
 // Tests make the next writes fail as a full disk would (count < 0: every write until reset).
 void failNextWrites(int count);
+// Tests make the next renames fail as a read-only folder would (count < 0: every one until reset).
+void failNextRenames(int count);
 
 }  // namespace platform::storage

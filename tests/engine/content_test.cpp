@@ -31,6 +31,13 @@ struct Holder : Behaviour {
 BRAVADA_COMPONENT(Holder, field("number", &Holder::number), field("speed", &Holder::speed), field("flag", &Holder::flag),
                   field("text", &Holder::text), field("offset", &Holder::offset), field("colour", &Holder::colour),
                   field("mood", &Holder::mood), field("records", &Holder::records), field("other", &Holder::other));
+// Loads a template a frame after it starts, as a spawner does during play.
+struct LateLoader : Behaviour {
+    std::string path;
+    const GameObject* loaded = nullptr;
+    void Update() override { loaded = resources::Load(path); }
+};
+BRAVADA_COMPONENT(LateLoader);
 }  // namespace
 BRAVADA_ENUM(Mood, "calm", "angry")
 
@@ -158,5 +165,23 @@ TEST(Content, NumbersTooLargeForTheirFieldAreErrorsNamingTheLocation) {
         std::string error;
         EXPECT_FALSE(resources::loadAssetErased(*kinds[i], assets[i].path, &error)) << assets[i].json;
         EXPECT_NE(error.find(std::string(assets[i].path) + ".json " + assets[i].expected), std::string::npos) << error;
+    }
+}
+
+// A template the game cannot load during play stops the game (the front ends exit with 1); one that
+// loads leaves it running.
+TEST(Content, ATemplateThatFailsToLoadDuringPlayStopsTheGame) {
+    testing_support::ScratchContent content;
+    content.write("Prefabs/Good", R"({"name": "Good"})");
+    content.write("Prefabs/Bad", R"({"components": [{"type": "Holder", "speed": 1e400}]})");
+    const std::pair<const char*, bool> cases[] = {{"Prefabs/Good", false}, {"Prefabs/Bad", true}, {"Prefabs/None", true}};
+    for (auto [path, stops] : cases) {
+        World world;
+        auto* loader = CreateGameObject("spawner")->AddComponent<LateLoader>();
+        loader->path = path;
+        world.frame(1.f / 60.f);
+        EXPECT_EQ(loader->loaded == nullptr, stops) << path;
+        EXPECT_EQ(world.contentFailure().find(std::string(path) + ".json") != std::string::npos, stops)
+            << path << ": " << world.contentFailure();
     }
 }
