@@ -124,11 +124,7 @@ void applyComponentFields(Component& c, const json& j, const std::string& ptr, B
         const std::string p = ptr + "/" + key;
         if (key == "enabled") {
             if (!it->is_boolean()) throw ContentError(where(ctx.file, p) + ": expected true or false");
-            // Set directly: templates have no lifecycle.
-            struct Access : Component {
-                static void set(Component& comp, bool on) { static_cast<Access&>(comp).enabled_ = on; }
-            };
-            Access::set(c, it->get<bool>());
+            World::setTemplateEnabled(&c, it->get<bool>());
             continue;
         }
         const FieldInfo<Component>* f = info->findField(key);

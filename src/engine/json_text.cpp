@@ -28,6 +28,7 @@ public:
     bool string(string_t&) override { return value(); }
     bool binary(binary_t&) override { return value(); }
     bool start_object(std::size_t) override {
+        if (frames_.size() >= kMaxDepth) return refuse(tooDeep());
         frames_.push_back({false, {}, 0});
         return true;
     }
@@ -40,6 +41,7 @@ public:
         return value();
     }
     bool start_array(std::size_t) override {
+        if (frames_.size() >= kMaxDepth) return refuse(tooDeep());
         frames_.push_back({true, {}, 0});
         return true;
     }
@@ -63,6 +65,10 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    // Far deeper than any real file; what reads a document (the object builder, the copier) recurses
+    // into it, so a hostile nesting must stop here rather than overflow the stack there.
+    static constexpr std::size_t kMaxDepth = 128;
+    static std::string tooDeep() { return "nested more than " + std::to_string(kMaxDepth) + " levels deep"; }
     struct Frame {
         bool array;
         std::string key;

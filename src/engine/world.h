@@ -112,6 +112,8 @@ public:
     static GameObject* cloneTree(const GameObject* original, int sceneIndex,
                                  std::vector<std::unique_ptr<GameObject>>& owner, std::vector<GameObject*>& created);
     static void markTemplate(GameObject* g);
+    // A template component's flag as content sets it: templates have no lifecycle to run.
+    static void setTemplateEnabled(Component* c, bool on) { c->enabled_ = on; }
     // A live copy in the active scene, its behaviours registered (Awake has not run yet).
     GameObject* copyTree(const GameObject* original);
 

@@ -147,6 +147,17 @@ TEST(Content, NumbersTooLargeForTheirFieldAreErrorsNamingTheLocation) {
         {"Prefabs/Deep", R"({"children": [{}, {"components": [{"type": "Holder", "records": [{"count": 2e400}]}]}]})",
          "at /children/1/components/0/records/0/count: number out of range"},
     };
+    {
+        // Nesting is bounded before anything recurses into it.
+        std::string deep;
+        for (int i = 0; i < 5000; ++i) deep += R"({"children": [)";
+        for (int i = 0; i < 5000; ++i) deep += "]}";
+        content.write("Prefabs/Deep", deep);
+        std::string error;
+        EXPECT_EQ(resources::Load("Prefabs/Deep", &error), nullptr);
+        EXPECT_NE(error.find("Prefabs/Deep.json at /children/0/children/0/"), std::string::npos) << error.substr(0, 200);
+        EXPECT_NE(error.find(": nested more than 128 levels deep"), std::string::npos) << error.substr(0, 200);
+    }
     for (const auto& c : cases) {
         content.write(c.path, c.json);
         std::string error;
