@@ -152,10 +152,10 @@ TEST(Content, NumbersTooLargeForTheirFieldAreErrorsNamingTheLocation) {
         std::string deep;
         for (int i = 0; i < 5000; ++i) deep += R"({"children": [)";
         for (int i = 0; i < 5000; ++i) deep += "]}";
-        content.write("Prefabs/Deep", deep);
+        content.write("Prefabs/Nested", deep);
         std::string error;
-        EXPECT_EQ(resources::Load("Prefabs/Deep", &error), nullptr);
-        EXPECT_NE(error.find("Prefabs/Deep.json at /children/0/children/0/"), std::string::npos) << error.substr(0, 200);
+        EXPECT_EQ(resources::Load("Prefabs/Nested", &error), nullptr);
+        EXPECT_NE(error.find("Prefabs/Nested.json at /children/0/children/0/"), std::string::npos) << error.substr(0, 200);
         EXPECT_NE(error.find(": nested more than 128 levels deep"), std::string::npos) << error.substr(0, 200);
     }
     for (const auto& c : cases) {
