@@ -104,6 +104,10 @@ std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>& assetC
     static auto* c = new std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>();
     return *c;
 }
+std::vector<TreeCheck>& treeChecks() {
+    static std::vector<TreeCheck> c;
+    return c;
+}
 std::vector<std::string>& loadingStack() {
     static std::vector<std::string> s;
     return s;
@@ -120,7 +124,8 @@ void applyComponentFields(Component& c, const json& j, const std::string& ptr, B
     const TypeInfo* info = c.typeInfo();
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "type") continue;
+        // How the entry applies, not fields; "component" names the type when a field is called "type".
+        if (key == (j.contains("component") ? "component" : "type") || key == "add" || key == "index") continue;
         const std::string p = ptr + "/" + key;
         if (key == "enabled") {
             if (!it->is_boolean()) throw ContentError(where(ctx.file, p) + ": expected true or false");
@@ -136,9 +141,106 @@ void applyComponentFields(Component& c, const json& j, const std::string& ptr, B
 
 Component* addComponentTo(GameObject* g, const TypeInfo* info);
 
+// How an object description applies to its object. A template instance and the template children it names are
+// overridden in place rather than built fresh:
+//  - components: an entry of a type matches the object's components of that type in order (the second "Shadow"
+//    entry sets the second Shadow), or the one an explicit "index" (from 0) picks; "add": true appends a new
+//    component instead. An entry that matches no component of the template fails the load.
+//  - children: an entry whose "name" is the name of one of the template's children merges into that child, with
+//    the same rules one level down; a "name" holding a path ("Panel/Label") merges into that descendant and fails
+//    the load when there is none. Any other entry is a new child appended after the template's own.
+enum class Build { fresh, instance, merge };
+
 GameObject* buildObject(const json& j, const std::string& ptr, Transform* parent, BuildContext& ctx);
 
-void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, BuildContext& ctx, bool nested) {
+Component* componentToOverride(GameObject* g, const TypeInfo* info, const json& cj, const std::string& cp,
+                               std::size_t nthOfType, BuildContext& ctx) {
+    std::size_t index = nthOfType;
+    if (auto it = cj.find("index"); it != cj.end()) {
+        if (!it->is_number_unsigned())
+            throw ContentError(where(ctx.file, cp + "/index") + ": expected a whole number from 0");
+        index = it->get<std::size_t>();
+    }
+    std::size_t seen = 0;
+    for (auto& existing : g->components())
+        if (existing->typeInfo() == info && seen++ == index) return existing.get();
+    const std::string which = seen == 0 ? "no \"" + info->name + "\""
+                                        : "no \"" + info->name + "\" number " + std::to_string(index) + " (it has " +
+                                              std::to_string(seen) + ", counted from 0)";
+    throw ContentError(where(ctx.file, cp) + ": the template's \"" + g->name() + "\" has " + which +
+                       " to override; \"add\": true appends a new one");
+}
+
+void applyComponents(GameObject* g, const json& list, const std::string& p, BuildContext& ctx, bool overriding) {
+    std::map<const TypeInfo*, std::size_t> entriesOfType;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& cj = list[i];
+        const std::string cp = p + "/" + std::to_string(i);
+        // "component" names the type when the component has a field called "type" itself (a gate's operation).
+        const char* typeKey = cj.is_object() && cj.contains("component") ? "component" : "type";
+        if (!cj.is_object() || !cj.contains(typeKey) || !cj[typeKey].is_string())
+            throw ContentError(where(ctx.file, cp) + ": a component needs a \"type\" name");
+        const std::string type = cj[typeKey].get<std::string>();
+        const TypeInfo* info = registry::find(type);
+        if (!info)
+            throw ContentError(where(ctx.file, cp + "/" + typeKey) + ": unknown component type \"" + type + "\"");
+        bool add = !overriding;
+        if (auto it = cj.find("add"); it != cj.end()) {
+            if (!it->is_boolean()) throw ContentError(where(ctx.file, cp + "/add") + ": expected true or false");
+            add = add || it->get<bool>();
+        }
+        if (add && cj.contains("index"))
+            throw ContentError(where(ctx.file, cp + "/index") + ": only an override of a template's component "
+                                                                 "takes an index");
+        Component* c = add ? addComponentTo(g, info) : componentToOverride(g, info, cj, cp, entriesOfType[info]++, ctx);
+        applyComponentFields(*c, cj, cp, ctx);
+    }
+}
+
+void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, BuildContext& ctx, Build mode);
+
+void applyChildren(GameObject* g, const json& list, const std::string& p, BuildContext& ctx, bool overriding) {
+    // Only the template's own children take overrides, not the ones this list appends.
+    std::vector<Transform*> own;
+    if (overriding)
+        for (int k = 0; k < g->transform()->childCount(); ++k) own.push_back(g->transform()->GetChild(k));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& cj = list[i];
+        const std::string cp = p + "/" + std::to_string(i);
+        Transform* target = nullptr;
+        if (overriding && cj.is_object()) {
+            auto name = cj.find("name");
+            if (name != cj.end() && name->is_string()) {
+                const std::string n = name->get<std::string>();
+                if (n.find('/') != std::string::npos) {
+                    target = g->transform()->Find(n);
+                    if (!target)
+                        throw ContentError(where(ctx.file, cp + "/name") + ": the template's \"" + g->name() +
+                                           "\" has no \"" + n + "\" to override");
+                } else {
+                    for (Transform* t : own) {
+                        if (t->gameObject()->name() != n) continue;
+                        if (target)
+                            throw ContentError(where(ctx.file, cp + "/name") + ": the template's \"" + g->name() +
+                                               "\" has more than one \"" + n + "\"; rename one to override it");
+                        target = t;
+                    }
+                }
+            }
+        }
+        if (!target) {
+            buildObject(cj, cp, g->transform(), ctx);
+            continue;
+        }
+        if (cj.contains("template"))
+            throw ContentError(where(ctx.file, cp + "/template") + ": \"" + target->gameObject()->name() +
+                               "\" is already in the template; an override cannot replace it with another");
+        applyObjectFields(target->gameObject(), cj, cp, ctx, Build::merge);
+    }
+}
+
+void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, BuildContext& ctx, Build mode) {
+    const bool overriding = mode != Build::fresh;
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         const std::string p = ptr + "/" + key;
@@ -147,7 +249,8 @@ void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, Bui
         };
         if (key == "name") {
             expect(it->is_string(), "a string");
-            g->setName(it->get<std::string>());
+            // A merged child's name is what found it, possibly a path; it does not rename.
+            if (mode != Build::merge) g->setName(it->get<std::string>());
         } else if (key == "tag") {
             expect(it->is_string(), "a string");
             g->setTag(it->get<std::string>());
@@ -170,28 +273,10 @@ void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, Bui
             g->transform()->setLocalRotation(q);
         } else if (key == "components") {
             expect(it->is_array(), "an array of components");
-            for (std::size_t i = 0; i < it->size(); ++i) {
-                const json& cj = (*it)[i];
-                const std::string cp = p + "/" + std::to_string(i);
-                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-                    throw ContentError(where(ctx.file, cp) + ": a component needs a \"type\" name");
-                const std::string type = cj["type"].get<std::string>();
-                const TypeInfo* info = registry::find(type);
-                if (!info) throw ContentError(where(ctx.file, cp + "/type") + ": unknown component type \"" + type + "\"");
-                Component* c = nullptr;
-                if (nested)  // a template instance: override the component it already has
-                    for (auto& existing : g->components())
-                        if (existing->typeInfo() == info) {
-                            c = existing.get();
-                            break;
-                        }
-                if (!c) c = addComponentTo(g, info);
-                applyComponentFields(*c, cj, cp, ctx);
-            }
+            applyComponents(g, *it, p, ctx, overriding);
         } else if (key == "children") {
             expect(it->is_array(), "an array of objects");
-            for (std::size_t i = 0; i < it->size(); ++i)
-                buildObject((*it)[i], p + "/" + std::to_string(i), g->transform(), ctx);
+            applyChildren(g, *it, p, ctx, overriding);
         } else if (key == "template" || key == "comment") {
             // handled by the caller / ignored
         } else {
@@ -208,7 +293,7 @@ Component* addComponentTo(GameObject* g, const TypeInfo* info) {
 GameObject* buildObject(const json& j, const std::string& ptr, Transform* parent, BuildContext& ctx) {
     if (!j.is_object()) throw ContentError(where(ctx.file, ptr) + ": expected an object description");
     GameObject* g = nullptr;
-    bool nested = false;
+    Build mode = Build::fresh;
     if (auto t = j.find("template"); t != j.end()) {
         if (!t->is_string()) throw ContentError(where(ctx.file, ptr + "/template") + ": expected a resource path");
         std::string error;
@@ -216,7 +301,7 @@ GameObject* buildObject(const json& j, const std::string& ptr, Transform* parent
         if (!tpl) throw ContentError(where(ctx.file, ptr + "/template") + ": " + error);
         std::vector<GameObject*> created;
         g = World::cloneTree(tpl, -2, *ctx.store, created);
-        nested = true;
+        mode = Build::instance;
     } else {
         auto obj = std::make_unique<GameObject>("GameObject");
         g = obj.get();
@@ -225,7 +310,7 @@ GameObject* buildObject(const json& j, const std::string& ptr, Transform* parent
     }
     if (parent) g->transform()->SetParent(parent, false);
     if (!ctx.root) ctx.root = g;
-    applyObjectFields(g, j, ptr, ctx, nested);
+    applyObjectFields(g, j, ptr, ctx, mode);
     return g;
 }
 
@@ -251,6 +336,8 @@ void resolveDeferred(BuildContext& ctx) {
 }
 
 }  // namespace
+
+void registerTreeCheck(TreeCheck check) { treeChecks().push_back(std::move(check)); }
 
 void registerAssetLoader(const std::type_info& type, AssetLoader loader) {
     loaders()[std::type_index(type)] = std::move(loader);
@@ -303,6 +390,7 @@ GameObject* buildTemplate(const json& doc, const std::string& file, std::vector<
         root = buildObject(doc, "", nullptr, ctx);
     }
     resolveDeferred(ctx);
+    for (const TreeCheck& check : treeChecks()) check(*root, file);
     return root;
 }
 

@@ -43,6 +43,10 @@ struct ContentLookup {
 };
 ContentLookup findContentRoot();
 
+// Checks run on every built template tree (file names it); they throw ContentError to fail the load.
+using TreeCheck = std::function<void(const GameObject& root, const std::string& file)>;
+void registerTreeCheck(TreeCheck check);
+
 // Forgets cached resources (tests that write content files).
 void clearCache();
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/operations.h"
 #include "engine/world.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -78,9 +79,14 @@ void Behaviour::scheduleCall(Call call, std::uint64_t key, float delay, float ra
 }
 
 void Behaviour::Invoke(std::string_view operationName, float delay) {
-    const OperationInfo* op = typeInfo_ ? typeInfo_->findOperation(operationName) : nullptr;
+    const OperationInfo* op = operations::find(*this, {}, operationName);
     if (!op) {
         log::error("engine: \"" + name() + "\" has no operation \"" + std::string(operationName) + "\" to invoke");
+        return;
+    }
+    // A scheduled call passes nothing: refuse now rather than fail when it is due.
+    if (std::string why = op->mismatch(OperationArgument()); !why.empty()) {
+        log::error("engine: \"" + name() + "\" cannot invoke " + typeInfo_->name + "." + op->name + ": it " + why);
         return;
     }
     World& w = World::current();

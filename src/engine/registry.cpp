@@ -2,6 +2,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "engine/operations.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 
@@ -44,3 +45,13 @@ const TypeInfo* find(const std::type_info& type) {
 }
 
 }  // namespace platform::registry
+
+namespace platform::operations {
+
+void named(std::string_view name, std::vector<std::pair<const TypeInfo*, const OperationInfo*>>& out) {
+    out.clear();
+    for (const TypeInfo& t : registry::reg().types)
+        if (const OperationInfo* op = t.findOperation(name)) out.emplace_back(&t, op);
+}
+
+}  // namespace platform::operations

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/operations.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 
@@ -17,6 +18,7 @@ void resetInput();
 
 namespace {
 World* g_current = nullptr;
+const OperationArgument kNoArgument;
 
 std::vector<SystemFactory>& factories() {
     static std::vector<SystemFactory> f;
@@ -698,7 +700,7 @@ void World::runScheduled() {
         if (c.cancelled) continue;
         auto* b = static_cast<Behaviour*>(detail::resolveHandle(c.owner));
         if (!b) continue;
-        if (c.op) c.op->call(*b);
+        if (c.op) operations::call(*b, *c.op, kNoArgument, "engine: a scheduled call");
         else c.fn(b, c.storage);
     }
     dueCalls_.clear();

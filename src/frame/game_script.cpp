@@ -7,6 +7,7 @@
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "platform/log.h"
+#include "run/coin_in_game.h"
 #include "services/analytics_script.h"
 
 using platform::field;
@@ -15,7 +16,7 @@ using platform::GameObject;
 namespace StandardAssets {
 
 BRAVADA_COMPONENT_NAMED(GameScript, "GameScript", field("game", &GameScript::game),
-                        platform::operation("Option0", &GameScript::Option0),
+                        platform::operation("Option", &GameScript::Option),
                         platform::operation("SkinClose", &GameScript::SkinClose));
 
 namespace {
@@ -63,7 +64,8 @@ platform::Routine GameScript::EndSequence(float delay) {
     } else {
         show(currentVersion.losePanel, true);
     }
-    // The in-game coin counter hides with its own script once the run's pickups exist.
+    if (CoinInGame* counter = CoinInGame::scr.get())
+        if (platform::Transform* holder = counter->transform()->parent()) holder->gameObject()->SetActive(false);
     if (CanvasChecker* c = CanvasChecker::scr.get()) show(c->level, false);
     s = Values::levelCompleted.value_or(false) ? "win" : "lose";
     AnalyticsScript::level_finish(s);

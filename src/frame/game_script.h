@@ -39,9 +39,7 @@ public:
     void End(float delay);
     void OpenSkinOrWin();
     void SkinClose();
-    void Option(float t);
-    // Buttons bound in the scene call these.
-    void Option0() { Option(0.f); }
+    void Option(float t);  // the end panels' buttons pass t from the scene
 
 private:
     platform::Routine EndSequence(float delay);

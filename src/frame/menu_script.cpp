@@ -5,7 +5,6 @@
 #include "frame/settings.h"
 #include "frame/static_objects.h"
 #include "frame/values.h"
-#include "platform/log.h"
 #include "platform/render.h"
 
 using platform::field;
@@ -15,8 +14,7 @@ namespace StandardAssets {
 BRAVADA_COMPONENT_NAMED(MenuScript, "MenuScript", field("menu", &MenuScript::menu));
 BRAVADA_COMPONENT_NAMED(StartCondition, "StartCondition", field("text", &StartCondition::text),
                         field("image", &StartCondition::image));
-BRAVADA_COMPONENT_NAMED(ClickAction, "ClickAction", field("target", &ClickAction::target),
-                        field("component", &ClickAction::component), field("operation", &ClickAction::operation));
+BRAVADA_COMPONENT_NAMED(ClickAction, "ClickAction", field("onClick", &ClickAction::onClick));
 BRAVADA_COMPONENT_NAMED(SettingsObject, "Settings");
 BRAVADA_COMPONENT_NAMED(LevelCaption, "LevelCaption");
 
@@ -37,22 +35,7 @@ void StartCondition::Start() {
     if (t) t->setEnabled(true);
 }
 
-void ClickAction::OnPointerClick(platform::PointerEventData&) {
-    platform::GameObject* g = target.get();
-    if (!g) {
-        platform::log::error("SA: the button \"" + name() + "\" has no target");
-        return;
-    }
-    for (auto& c : g->components()) {
-        const platform::TypeInfo* info = c->typeInfo();
-        if (!info || info->name != component) continue;
-        if (const platform::OperationInfo* op = info->findOperation(operation)) {
-            op->call(*c);
-            return;
-        }
-    }
-    platform::log::error("SA: the button \"" + name() + "\" names no operation " + component + "." + operation);
-}
+void ClickAction::OnPointerClick(platform::PointerEventData&) { onClick.Invoke(); }
 
 void SettingsObject::Awake() { Settings(Values::currentLevel, platform::Screen::width()); }
 

@@ -18,13 +18,11 @@ public:
     void Start() override;
 };
 
-// Calls a registered operation of a component when its element is clicked; the scene binds the
-// end panels' buttons with it (e.g. GameScript "Option0").
+// Runs its calls when its element is clicked; the scene binds the end panels' buttons with it
+// (e.g. GameScript "Option" with 0).
 class ClickAction : public platform::Behaviour, public platform::IPointerClickHandler {
 public:
-    platform::Ref<platform::GameObject> target;
-    std::string component;
-    std::string operation;
+    platform::PersistentCalls onClick;
     void OnPointerClick(platform::PointerEventData& e) override;
 };
 

@@ -78,11 +78,13 @@ float SA::CameraScale() {
 }  // namespace StandardAssets
 
 #include "frame/game_script.h"
+#include "run/tutorial_script.h"
 #include "services/analytics_script.h"
 
 namespace StandardAssets {
 
 void SA::StartGame() {
+    if (TutorialScript* t = TutorialScript::scr.get()) t->StartTutorial(TutorialScript::Tutorial::None);
     AnalyticsScript::level_start();  // raises allLevels and saves
     if (GameScript* g = GameScript::scr.get()) g->StartGame();
     Hide::CheckFirstStart();

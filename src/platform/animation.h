@@ -21,13 +21,36 @@
 // - A time scale of 0 or an animator speed of 0 freezes it: no time passes, no transition is taken.
 //   Playback never runs backwards (negative speeds count as 0).
 // - An event calls the operation on every behaviour of the object that registered one by that name
-//   (enabled or not, as engines conventionally do); an event that finds no receiver logs an error.
+//   (enabled or not, as engines conventionally do), passing the event's argument; an event that
+//   finds no receiver, or a receiver whose operation takes another kind of argument, logs an error.
+//   Loading fails for an event no registered type has an operation for, or whose argument none of
+//   those operations takes.
+//
+// Curves: a state may move things. Each curve drives one property of the animator's object or of an
+// object below it ("Blade", "Arm/Hand"): "position", "rotation" (Euler degrees, so a key of 360
+// spins a full turn), "scale", or a registered float of a component ("CanvasGroup.alpha",
+// "Image.alpha"; see animatable.h). Keys sit at normalised times 0..1 of the state's pose time;
+// before the first key and after the last the curve holds. "linear" joins keys with straight lines;
+// "smooth" is a cubic Hermite curve whose tangents are flat at the first and last key and at every
+// peak or valley, and elsewhere the slope through the neighbouring keys (no overshoot at extremes).
+// A "relative" curve offsets the pose the target had at the first frame after the animator bound (or
+// Rebind() ran): positions add, rotations turn further, scales and floats multiply.
+// - Curves are sampled after the step, every frame the animator is live; a disabled animator
+//   writes nothing.
+// - A property that no curve of the playing state drives keeps whatever value it has.
+// - During a cross-fade the two states' values blend by the fade's weight; a side without a curve
+//   for the property contributes the value the property had when the fade began.
+// - Targets are resolved when the animator binds and at Rebind(); a content file whose animator names
+//   a missing child or a component the child lacks fails to load (the controller's file and pointer
+//   in the message); an animator given such a controller at run time logs it once and skips the curve.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/animatable.h"
+#include "platform/resources.h"
 #include "platform/scene_graph.h"
 
 namespace platform {
@@ -69,6 +92,31 @@ struct AnimatorTransition {
 struct AnimationEvent {
     float time = 0.f;  // normalised, 0..1
     std::string function;
+    OperationArgument argument;  // passed to the operation (none by default)
+};
+
+enum class AnimatedProperty { Position, Rotation, Scale, Float };
+
+// One property of one object a layer's curves drive; every state's curve for it shares the entry.
+struct AnimationTarget {
+    std::string path;  // below the animator's object ("Arm/Hand"); empty for the object itself
+    AnimatedProperty property = AnimatedProperty::Position;
+    const AnimatableFloat* field = nullptr;  // Float
+    std::string propertyName;                // as content writes it, for messages
+    bool relative = false;
+    std::string source;  // JSON pointer of the first curve naming it, for messages
+    int dimension() const { return property == AnimatedProperty::Float ? 1 : 3; }
+};
+
+struct AnimationCurve {
+    int target = 0;  // index into the layer's targets
+    bool smooth = false;
+    int dimension = 1;
+    std::vector<float> times;     // normalised, increasing
+    std::vector<float> values;    // `dimension` per key
+    std::vector<float> tangents;  // slope per key and component (smooth curves)
+    // The value at normalised time t into out[0 .. dimension).
+    void sample(float t, float* out) const;
 };
 
 struct AnimatorState {
@@ -80,6 +128,8 @@ struct AnimatorState {
     int speedParameter = -1;                      // a float parameter multiplying speed, or -1
     std::vector<AnimationEvent> events;           // by time
     std::vector<AnimatorTransition> transitions;  // tested in order
+    std::vector<AnimationCurve> curves;
+    std::vector<int> curveOf;  // per layer target: index into curves, or -1
 };
 
 struct AnimatorControllerLayer {
@@ -87,6 +137,7 @@ struct AnimatorControllerLayer {
     std::vector<AnimatorState> states;
     int defaultState = 0;
     std::vector<AnimatorTransition> anyStateTransitions;  // tested before the state's own
+    std::vector<AnimationTarget> targets;                 // what its states' curves drive
 };
 
 // An asset: shared by every animator that plays it, never changed after loading.
@@ -186,6 +237,21 @@ class Animator : public Component {
         bool nextFresh = false;
         float fadeElapsed = 0.f;
         float fadeDuration = 0.f;
+        std::uint32_t fade = 0;  // counts cross-fades begun, so curves notice a new one
+    };
+    // A layer target resolved on this animator's tree.
+    struct Binding {
+        int layer = 0;
+        int target = 0;
+        Ref<Transform> transform;
+        Ref<Component> component;  // Float targets
+        Vector3 rest{0.f};         // relative curves offset this
+        Quaternion restRotation{1.f, 0.f, 0.f, 0.f};
+        Vector3 held{0.f};  // the value when the current cross-fade began
+        Quaternion heldRotation{1.f, 0.f, 0.f, 0.f};
+        std::uint32_t fade = 0;
+        bool restKnown = false;  // taken at the first sample, once scripts have placed the object
+        bool settle = false;  // a fade towards a state without this curve: land on `held`
     };
 
     // The system's frame step (dt in scaled seconds).
@@ -203,10 +269,14 @@ class Animator : public Component {
     bool advanceLayer(int layerIndex, float dt);
     bool fireEvents(const AnimatorState& s, double from, double to, bool inclusive);
     bool fireEvent(const AnimatorState& s, const AnimationEvent& e);
+    void bindCurves();
+    // The system's curve pass, after every animator's step.
+    void sampleCurves();
 
     std::shared_ptr<AnimatorController> bound_;
     std::vector<Value> values_;
     std::vector<Layer> layers_;
+    std::vector<Binding> bindings_;
     std::uint32_t slot_ = UINT32_MAX;  // place in the animation system's live list
     std::uint32_t changes_ = 0;        // bumped by Play, Rebind and rebinding
     mutable bool reportedNoController_ = false;

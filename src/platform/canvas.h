@@ -24,6 +24,7 @@ namespace platform {
 class Canvas;
 class CanvasGroup;
 class Graphic;
+class RectLayout;
 class RectTransform;
 
 // ---- values ------------------------------------------------------------------------------------------
@@ -92,6 +93,7 @@ struct FieldCodec<Font> {
 // "position", places an interface object under a canvas).
 class RectTransform : public Component {
   public:
+    RectTransform() { addKind(detail::kind::RectTransform); }
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
     Vector2 pivot{0.5f, 0.5f};
@@ -126,6 +128,7 @@ class RectTransform : public Component {
     void onLiveChanged(bool live) override;
 
   private:
+    friend class RectLayout;
     Vector2 anchorReference() const;
     mutable Vector2 anchored_{0.f};
     mutable bool written_ = false;
@@ -133,6 +136,7 @@ class RectTransform : public Component {
     mutable Vector2 writtenRef_{0.f};
     mutable Handle writtenParent_{};
 };
+BRAVADA_COMPONENT_KIND(RectTransform)
 
 // The size of an interface object's parent rectangle and where its minimum corner lies in local units
 // (a canvas on the screen: the whole screen in canvas units; an object without RectTransform: a point).
@@ -150,6 +154,7 @@ enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 // Camera canvases are laid out like overlays (screen pixels); the camera says which view they belong to.
 class Canvas : public Component {
   public:
+    Canvas() { addKind(detail::kind::Canvas); }
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;
     bool overrideSorting = false;
@@ -172,6 +177,7 @@ class Canvas : public Component {
   protected:
     void onLiveChanged(bool live) override;
 };
+BRAVADA_COMPONENT_KIND(Canvas)
 
 enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
@@ -182,6 +188,7 @@ enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
 //   2 ^ lerp(log2(width / refWidth), log2(height / refHeight), matchWidthOrHeight).
 class CanvasScaler : public Component {
   public:
+    CanvasScaler() { addKind(detail::kind::CanvasScaler); }
     ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
     float scaleFactor = 1.f;  // ConstantPixelSize
     Vector2 referenceResolution{720.f, 1280.f};
@@ -192,6 +199,7 @@ class CanvasScaler : public Component {
     float scaleFactorFor(float screenWidth, float screenHeight) const;
     float computedScaleFactor() const;  // for the current Screen size
 };
+BRAVADA_COMPONENT_KIND(CanvasScaler)
 
 // Group opacity and touch handling for an object and everything below it. Nested groups multiply
 // alpha and combine the flags with "and"; ignoreParentGroups stops the walk up. Disabled or inactive
@@ -199,11 +207,13 @@ class CanvasScaler : public Component {
 // "ignoreParentGroups".
 class CanvasGroup : public Component {
   public:
+    CanvasGroup() { addKind(detail::kind::CanvasGroup); }
     float alpha = 1.f;
     bool interactable = true;
     bool blocksRaycasts = true;
     bool ignoreParentGroups = false;
 };
+BRAVADA_COMPONENT_KIND(CanvasGroup)
 
 struct GroupState {
     float alpha = 1.f;
@@ -218,6 +228,7 @@ GroupState groupStateOf(const GameObject* obj);
 // is neither drawn nor hit. Content fields: "color", "raycastTarget".
 class Graphic : public Component {
   public:
+    Graphic() { addKind(detail::kind::Graphic); }
     Color color = Color::white();
     bool raycastTarget = true;
 
@@ -226,6 +237,7 @@ class Graphic : public Component {
     // Live and under a live canvas.
     bool isDrawn() const;
 };
+BRAVADA_COMPONENT_KIND(Graphic)
 
 enum class ImageType { Simple, Sliced, Tiled, Filled };
 enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
@@ -236,6 +248,7 @@ enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
 // "preserveAspect" (plus Graphic's).
 class Image : public Graphic {
   public:
+    Image() { addKind(detail::kind::Image); }
     Sprite sprite;
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Radial360;
@@ -249,14 +262,17 @@ class Image : public Graphic {
   private:
     float fillAmount_ = 1.f;
 };
+BRAVADA_COMPONENT_KIND(Image)
 
 // An image showing a texture made at run time, stretched over its rectangle.
 // Content fields: "uvRect" ([x, y, w, h]) plus Graphic's.
 class RawImage : public Graphic {
   public:
+    RawImage() { addKind(detail::kind::RawImage); }
     std::shared_ptr<Texture2D> texture;
     Vector4 uvRect{0.f, 0.f, 1.f, 1.f};  // x, y, width, height in texture space
 };
+BRAVADA_COMPONENT_KIND(RawImage)
 
 enum class HorizontalWrapMode { Wrap, Overflow };
 enum class VerticalWrapMode { Truncate, Overflow };
@@ -268,7 +284,10 @@ enum class VerticalWrapMode { Truncate, Overflow };
 // "verticalOverflow" (plus Graphic's).
 class Text : public Graphic {
   public:
-    Text() { color = Color(0.196f, 0.196f, 0.196f, 1.f); }
+    Text() {
+        addKind(detail::kind::Text);
+        color = Color(0.196f, 0.196f, 0.196f, 1.f);
+    }
     std::string text;
     Font font;
     int fontSize = 14;
@@ -281,6 +300,7 @@ class Text : public Graphic {
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
 };
+BRAVADA_COMPONENT_KIND(Text)
 
 // A drop shadow of the element on the same object: the element drawn again underneath, offset by
 // effectDistance (canvas units, +y up) in effectColor (times the element's alpha when
@@ -288,29 +308,39 @@ class Text : public Graphic {
 // Content fields: "effectColor", "effectDistance", "useGraphicAlpha".
 class Shadow : public Component {
   public:
+    Shadow() { addKind(detail::kind::Shadow); }
     Color effectColor{0.f, 0.f, 0.f, 0.5f};
     Vector2 effectDistance{1.f, -1.f};
     bool useGraphicAlpha = true;
 };
+BRAVADA_COMPONENT_KIND(Shadow)
 
 // Corner rounding of the image on the same object, in canvas units. The front end clamps each radius
 // to half the shorter side, so a large radius makes a pill or a circle.
 // Per corner: radius = (top-left, top-right, bottom-right, bottom-left). Content field: "radius".
 class FreeModifier : public Component {
   public:
+    FreeModifier() { addKind(detail::kind::FreeModifier); }
     Vector4 radius{0.f};
 };
+BRAVADA_COMPONENT_KIND(FreeModifier)
 // One radius for all four corners. Content field: "radius".
 class UniformModifier : public Component {
   public:
+    UniformModifier() { addKind(detail::kind::UniformModifier); }
     float radius = 0.f;
 };
+BRAVADA_COMPONENT_KIND(UniformModifier)
 // The corner radii (top-left, top-right, bottom-right, bottom-left) of an object's enabled rounding
 // modifier (uniform first, then per-corner), or zeros.
 Vector4 cornerRadiiOf(const GameObject* obj);
 
 // Clips what is drawn below it, and the touches they catch, to its rectangle (scroll view viewports).
-class RectMask2D : public Component {};
+class RectMask2D : public Component {
+  public:
+    RectMask2D() { addKind(detail::kind::RectMask2D); }
+};
+BRAVADA_COMPONENT_KIND(RectMask2D)
 
 // ---- pointer events ------------------------------------------------------------------------------------
 struct PointerEventData {
@@ -412,6 +442,7 @@ class ScrollRect : public Behaviour,
                    public IDragHandler,
                    public IEndDragHandler {
   public:
+    ScrollRect() { addKind(detail::kind::ScrollRect); }
     Ref<RectTransform> content;
     Ref<RectTransform> viewport;
     bool horizontal = true;
@@ -452,44 +483,7 @@ class ScrollRect : public Behaviour,
     Vector2 prevPosition_{0.f};
     bool dragging_ = false;
 };
-
-// ---- scene-bound event lists ---------------------------------------------------------------------------
-// One call set in the scene: a registered operation of a component on a target object.
-// Content: {"target": "Canvas/Menu", "type": "GameScript", "operation": "OpenShop"} ("type" may be
-// omitted: the first component with that operation).
-struct PersistentCall {
-    Ref<GameObject> target;
-    std::string type;
-    std::string operation;
-    static std::vector<FieldInfo<PersistentCall>> bravadaFields();
-};
-
-// A list of listeners (a button's onClick): calls from the scene (copied by Instantiate) plus
-// listeners added in code (not copied). Content: an array of PersistentCall.
-class UIEvent {
-  public:
-    std::vector<PersistentCall> calls;
-    int AddListener(std::function<void()> fn);  // returns an id for RemoveListener
-    void RemoveListener(int id);
-    void RemoveAllListeners();  // code listeners only, as scene calls belong to the scene
-    // Scene calls first, then code listeners, in the order added. A call whose target is gone or has
-    // no such operation is skipped with an error.
-    void Invoke();
-    int listenerCount() const { return static_cast<int>(listeners_.size()); }
-
-  private:
-    std::vector<std::pair<int, std::function<void()>>> listeners_;
-    int nextId_ = 1;
-};
-template <>
-struct FieldCodec<UIEvent> {
-    static void read(const FieldSource& s, UIEvent& v) {
-        FieldCodec<std::vector<PersistentCall>>::read(s, v.calls);
-    }
-    static void copy(UIEvent& d, const UIEvent& s, const RefRemap& r) {
-        FieldCodec<std::vector<PersistentCall>>::copy(d.calls, s.calls, r);
-    }
-};
+BRAVADA_COMPONENT_KIND(ScrollRect)
 
 // ---- what a front end draws -----------------------------------------------------------------------------
 struct UIDrawItem {

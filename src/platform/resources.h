@@ -6,7 +6,11 @@
 //   BRAVADA_COMPONENT(PlayerScript,
 //       platform::field("speed", &PlayerScript::speed),
 //       platform::field("stickmans", &PlayerScript::stickmans),
-//       platform::operation("Punch", &PlayerScript::Punch));
+//       platform::operation("Punch", &PlayerScript::Punch),
+//       platform::operation("Boost", &PlayerScript::Boost));  // void(float): content passes the value
+//
+// Operations are what content calls by name (calls in content, animation events, Invoke): void()
+// or one int, float, bool or string parameter, whose argument content gives and the load checks.
 //
 // Fields are what content files set and what Instantiate copies; references that point inside
 // the copied tree are remapped to the copy.
@@ -300,17 +304,67 @@ struct FieldCodec<T, std::enable_if_t<detail::HasRecordFields<T>>> {
     }
 };
 
+// A value content passes to an operation: nothing, a number, a string or true/false. Numbers stay
+// doubles until the call converts them to the operation's parameter (int or float).
+struct OperationArgument {
+    enum class Kind { None, Number, String, Bool };
+    Kind kind = Kind::None;
+    double number = 0;
+    std::string text;
+    bool flag = false;
+
+    OperationArgument() = default;
+    explicit OperationArgument(int v) : kind(Kind::Number), number(v) {}
+    explicit OperationArgument(float v) : kind(Kind::Number), number(v) {}
+    explicit OperationArgument(double v) : kind(Kind::Number), number(v) {}
+    explicit OperationArgument(const char* v) : kind(Kind::String), text(v) {}
+    explicit OperationArgument(std::string v) : kind(Kind::String), text(std::move(v)) {}
+    explicit OperationArgument(bool v) : kind(Kind::Bool), flag(v) {}
+    bool operator==(const OperationArgument&) const = default;
+};
+
+// What an operation takes. Content must pass exactly that: no argument to a parameterless one, a
+// whole number to an int, any number to a float, a string to a string, true/false to a bool.
+enum class OperationParameter { None, Int, Float, String, Bool };
+
 struct OperationInfo {
     std::string name;
-    std::function<void(Component&)> call;
+    OperationParameter parameter = OperationParameter::None;
+    // Only with an argument `mismatch` accepts; the converted value is passed on.
+    std::function<void(Component&, const OperationArgument&)> call;
+    // Empty when `a` fits the parameter, otherwise why not ("takes a float, not a string").
+    std::string mismatch(const OperationArgument& a) const;
 };
 template <class C>
 OperationInfo operation(std::string name, void (C::*fn)()) {
-    return {std::move(name), [fn](Component& c) { (static_cast<C&>(c).*fn)(); }};
+    return {std::move(name), OperationParameter::None,
+            [fn](Component& c, const OperationArgument&) { (static_cast<C&>(c).*fn)(); }};
 }
 template <class C>
 OperationInfo operation(std::string name, void (C::*fn)(int)) {
-    return {std::move(name), [fn](Component& c) { (static_cast<C&>(c).*fn)(0); }};
+    return {std::move(name), OperationParameter::Int,
+            [fn](Component& c, const OperationArgument& a) { (static_cast<C&>(c).*fn)(static_cast<int>(a.number)); }};
+}
+template <class C>
+OperationInfo operation(std::string name, void (C::*fn)(float)) {
+    return {std::move(name), OperationParameter::Float, [fn](Component& c, const OperationArgument& a) {
+                (static_cast<C&>(c).*fn)(static_cast<float>(a.number));
+            }};
+}
+template <class C>
+OperationInfo operation(std::string name, void (C::*fn)(const std::string&)) {
+    return {std::move(name), OperationParameter::String,
+            [fn](Component& c, const OperationArgument& a) { (static_cast<C&>(c).*fn)(a.text); }};
+}
+template <class C>
+OperationInfo operation(std::string name, void (C::*fn)(std::string)) {
+    return {std::move(name), OperationParameter::String,
+            [fn](Component& c, const OperationArgument& a) { (static_cast<C&>(c).*fn)(a.text); }};
+}
+template <class C>
+OperationInfo operation(std::string name, void (C::*fn)(bool)) {
+    return {std::move(name), OperationParameter::Bool,
+            [fn](Component& c, const OperationArgument& a) { (static_cast<C&>(c).*fn)(a.flag); }};
 }
 
 struct TypeInfo {
@@ -380,6 +434,64 @@ struct Registrar {
         static const std::vector<std::string> n{__VA_ARGS__};                     \
         return n;                                                                 \
     }
+
+// ---- calls set in content -------------------------------------------------------------------------------------
+// An operation argument in content: a number, a string, true/false, or null (none).
+template <>
+struct FieldCodec<OperationArgument> {
+    static void read(const FieldSource& s, OperationArgument& v);
+    static void copy(OperationArgument& d, const OperationArgument& s, const RefRemap&) { d = s; }
+};
+
+// One call set in content: a registered operation of the component of `type` on `target`, with an
+// optional argument. Content:
+//   {"target": "Game", "type": "GameScript", "operation": "Option", "argument": 1.5}
+// A target path that names nothing or has no such component, an unknown type or operation, and an
+// argument the operation does not take (or none for one that needs it) fail the load.
+struct PersistentCall {
+    Ref<GameObject> target;
+    std::string type;
+    std::string operation;
+    OperationArgument argument;
+};
+template <>
+struct FieldCodec<PersistentCall> {
+    static void read(const FieldSource& s, PersistentCall& v);
+    static void copy(PersistentCall& d, const PersistentCall& s, const RefRemap& r) {
+        FieldCodec<Ref<GameObject>>::copy(d.target, s.target, r);
+        d.type = s.type;
+        d.operation = s.operation;
+        d.argument = s.argument;
+    }
+};
+
+// A list of listeners any component can hold (a button's onClick): calls from content (copied by
+// Instantiate, targets remapped into the copy) plus listeners added in code (not copied).
+// Content: an array of calls.
+class PersistentCalls {
+public:
+    std::vector<PersistentCall> calls;
+    int AddListener(std::function<void()> fn);  // returns an id for RemoveListener
+    void RemoveListener(int id);
+    void RemoveAllListeners();  // code listeners only, as content calls belong to the content
+    // Content calls first, then code listeners, in the order added. A call whose target is gone
+    // or lost the component is skipped with an error.
+    void Invoke();
+    int listenerCount() const { return static_cast<int>(listeners_.size()); }
+
+private:
+    std::vector<std::pair<int, std::function<void()>>> listeners_;
+    int nextId_ = 1;
+};
+template <>
+struct FieldCodec<PersistentCalls> {
+    static void read(const FieldSource& s, PersistentCalls& v) {
+        FieldCodec<std::vector<PersistentCall>>::read(s, v.calls);
+    }
+    static void copy(PersistentCalls& d, const PersistentCalls& s, const RefRemap& r) {
+        FieldCodec<std::vector<PersistentCall>>::copy(d.calls, s.calls, r);
+    }
+};
 
 // ---- loading resources --------------------------------------------------------------------------------------
 namespace resources {

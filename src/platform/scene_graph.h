@@ -77,12 +77,38 @@ template <class T>
 Ref<T>::Ref(T* p) : handle_(p ? static_cast<const Object*>(p)->handle() : Handle{}) {}
 
 // ---- components ---------------------------------------------------------------------------------------------
+namespace detail {
+// Component classes the engine looks up every frame carry a kind bit, set by their constructor, so
+// GetComponent finds them with a bit test instead of a dynamic cast. Every other class has none.
+template <class T>
+struct ComponentKind {
+    static constexpr std::uint32_t bit = 0;
+};
+// The bits in use; each class's header specialises ComponentKind right after the class.
+namespace kind {
+constexpr std::uint32_t RectTransform = 1u << 0, Canvas = 1u << 1, CanvasScaler = 1u << 2, CanvasGroup = 1u << 3,
+                        Graphic = 1u << 4, Image = 1u << 5, RawImage = 1u << 6, Text = 1u << 7, Shadow = 1u << 8,
+                        FreeModifier = 1u << 9, UniformModifier = 1u << 10, RectMask2D = 1u << 11,
+                        ScrollRect = 1u << 12;
+}
+}  // namespace detail
+// Gives a component class with a constructor marking detail::kind::NAME its lookup by kind bit.
+#define BRAVADA_COMPONENT_KIND(NAME)                                      \
+    namespace detail {                                                    \
+    template <>                                                           \
+    struct ComponentKind<NAME> {                                          \
+        static constexpr std::uint32_t bit = detail::kind::NAME;          \
+    };                                                                    \
+    }
+
 class Component : public Object {
 public:
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
     // The registered type (for fields, copies and content); null for unregistered classes.
     const TypeInfo* typeInfo() const { return typeInfo_; }
+    // The kind bits of its class and its bases (see detail::ComponentKind).
+    std::uint32_t kinds() const { return kinds_; }
 
     // Engine components (renderers, colliders, animators) and behaviours share this flag.
     bool enabled() const { return enabled_; }
@@ -101,9 +127,12 @@ protected:
     // Called by setEnabled and activation changes; behaviours dispatch OnEnable/OnDisable from here.
     virtual void onLiveChanged(bool live) { (void)live; }
     virtual bool isBehaviour() const { return false; }
+    // Constructors of classes with a kind bit mark it here (derived classes inherit it).
+    void addKind(std::uint32_t bit) { kinds_ |= bit; }
 
     GameObject* gameObject_ = nullptr;
     const TypeInfo* typeInfo_ = nullptr;
+    std::uint32_t kinds_ = 0;
     bool enabled_ = true;
 };
 
@@ -211,7 +240,8 @@ public:
     void InvokeRepeating(void (T::*fn)(), float delay, float rate) {
         scheduleCall(makeCall(fn), callKey(fn), delay, rate);
     }
-    // By registered operation name, as content and animation events do.
+    // By registered operation name, as content and animation events do; one that needs an argument
+    // is refused with an error (nothing to pass it).
     void Invoke(std::string_view operation, float delay);
     void CancelInvoke();
     template <class T>
@@ -378,6 +408,8 @@ void collectAll(const std::type_info& t, bool includeInactive, std::vector<Compo
 template <class T>
 T* castComponent(Component* c) {
     if constexpr (std::is_same_v<T, Component>) return c;
+    else if constexpr (ComponentKind<T>::bit != 0)
+        return c->kinds() & ComponentKind<T>::bit ? static_cast<T*>(c) : nullptr;
     else return dynamic_cast<T*>(c);
 }
 }  // namespace detail

@@ -50,9 +50,10 @@ void adEvent(const char* name, const std::string& str, const std::string& result
 }  // namespace
 
 void AnalyticsScript::Awake() {
-    // One per process: the copy that comes with a reloaded scene steps aside.
+    // One per process: the copy that comes with a reloaded scene steps aside, leaving whatever else
+    // shares its object running.
     if (scr && scr.get() != this) {
-        gameObject()->SetActive(false);
+        setEnabled(false);
         return;
     }
     scr = this;

@@ -11,10 +11,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "desktop_test_support.h"
 #include "headless/app.h"
+#include "platform/resources.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +40,10 @@ int run(std::vector<std::string> args) {
     static std::string name = "bravada";
     argv.push_back(name.data());
     for (auto& a : args) argv.push_back(a.data());
-    return bravada::runApp(static_cast<int>(argv.size()), argv.data());
+    const std::string content = platform::resources::contentRoot();  // --content changes it for the process
+    const int status = bravada::runApp(static_cast<int>(argv.size()), argv.data());
+    platform::resources::setContentRoot(content);
+    return status;
 }
 
 // Loads a PNG; returns how many different colours it has (0 when it cannot be read).
@@ -80,9 +85,15 @@ TEST(WindowRunner, ClosingTheWindowEndsWithStatusZeroAndKeepsTheFrame) {
         quit.type = SDL_QUIT;
         if (!done) SDL_PushEvent(&quit);
     });
+    // The game runs into the game scene, which asks for a level: give it one.
+    const fs::path content = tmp.path / "content";
+    fs::copy(platform::resources::contentRoot(), content, fs::copy_options::recursive);
+    fs::create_directories(content / "Levels");
+    for (const char* level : {"Level1", "LevelTut"})
+        std::ofstream(content / "Levels" / (std::string(level) + ".json")) << R"({"name": "Level"})";
     const auto start = std::chrono::steady_clock::now();
     const int status = run({"--seconds", "60", "--size", "360x640", "--screenshot", shot.string(),
-                            "--data-dir", (tmp.path / "data").string()});
+                            "--data-dir", (tmp.path / "data").string(), "--content", content.string()});
     done = true;
     closer.join();
     EXPECT_EQ(status, 0);

@@ -31,9 +31,21 @@ struct AnimProbe : Behaviour {
     }
     void Punch() { ++punches; }
     void Done() { punching = false; }
+    std::vector<float> shakes;
+    void Shake(float amount) { shakes.push_back(amount); }
+    void Plop() {}  // stands in for the chest's receiver, which no script offers yet
 };
 BRAVADA_COMPONENT(AnimProbe, operation("Tick", &AnimProbe::Tick), operation("Punch", &AnimProbe::Punch),
-                  operation("Done", &AnimProbe::Done));
+                  operation("Done", &AnimProbe::Done), operation("Shake", &AnimProbe::Shake),
+                  operation("Plop", &AnimProbe::Plop));
+
+// Another type offering event names: "Shake" with another kind of argument, and "Wave".
+struct Rattle : Behaviour {
+    std::vector<std::string> heard;
+    void Shake(const std::string& how) { heard.push_back(how); }
+    void Wave() { heard.push_back("wave"); }
+};
+BRAVADA_COMPONENT(Rattle, operation("Shake", &Rattle::Shake), operation("Wave", &Rattle::Wave));
 
 std::shared_ptr<AnimatorController> parse(const std::string& json) {
     return animation::parseController(nlohmann::json::parse(json), "test/Controller.json");
@@ -265,9 +277,9 @@ TEST_F(Anim, StickmanRunsCrossFadesJumpsAndDiesOnce) {
     animator->SetTrigger("jump");
     frames(40, dt);
     EXPECT_EQ(state(), "Fall");
-    frames(150, dt);  // 3.2 s after take-off: still in the air
+    frames(50, dt);  // 1.5 s after take-off: still in the air
     EXPECT_EQ(state(), "Fall");
-    frames(30, dt);
+    frames(40, dt);  // landed with the jump's 1.8 s flight
     EXPECT_EQ(state(), "Run 1");
 
     animator->SetTrigger("die");
@@ -397,14 +409,29 @@ TEST(AnimEvents, HandlersMayChangeTheAnimatorMidStep) {
 TEST_F(Anim, EventWithoutReceiverLogsOneErrorNamingIt) {
     testing_support::LogCapture log;
     animator->controller = parse(R"({"layers":[{"states":[{"name":"A","length":1,"loop":true,
-        "events":[{"time":0.5,"function":"Nobody"},{"time":0.6,"function":"Tick"}]}]}]})");
+        "events":[{"time":0.5,"function":"Wave"},{"time":0.6,"function":"Tick"}]}]}]})");
     frames(5, 0.125f);
     int errors = 0;
     for (auto& [level, line] : log.lines)
-        if (level == LogLevel::Error && line.find("\"Nobody\"") != std::string::npos) ++errors;
+        if (level == LogLevel::Error && line.find("\"Wave\"") != std::string::npos) ++errors;
     EXPECT_EQ(errors, 1);
     EXPECT_TRUE(log.contains("Figure"));
     EXPECT_EQ(probe->tickFrames.size(), 1u);
+}
+
+TEST_F(Anim, EventsPassTheirArgumentAndAMismatchedReceiverIsReportedOnce) {
+    auto* rattle = object->AddComponent<Rattle>();  // its Shake takes a string: skipped, reported
+    testing_support::LogCapture log;
+    animator->controller = parse(R"({"layers":[{"states":[{"name":"A","length":1,"loop":true,"events":[
+        {"time":0.25,"function":"Shake","argument":0.5},{"time":0.75,"function":"Shake","argument":2}]}]}]})");
+    frames(8, 0.25f);
+    EXPECT_EQ(probe->shakes, (std::vector<float>{0.5f, 2.f, 0.5f, 2.f}));
+    EXPECT_TRUE(rattle->heard.empty());
+    int errors = 0;
+    for (auto& [level, line] : log.lines)
+        if (level == LogLevel::Error && line.find("Rattle.Shake takes a string, not the number 0.5") != std::string::npos)
+            ++errors;
+    EXPECT_EQ(errors, 1) << "once per controller, not once per pass";
 }
 
 TEST_F(Anim, ParametersByHashAndMisuseIsReportedOnce) {
@@ -462,6 +489,16 @@ TEST(AnimLoad, ErrorsNameTheFileAndTheLocation) {
          "at /layers/0/states/0/speedParameter", "float parameter"},
         {R"({"layers":[{"states":[{"name":"A","length":1,"events":[{"time":1.5,"function":"F"}]}]}]})",
          "at /layers/0/states/0/events/0/time", "from 0 to 1"},
+        {R"({"layers":[{"states":[{"name":"A","length":1,"events":[{"time":0.5,"function":"Nobody"}]}]}]})",
+         "at /layers/0/states/0/events/0/function", "no component type has an operation \"Nobody\""},
+        {R"({"layers":[{"states":[{"name":"A","length":1,"events":[{"time":0.5,"function":"Wave","argument":1}]}]}]})",
+         "at /layers/0/states/0/events/0/argument", "Rattle.Wave takes no argument, not the number 1"},
+        {R"({"layers":[{"states":[{"name":"A","length":1,"events":[{"time":0.5,"function":"Shake","argument":true}]}]}]})",
+         "at /layers/0/states/0/events/0/argument", "AnimProbe.Shake takes a number (float), not true"},
+        {R"({"layers":[{"states":[{"name":"A","length":1,"events":[{"time":0.5,"function":"Shake"}]}]}]})",
+         "at /layers/0/states/0/events/0", "but no argument is given"},
+        {R"({"layers":[{"states":[{"name":"A","length":1,"events":[{"time":0.5,"function":"Shake","argument":[1]}]}]}]})",
+         "at /layers/0/states/0/events/0/argument", "expected an argument"},
         {R"({"layers":[{"states":[{"name":"A","length":1}],"anyState":[{"to":"A","exitTime":1}]}]})",
          "at /layers/0/anyState/0/exitTime", "unknown key"},
     };

@@ -22,6 +22,10 @@ struct PointerRecorder : Behaviour, IPointerDownHandler, IPointerUpHandler, IPoi
     void OnPointerClick(PointerEventData&) override { g_events.push_back(name() + ".Click"); }
 };
 
+// Game classes built on engine elements.
+struct BadgeImage : Image {};
+struct Outline : Shadow {};
+
 class CanvasTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -431,4 +435,167 @@ TEST_F(CanvasTest, NestedCanvasWithItsOwnSortingDrawsOnTopAndKeepsItsLayout) {
     EXPECT_EQ(items[1].graphic->name(), "Popup");
     EXPECT_FLOAT_EQ(items[1].alpha, 0.5f) << "groups above a nested canvas still apply";
     EXPECT_FLOAT_EQ(nested->scaleFactor(), 1.5f);
+}
+
+namespace {
+// A panel with a stretched child (holding a text at its lower-left corner) and a child pinned to its
+// top-right corner, on a canvas of its own.
+struct PanelTree {
+    GameObject* canvas = nullptr;
+    GameObject* panel = nullptr;
+    GameObject* stretch = nullptr;
+    GameObject* label = nullptr;
+    GameObject* corner = nullptr;
+    RectTransform* rt(GameObject* g) const { return g->GetComponent<RectTransform>(); }
+
+    static PanelTree build(const std::string& name) {
+        PanelTree t;
+        t.canvas = CreateGameObject(name);
+        t.canvas->AddComponent<Canvas>();
+        t.canvas->AddComponent<CanvasScaler>();
+        auto add = [](GameObject* parent, const char* n, Vector2 aMin, Vector2 aMax, Vector2 pivot, Vector2 size,
+                      Vector2 pos) {
+            GameObject* g = CreateGameObject(n, parent->transform());
+            auto* r = g->AddComponent<RectTransform>();
+            r->anchorMin = aMin;
+            r->anchorMax = aMax;
+            r->pivot = pivot;
+            r->sizeDelta = size;
+            r->setAnchoredPosition(pos);
+            g->AddComponent<Image>();
+            return g;
+        };
+        t.panel = add(t.canvas, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 300}, {0, 0});
+        t.stretch = add(t.panel, "Stretch", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-20, -20}, {0, 0});
+        t.label = CreateGameObject("Label", t.stretch->transform());
+        auto* lr = t.label->AddComponent<RectTransform>();
+        lr->anchorMin = lr->anchorMax = lr->pivot = Vector2(0.f);
+        lr->sizeDelta = {100, 30};
+        lr->setAnchoredPosition({10, 10});
+        t.label->AddComponent<Text>()->text = "LEVEL 1";
+        t.corner = add(t.panel, "Corner", {1, 1}, {1, 1}, {1, 1}, {40, 40}, {-5, -5});
+        return t;
+    }
+    std::vector<GameObject*> objects() const { return {panel, stretch, label, corner}; }
+};
+
+std::vector<UIDrawItem> drawnOn(const GameObject* canvasObject) {
+    std::vector<UIDrawItem> all, out;
+    ui::collectDrawList(all);
+    for (const UIDrawItem& item : all)
+        if (item.canvas->gameObject() == canvasObject) out.push_back(item);
+    return out;
+}
+}  // namespace
+
+// The frame's layout only redoes what changed; whatever changed, the result must be what a tree built
+// from scratch with the final settings gets from its first layout.
+TEST_F(CanvasTest, LayoutAfterChangesMatchesAFreshLayout) {
+    struct Case {
+        const char* what;
+        std::vector<std::function<void(PanelTree&)>> steps;  // one frame after each
+        Vector2 cornerPivot;  // where the corner's transform ends up on the screen
+        Vector2 labelPivot;
+    };
+    const Case cases[] = {
+        {"the parent grows", {[](PanelTree& t) { t.rt(t.panel)->sizeDelta = {600, 300}; }}, {655, 785}, {80, 510}},
+        {"the parent's anchors stretch it over the screen",
+         {[](PanelTree& t) {
+             t.rt(t.panel)->anchorMin = {0, 0};
+             t.rt(t.panel)->anchorMax = {1, 1};
+             t.rt(t.panel)->sizeDelta = {0, 0};
+         }},
+         {715, 1275},
+         {20, 20}},
+        {"the parent resized while its subtree was switched off",
+         {[](PanelTree& t) { t.panel->SetActive(false); },
+          [](PanelTree& t) { t.rt(t.panel)->sizeDelta = {200, 100}; },
+          [](PanelTree& t) { t.panel->SetActive(true); }},
+         {455, 685},
+         {280, 610}},
+        {"a text and its own rectangle change together",
+         {[](PanelTree& t) {
+             t.label->GetComponent<Text>()->text = "LEVEL 20";
+             t.rt(t.label)->sizeDelta = {160, 30};
+             t.rt(t.label)->pivot = {1, 0};
+         }},
+         {555, 785},
+         {180, 510}},
+        {"the screen grows, then the scaler matches the height (scale 1.5, then 2340 / 1280)",
+         {[](PanelTree&) { Screen::setSize(1080, 2340); },
+          [](PanelTree& t) { t.canvas->GetComponent<CanvasScaler>()->matchWidthOrHeight = 1.f; }},
+         {540 + 195 * 1.828125f, 1170 + 145 * 1.828125f},
+         {540 - 180 * 1.828125f, 1170 - 130 * 1.828125f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen::setSize(720, 1280);
+        PanelTree changed = PanelTree::build("Changed");
+        world.frame(1.f / 60.f);
+        for (const auto& step : c.steps) {
+            step(changed);
+            world.frame(1.f / 60.f);
+        }
+        // The fresh tree takes every change before its first frame.
+        PanelTree fresh = PanelTree::build("Fresh");
+        for (const auto& step : c.steps) step(fresh);
+        world.frame(1.f / 60.f);
+
+        // Read transforms before any query, as queries lay out their own chain.
+        const Vector3 corner = changed.corner->transform()->position();
+        EXPECT_NEAR(corner.x, c.cornerPivot.x, 2e-3f);
+        EXPECT_NEAR(corner.y, c.cornerPivot.y, 2e-3f);
+        const Vector3 label = changed.label->transform()->position();
+        EXPECT_NEAR(label.x, c.labelPivot.x, 2e-3f);
+        EXPECT_NEAR(label.y, c.labelPivot.y, 2e-3f);
+        const auto a = changed.objects(), b = fresh.objects();
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(a[i]->name());
+            EXPECT_EQ(a[i]->transform()->localPosition(), b[i]->transform()->localPosition());
+            EXPECT_EQ(a[i]->transform()->position(), b[i]->transform()->position());
+        }
+        const auto drawnA = drawnOn(changed.canvas), drawnB = drawnOn(fresh.canvas);
+        ASSERT_EQ(drawnA.size(), 4u);
+        ASSERT_EQ(drawnB.size(), drawnA.size());
+        for (std::size_t i = 0; i < drawnA.size(); ++i) {
+            SCOPED_TRACE(drawnA[i].graphic->name());
+            EXPECT_EQ(drawnA[i].graphic->name(), drawnB[i].graphic->name());
+            EXPECT_EQ(drawnA[i].localRect, drawnB[i].localRect);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(drawnA[i].corners[k], drawnB[i].corners[k]);
+        }
+        // The draw list and the touches agree with the rectangle queries.
+        const Rect cr = changed.rt(changed.corner)->screenRect();
+        EXPECT_NEAR(drawnA[3].corners[2].x, cr.xMax(), 1e-3f);
+        EXPECT_NEAR(drawnA[3].corners[2].y, cr.yMax(), 1e-3f);
+        Destroy(fresh.canvas);
+        world.frame(1.f / 60.f);
+        EXPECT_EQ(topName(c.cornerPivot - Vector2(2.f)), "Corner");
+        EXPECT_EQ(topName(changed.rt(changed.label)->screenRect().center()), "Label");
+        Destroy(changed.canvas);
+        world.frame(1.f / 60.f);
+    }
+}
+
+TEST_F(CanvasTest, LookupsFindElementsByTheirClassAndEveryBase) {
+    GameObject* g = CreateGameObject("Badge");
+    auto* behaviour = g->AddComponent<PointerRecorder>();
+    auto* shadow = g->AddComponent<Shadow>();
+    auto* outline = g->AddComponent<Outline>();
+    auto* badge = g->AddComponent<BadgeImage>();
+    auto* scroll = g->AddComponent<ScrollRect>();
+    EXPECT_EQ(g->GetComponent<Graphic>(), badge);
+    EXPECT_EQ(g->GetComponent<Image>(), badge);
+    EXPECT_EQ(g->GetComponent<BadgeImage>(), badge);
+    EXPECT_EQ(g->GetComponent<Text>(), nullptr);
+    EXPECT_EQ(g->GetComponent<RawImage>(), nullptr);
+    EXPECT_EQ(g->GetComponent<RectTransform>(), nullptr);
+    EXPECT_EQ(g->GetComponent<Shadow>(), shadow);
+    EXPECT_EQ(g->GetComponent<Outline>(), outline);
+    EXPECT_EQ(g->GetComponent<ScrollRect>(), scroll);
+    EXPECT_EQ(g->GetComponent<Behaviour>(), behaviour);
+    EXPECT_EQ(g->GetComponent<IDragHandler>(), scroll);
+    std::vector<const Shadow*> shadows;
+    ui::shadowsOf(g, shadows);
+    EXPECT_EQ(shadows, (std::vector<const Shadow*>{shadow, outline}));
+    EXPECT_EQ(FindObjectOfType<Graphic>(), badge);
 }

@@ -31,6 +31,8 @@ struct Holder : Behaviour {
 BRAVADA_COMPONENT(Holder, field("number", &Holder::number), field("speed", &Holder::speed), field("flag", &Holder::flag),
                   field("text", &Holder::text), field("offset", &Holder::offset), field("colour", &Holder::colour),
                   field("mood", &Holder::mood), field("records", &Holder::records), field("other", &Holder::other));
+struct Marker : Behaviour {};
+BRAVADA_COMPONENT(Marker);
 // Loads a template a frame after it starts, as a spawner does during play.
 struct LateLoader : Behaviour {
     std::string path;
@@ -121,6 +123,150 @@ TEST(Content, NestedTemplatesTakeOverrides) {
     World world;
     GameObject* live = Instantiate(o);
     EXPECT_EQ(live->transform()->Find("A")->gameObject()->GetComponent<Holder>()->number, 9);
+}
+
+namespace {
+// A tile whose body carries two Holders and a label, with a badge that is itself a template instance.
+void writeTile(const testing_support::ScratchContent& content) {
+    content.write("Prefabs/Badge", R"({"name": "Badge", "children": [
+        {"name": "Icon", "components": [{"type": "Holder", "text": "star"}]}]})");
+    content.write("Prefabs/Tile", R"({"name": "Tile", "components": [{"type": "Holder", "number": 1}], "children": [
+        {"name": "Body", "components": [{"type": "Holder", "number": 10}, {"type": "Holder", "number": 20}],
+         "children": [{"name": "Label", "components": [{"type": "Holder", "text": "base", "number": 3}]}]},
+        {"template": "Prefabs/Badge"},
+        {"name": "Twin"}, {"name": "Twin"}]})");
+}
+Holder* holderAt(const GameObject* root, const char* path, std::size_t nth = 0) {
+    Transform* t = root->transform()->Find(path);
+    if (!t) return nullptr;
+    for (auto& c : t->gameObject()->components())
+        if (auto* h = dynamic_cast<Holder*>(c.get()); h && nth-- == 0) return h;
+    return nullptr;
+}
+}  // namespace
+
+TEST(Content, InstancesOverrideTemplateChildrenAndComponents) {
+    testing_support::ScratchContent content;
+    writeTile(content);
+    content.write("Prefabs/Shop", R"({"name": "Shop", "children": [
+        {"template": "Prefabs/Tile", "name": "Sword", "children": [
+            {"name": "Body", "position": [0, 2, 0], "components": [{"type": "Holder", "index": 1, "speed": 2.5}],
+             "children": [{"name": "Label", "components": [{"type": "Holder", "text": "SWORD", "other": "Sword/Badge"}]},
+                          {"name": "Price", "components": [{"type": "Holder", "number": 50}]}]},
+            {"name": "Badge/Icon", "components": [{"type": "Holder", "text": "blade"}]},
+            {"name": "Extra"}],
+         "components": [{"type": "Holder", "number": 7}, {"type": "Marker", "add": true}]},
+        {"template": "Prefabs/Tile", "name": "Shield", "children": [
+            {"name": "Body", "components": [{"type": "Holder", "number": 11}, {"type": "Holder", "number": 21}]}]}]})");
+    std::string error;
+    const GameObject* shop = resources::Load("Prefabs/Shop", &error);
+    ASSERT_NE(shop, nullptr) << error;
+    const GameObject* sword = shop->transform()->Find("Sword")->gameObject();
+    EXPECT_EQ(sword->GetComponent<Holder>()->number, 7);
+    EXPECT_NE(sword->GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(sword->components().size(), 2u);  // the template's Holder and the added Marker
+    // Two levels down by name; the untouched fields keep the template's values.
+    Holder* label = holderAt(sword, "Body/Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "SWORD");
+    EXPECT_EQ(label->number, 3);
+    EXPECT_EQ(label->other.get(), sword->transform()->Find("Badge"));
+    // The second Holder by index; the first untouched.
+    EXPECT_EQ(holderAt(sword, "Body", 0)->number, 10);
+    EXPECT_FLOAT_EQ(holderAt(sword, "Body", 0)->speed, 0.f);
+    EXPECT_FLOAT_EQ(holderAt(sword, "Body", 1)->speed, 2.5f);
+    EXPECT_EQ(holderAt(sword, "Body", 1)->number, 20);
+    EXPECT_FLOAT_EQ(sword->transform()->Find("Body")->localPosition().y, 2.f);
+    // Through the template nested in the template.
+    EXPECT_EQ(holderAt(sword, "Badge/Icon")->text, "blade");
+    // New names append after the template's own children, at either level; nothing is duplicated.
+    Transform* body = sword->transform()->Find("Body");
+    ASSERT_EQ(body->childCount(), 2);
+    EXPECT_EQ(body->GetChild(1)->gameObject()->name(), "Price");
+    EXPECT_EQ(holderAt(sword, "Body/Price")->number, 50);
+    ASSERT_EQ(sword->transform()->childCount(), 5);
+    EXPECT_EQ(sword->transform()->GetChild(4)->gameObject()->name(), "Extra");
+    // Components listed in order match the components of that type in order.
+    const GameObject* shield = shop->transform()->Find("Shield")->gameObject();
+    EXPECT_EQ(holderAt(shield, "Body", 0)->number, 11);
+    EXPECT_EQ(holderAt(shield, "Body", 1)->number, 21);
+    EXPECT_EQ(holderAt(shield, "Body/Label")->text, "base");
+    EXPECT_EQ(holderAt(shield, "Badge/Icon")->text, "star");
+    // The template itself is untouched, and live copies carry the overrides.
+    const GameObject* tile = resources::Load("Prefabs/Tile");
+    EXPECT_EQ(holderAt(tile, "Body/Label")->text, "base");
+    EXPECT_EQ(holderAt(tile, "Body", 1)->number, 20);
+    World world;
+    GameObject* live = Instantiate(shop);
+    EXPECT_EQ(holderAt(live, "Sword/Body/Label")->text, "SWORD");
+    EXPECT_EQ(holderAt(live, "Sword/Badge/Icon")->text, "blade");
+}
+
+TEST(Content, OverridesOfWhatTheTemplateLacksFailWithTheLocation) {
+    testing_support::ScratchContent content;
+    writeTile(content);
+    struct Case {
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"template": "Prefabs/Tile", "children": [{"name": "Body/Lable", "active": false}]})",
+         "at /children/0/name: the template's \"Tile\" has no \"Body/Lable\" to override"},
+        {R"({"template": "Prefabs/Tile", "children": [{"name": "Body", "children": [{"name": "Label/Text"}]}]})",
+         "at /children/0/children/0/name: the template's \"Body\" has no \"Label/Text\""},
+        {R"({"children": [{"template": "Prefabs/Tile", "children": [{"name": "Badge/Star"}]}]})",
+         "at /children/0/children/0/name: the template's \"Tile\" has no \"Badge/Star\""},
+        {R"({"template": "Prefabs/Tile", "children": [{"name": "Body", "components": [{"type": "Marker"}]}]})",
+         "at /children/0/components/0: the template's \"Body\" has no \"Marker\" to override"},
+        {R"({"template": "Prefabs/Tile", "children": [{"name": "Body", "children": [
+            {"name": "Label", "components": [{"type": "Holder", "index": 1}]}]}]})",
+         "at /children/0/children/0/components/0: the template's \"Label\" has no \"Holder\" number 1 (it has 1"},
+        {R"({"template": "Prefabs/Tile", "children": [{"name": "Body", "components": [
+            {"type": "Holder"}, {"type": "Holder"}, {"type": "Holder", "number": 3}]}]})",
+         "at /children/0/components/2: the template's \"Body\" has no \"Holder\" number 2 (it has 2"},
+        {R"({"template": "Prefabs/Tile", "components": [{"type": "Holder", "index": -1}]})",
+         "at /components/0/index: expected a whole number from 0"},
+        {R"({"components": [{"type": "Holder", "index": 0}]})", "at /components/0/index: only an override"},
+        {R"({"template": "Prefabs/Tile", "components": [{"type": "Marker", "add": true, "index": 0}]})",
+         "at /components/0/index: only an override"},
+        {R"({"template": "Prefabs/Tile", "children": [{"name": "Twin", "active": false}]})",
+         "at /children/0/name: the template's \"Tile\" has more than one \"Twin\""},
+        {R"({"template": "Prefabs/Tile", "children": [{"name": "Body", "template": "Prefabs/Badge"}]})",
+         "at /children/0/template: \"Body\" is already in the template"},
+        {R"({"template": "Prefabs/Tile", "children": [{"name": "Body", "components": [{"type": "Holder", "nmber": 1}]}]})",
+         "at /children/0/components/0/nmber: \"Holder\" has no field"},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string path = "Bad/Override" + std::to_string(i++);
+        content.write(path, c.json);
+        std::string error;
+        EXPECT_EQ(resources::Load(path, &error), nullptr) << c.json;
+        EXPECT_NE(error.find(path + ".json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
+
+namespace {
+// A component with a field of its own called "type", as a gate's operation is.
+struct Typed : platform::Behaviour {
+    int type = 0;
+    int value = 0;
+};
+BRAVADA_COMPONENT(Typed, field("type", &Typed::type), field("value", &Typed::value));
+}  // namespace
+
+TEST(Content, AComponentNamedByComponentMaySetAFieldCalledType) {
+    testing_support::ScratchContent content;
+    content.write("Prefabs/T", R"({"components": [{"component": "Typed", "type": 3, "value": 7}]})");
+    content.write("Prefabs/U", R"({"components": [{"component": "Nope", "type": 3}]})");
+    const GameObject* t = resources::Load("Prefabs/T");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetComponent<Typed>()->type, 3);
+    EXPECT_EQ(t->GetComponent<Typed>()->value, 7);
+    std::string error;
+    EXPECT_EQ(resources::Load("Prefabs/U", &error), nullptr);
+    EXPECT_NE(error.find("/components/0/component: unknown component type \"Nope\""), std::string::npos) << error;
 }
 
 // A number beyond what its field can hold is a content error like any other, whatever the kind of file.

@@ -88,6 +88,30 @@ TEST(Analytics, LevelTimeCountsRealTimeThroughTheEndDelay) {
     EXPECT_EQ(AnalyticsScript::t, 0.f);  // rests until the next start
 }
 
+namespace {
+struct UpdateCounter : platform::Behaviour {
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+BRAVADA_COMPONENT(UpdateCounter);
+}  // namespace
+
+TEST(Analytics, ASecondScriptStepsAsideAloneAndTheClockCountsOnce) {
+    fakes::Services s;
+    platform::World world;
+    auto* first = platform::CreateGameObject("analytics")->AddComponent<AnalyticsScript>();
+    platform::GameObject* reloaded = platform::CreateGameObject("reloaded");
+    auto* second = reloaded->AddComponent<AnalyticsScript>();
+    auto* neighbour = reloaded->AddComponent<UpdateCounter>();
+    SA::StartGame();
+    for (int i = 0; i < 60; ++i) world.frame(1.f / 60.f);
+    EXPECT_EQ(AnalyticsScript::scr.get(), first);
+    EXPECT_FALSE(second->enabled());
+    EXPECT_TRUE(reloaded->activeSelf()) << "the object stays, with what else it carries";
+    EXPECT_EQ(neighbour->updates, 60);
+    EXPECT_NEAR(AnalyticsScript::t, 1.f, 1e-3f);
+}
+
 TEST(Analytics, AdvertAndSkinEventsAreLowerCasedAndCarryTheConnection) {
     fakes::Services s;
     platform::Device::setInternetReachability(platform::NetworkReachability::NotReachable);

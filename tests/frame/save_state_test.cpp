@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "frame/nrbf.h"
 #include "frame/sa.h"
@@ -140,6 +142,8 @@ TEST_F(SaveState, DISABLED_ChildProcessLoadsWhatTheParentSaved) {
     EXPECT_EQ(Values::neededTime, 0.f);
     EXPECT_FALSE(Values::levelCompleted.has_value());
     EXPECT_EQ(Values::fillBar, 0.f);
+    // Proof for the parent that these checks ran to their end (a renamed test would match nothing).
+    std::ofstream(fs::path(dir) / "child-checked") << "checked";
 }
 
 TEST_F(SaveState, FullRoundTripInAFreshProcess) {
@@ -150,14 +154,26 @@ TEST_F(SaveState, FullRoundTripInAFreshProcess) {
     if (pid == 0) {
         // exec gives the child fresh statics: a new process, as after a restart.
         setenv("BRAVADA_SAVE_CHILD_DIR", dir_.c_str(), 1);
+        const std::string report = "--gtest_output=json:" + (dir_ / "child-report.json").string();
         execl("/proc/self/exe", "bravada_tests", "--gtest_filter=SaveState.DISABLED_ChildProcessLoadsWhatTheParentSaved",
-              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+              "--gtest_also_run_disabled_tests", report.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child process found a difference (see its output above)";
+    // An exit status of 0 also comes from a filter that matches no test: require the child's own proof.
+    std::ifstream marker(dir_ / "child-checked");
+    std::string word;
+    marker >> word;
+    EXPECT_EQ(word, "checked") << "the child did not run its checks to the end";
+    std::ifstream reportFile(dir_ / "child-report.json");
+    ASSERT_TRUE(reportFile) << "the child wrote no test report";
+    const auto report = nlohmann::json::parse(reportFile, nullptr, false);
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report.value("tests", 0), 1) << "the child's filter must match exactly its one test";
+    EXPECT_EQ(report.value("failures", -1), 0);
 }
 
 TEST_F(SaveState, UnreadableFilesAreKeptAsideAndTheDefaultsStand) {

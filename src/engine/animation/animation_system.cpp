@@ -17,7 +17,11 @@ void AnimationSystem::animate() {
     // Animators that become live during the walk (made by an event handler) start next frame.
     const std::size_t n = live_.size();
     for (std::size_t i = 0; i < n; ++i)
-        if (Animator* a = live_[i]) a->advance(dt);
+        if (Animator* a = live_[i]) {
+            a->advance(dt);
+            // Events may have disabled it or swapped its controller: sample only what is still live.
+            if (live_[i] && a->bound_ && a->controller == a->bound_) a->sampleCurves();
+        }
     walking_ = false;
     if (holes_) {
         live_.erase(std::remove(live_.begin(), live_.end(), nullptr), live_.end());

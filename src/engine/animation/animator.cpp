@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "engine/content.h"
+#include "engine/operations.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -12,7 +15,7 @@ BRAVADA_COMPONENT(Animator, field("controller", &Animator::controller), field("s
 namespace {
 
 // Keys for problems reported once per controller.
-enum class Problem : std::uint64_t { MissingParameter = 1, WrongType, MissingState, BadLayer };
+enum class Problem : std::uint64_t { MissingParameter = 1, WrongType, MissingState, BadLayer, MissingTarget };
 std::uint64_t key(Problem p, int hash, int layer = 0) {
     return (static_cast<std::uint64_t>(p) << 56) ^
            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(layer)) << 32) ^
@@ -61,6 +64,62 @@ constexpr int kMaxStepsPerFrame = 16;
 // For valid(): the controller is needed, no particular layer.
 constexpr int kAnyLayer = -1;
 
+// Finds what a curve drives below `root`; on failure says why and which key of the curve to blame.
+std::string resolveTarget(Transform* root, const AnimationTarget& t, Transform*& tr, Component*& comp,
+                          const char** blame) {
+    tr = t.path.empty() ? root : root->Find(t.path);
+    comp = nullptr;
+    if (!tr) {
+        *blame = "/target";
+        return "no object \"" + t.path + "\" below the animator's object";
+    }
+    if (t.property != AnimatedProperty::Float) return {};
+    for (const auto& c : tr->gameObject()->components())
+        if (typeid(*c) == *t.field->type && !c->destroyRequested()) {
+            comp = c.get();
+            return {};
+        }
+    *blame = "/property";
+    return "\"" + tr->gameObject()->name() + "\" has no component for \"" + t.propertyName + "\"";
+}
+
+// Content that places an animator checks, once its file is built, that the curves find their targets.
+[[maybe_unused]] const int g_checkTargets = [] {
+    content::registerTreeCheck([](const GameObject& root, const std::string& file) {
+        std::vector<Animator*> animators;
+        root.GetComponentsInChildren<Animator>(animators, true);
+        for (Animator* a : animators) {
+            if (!a->controller) continue;
+            for (const AnimatorControllerLayer& layer : a->controller->layers)
+                for (const AnimationTarget& t : layer.targets) {
+                    Transform* tr = nullptr;
+                    Component* comp = nullptr;
+                    const char* blame = "";
+                    const std::string why = resolveTarget(a->transform(), t, tr, comp, &blame);
+                    if (!why.empty())
+                        throw content::ContentError(content::where(a->controller->file, t.source + blame) + ": " +
+                                                    why + " (the animator in " + file + ")");
+                }
+        }
+    });
+    return 0;
+}();
+
+Vector3 current(const AnimationTarget& t, Transform* tr, Component* comp, Quaternion& rotation) {
+    rotation = tr->localRotation();
+    switch (t.property) {
+        case AnimatedProperty::Position:
+            return tr->localPosition();
+        case AnimatedProperty::Scale:
+            return tr->localScale();
+        case AnimatedProperty::Float:
+            return Vector3(t.field->get(*comp), 0.f, 0.f);
+        case AnimatedProperty::Rotation:
+            break;
+    }
+    return Vector3(0.f);
+}
+
 }  // namespace
 
 // ---- binding and reporting ----------------------------------------------------------------------------
@@ -69,6 +128,7 @@ void Animator::bind() {
     ++changes_;
     values_.clear();
     layers_.clear();
+    bindings_.clear();
     if (!bound_) return;
     values_.resize(bound_->parameters.size());
     layers_.resize(bound_->layers.size());
@@ -166,6 +226,7 @@ void Animator::Rebind() {
         layers_[i].state = bound_->layers[i].defaultState;
         layers_[i].fresh = true;
     }
+    bindCurves();
     ++changes_;
 }
 
@@ -313,6 +374,7 @@ void Animator::take(Layer& l, const AnimatorTransition& t) {
     for (const AnimatorCondition& c : t.conditions)
         if (c.test == AnimatorConditionTest::Set) values_[static_cast<std::size_t>(c.parameter)].i = 0;
     if (t.duration > 0.f) {
+        ++l.fade;
         l.next = t.destination;
         l.nextTime = t.offset;
         l.nextFresh = true;
@@ -416,6 +478,114 @@ bool Animator::advanceLayer(int layerIndex, float dt) {
     return true;
 }
 
+// ---- curves ---------------------------------------------------------------------------------------------
+void Animator::bindCurves() {
+    bindings_.clear();
+    for (std::size_t li = 0; li < bound_->layers.size(); ++li) {
+        const std::vector<AnimationTarget>& targets = bound_->layers[li].targets;
+        for (std::size_t ti = 0; ti < targets.size(); ++ti) {
+            Transform* tr = nullptr;
+            Component* comp = nullptr;
+            const char* blame = "";
+            const std::string why = resolveTarget(transform(), targets[ti], tr, comp, &blame);
+            if (!why.empty()) {
+                report(key(Problem::MissingTarget, static_cast<int>(ti), static_cast<int>(li)),
+                       content::where(bound_->file, targets[ti].source + blame) + ": " + why + " (animator on \"" +
+                           name() + "\"); the curve is skipped");
+                continue;
+            }
+            Binding b;
+            b.layer = static_cast<int>(li);
+            b.target = static_cast<int>(ti);
+            b.transform = tr;
+            b.component = comp;
+            bindings_.push_back(b);
+        }
+    }
+}
+
+void Animator::sampleCurves() {
+    for (Binding& b : bindings_) {
+        const AnimatorControllerLayer& cl = bound_->layers[static_cast<std::size_t>(b.layer)];
+        const AnimationTarget& tg = cl.targets[static_cast<std::size_t>(b.target)];
+        const Layer& l = layers_[static_cast<std::size_t>(b.layer)];
+        Transform* tr = b.transform.get();
+        Component* comp = tg.property == AnimatedProperty::Float ? b.component.get() : nullptr;
+        if (!tr || (tg.property == AnimatedProperty::Float && !comp)) continue;  // destroyed since binding
+        if (!b.restKnown) {
+            b.rest = current(tg, tr, comp, b.restRotation);
+            b.restKnown = true;
+        }
+        // One side's value: its curve at its pose time, made absolute.
+        auto evaluate = [&](const AnimatorState& s, int curve, double time, Vector3& v, Quaternion& q) {
+            float raw[3] = {0.f, 0.f, 0.f};
+            AnimatorStateInfo info;
+            info.state = &s;
+            info.normalizedTime = time;
+            s.curves[static_cast<std::size_t>(curve)].sample(info.poseTime(), raw);
+            const Vector3 r(raw[0], raw[1], raw[2]);
+            switch (tg.property) {
+                case AnimatedProperty::Position:
+                    v = tg.relative ? b.rest + r : r;
+                    break;
+                case AnimatedProperty::Rotation:
+                    q = tg.relative ? b.restRotation * math::Euler(r) : math::Euler(r);
+                    break;
+                case AnimatedProperty::Scale:
+                    v = tg.relative ? b.rest * r : r;
+                    break;
+                case AnimatedProperty::Float:
+                    v.x = tg.relative ? b.rest.x * r.x : r.x;
+                    break;
+            }
+        };
+        const AnimatorState& cur = cl.states[static_cast<std::size_t>(l.state)];
+        const int ca = cur.curveOf[static_cast<std::size_t>(b.target)];
+        const AnimatorState* nx = l.next >= 0 ? &cl.states[static_cast<std::size_t>(l.next)] : nullptr;
+        const int cb = nx ? nx->curveOf[static_cast<std::size_t>(b.target)] : -1;
+        Vector3 v(0.f);
+        Quaternion q(1.f, 0.f, 0.f, 0.f);
+        if (ca < 0 && cb < 0) {
+            // Nothing drives it; a fade that led away from its curve lands on where it began.
+            if (!b.settle) continue;
+            v = b.held;
+            q = b.heldRotation;
+            b.settle = false;
+        } else if (l.next < 0) {
+            evaluate(cur, ca, l.time, v, q);
+            b.settle = false;
+        } else {
+            if (b.fade != l.fade) {
+                b.fade = l.fade;
+                b.held = current(tg, tr, comp, b.heldRotation);
+            }
+            Vector3 va = b.held, vb = b.held;
+            Quaternion qa = b.heldRotation, qb = b.heldRotation;
+            if (ca >= 0) evaluate(cur, ca, l.time, va, qa);
+            if (cb >= 0) evaluate(*nx, cb, l.nextTime, vb, qb);
+            const float w = std::clamp(l.fadeElapsed / l.fadeDuration, 0.f, 1.f);
+            v = va + (vb - va) * w;
+            q = math::Slerp(qa, qb, w);
+            b.settle = cb < 0;
+        }
+        // Unchanged values are not written: a transform that moves bumps its version for every cache.
+        switch (tg.property) {
+            case AnimatedProperty::Position:
+                if (tr->localPosition() != v) tr->setLocalPosition(v);
+                break;
+            case AnimatedProperty::Rotation:
+                if (tr->localRotation() != q) tr->setLocalRotation(q);
+                break;
+            case AnimatedProperty::Scale:
+                if (tr->localScale() != v) tr->setLocalScale(v);
+                break;
+            case AnimatedProperty::Float:
+                if (tg.field->get(*comp) != v.x) tg.field->set(*comp, v.x);
+                break;
+        }
+    }
+}
+
 bool Animator::fireEvents(const AnimatorState& s, double from, double to, bool inclusive) {
     auto due = [&](double x) { return (x > from || (inclusive && x == from)) && x <= to; };
     if (!s.loop) {
@@ -443,10 +613,16 @@ bool Animator::fireEvent(const AnimatorState& s, const AnimationEvent& e) {
     for (std::size_t i = 0; i < g->components().size(); ++i) {
         Component* c = g->components()[i].get();
         if (c->destroyRequested() || !c->typeInfo() || !dynamic_cast<Behaviour*>(c)) continue;
-        const OperationInfo* op = c->typeInfo()->findOperation(e.function);
+        const OperationInfo* op = operations::find(*c, {}, e.function);
         if (!op) continue;
         ++receivers;
-        op->call(*c);
+        if (!op->mismatch(e.argument).empty()) {
+            report(std::hash<std::string>{}(e.function) ^ reinterpret_cast<std::uintptr_t>(c->typeInfo()),
+                   "event \"" + e.function + "\" of state \"" + s.name + "\" in " + keep->name + ": " +
+                       c->typeInfo()->name + "." + op->name + " " + op->mismatch(e.argument));
+            continue;
+        }
+        op->call(*c, e.argument);
         if (!unchanged()) return false;
     }
     if (receivers == 0)

@@ -6,7 +6,9 @@
 
 #include "engine/animation/animator_controller_loader.h"
 #include "engine/content.h"
+#include "engine/operations.h"
 #include "platform/animation.h"
+#include "platform/resources.h"
 
 namespace platform {
 
@@ -28,6 +30,33 @@ bool AnimatorController::firstReport(std::uint64_t key) const {
     if (std::find(reported_.begin(), reported_.end(), key) != reported_.end()) return false;
     reported_.push_back(key);
     return true;
+}
+
+void AnimationCurve::sample(float t, float* out) const {
+    const std::size_t n = times.size();
+    const std::size_t d = static_cast<std::size_t>(dimension);
+    if (t <= times.front() || n == 1) {
+        for (std::size_t k = 0; k < d; ++k) out[k] = values[k];
+        return;
+    }
+    if (t >= times.back()) {
+        for (std::size_t k = 0; k < d; ++k) out[k] = values[(n - 1) * d + k];
+        return;
+    }
+    const std::size_t i = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin()) - 1;
+    const float h = times[i + 1] - times[i];
+    const float s = (t - times[i]) / h;
+    const float* a = &values[i * d];
+    const float* b = &values[(i + 1) * d];
+    if (!smooth) {
+        for (std::size_t k = 0; k < d; ++k) out[k] = a[k] + (b[k] - a[k]) * s;
+        return;
+    }
+    const float s2 = s * s, s3 = s2 * s;
+    const float h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
+    const float* ma = &tangents[i * d];
+    const float* mb = &tangents[(i + 1) * d];
+    for (std::size_t k = 0; k < d; ++k) out[k] = h00 * a[k] + h10 * h * ma[k] + h01 * b[k] + h11 * h * mb[k];
 }
 
 float AnimatorStateInfo::poseTime() const {
@@ -260,6 +289,29 @@ AnimatorTransition readTransition(const Parser& p, const AnimatorController& c,
     return t;
 }
 
+OperationArgument eventArgument(const Parser& p, const json& j, const std::string& ptr) {
+    if (j.is_null()) return {};
+    if (j.is_boolean()) return OperationArgument(j.get<bool>());
+    if (j.is_string()) return OperationArgument(j.get<std::string>());
+    if (j.is_number()) return OperationArgument(p.number(j, ptr));
+    p.fail(ptr, "expected an argument: a number, a string, true, false or null");
+}
+
+// The receivers are whatever behaviours share the animator's object, unknown here: the event must
+// name an operation some registered type offers, and at least one of them must take its argument.
+void checkReceivers(const Parser& p, const AnimationEvent& e, const std::string& ptr) {
+    std::vector<std::pair<const TypeInfo*, const OperationInfo*>> offered;
+    operations::named(e.function, offered);
+    if (offered.empty()) p.fail(ptr + "/function", "no component type has an operation \"" + e.function + "\"");
+    std::string why;
+    for (const auto& [type, op] : offered) {
+        const std::string m = op->mismatch(e.argument);
+        if (m.empty()) return;
+        why += (why.empty() ? "" : "; ") + type->name + "." + op->name + " " + m;
+    }
+    p.fail(e.argument.kind == OperationArgument::Kind::None ? ptr : ptr + "/argument", why);
+}
+
 void readState(const Parser& p, const AnimatorController& c, const json& j, const std::string& ptr,
                AnimatorState& s) {
     if (const json* len = p.find(j, "length")) {
@@ -285,7 +337,7 @@ void readState(const Parser& p, const AnimatorController& c, const json& j, cons
         for (std::size_t i = 0; i < ev->size(); ++i) {
             const std::string ep = ptr + "/events/" + std::to_string(i);
             const json& e = (*ev)[i];
-            p.object(e, ep, {"time", "function"});
+            p.object(e, ep, {"time", "function", "argument"});
             AnimationEvent event;
             const json* time = p.find(e, "time");
             const json* fn = p.find(e, "function");
@@ -294,10 +346,124 @@ void readState(const Parser& p, const AnimatorController& c, const json& j, cons
             if (t < 0 || t > 1) p.fail(ep + "/time", "an event's time is a normalised time from 0 to 1");
             event.time = static_cast<float>(t);
             event.function = p.string(*fn, ep + "/function");
+            if (const json* arg = p.find(e, "argument")) event.argument = eventArgument(p, *arg, ep + "/argument");
+            checkReceivers(p, event, ep);
             s.events.push_back(std::move(event));
         }
         std::stable_sort(s.events.begin(), s.events.end(),
                          [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    }
+}
+
+// "position" | "rotation" | "scale" | "Component.field" (a registered animatable float).
+void readProperty(const Parser& p, const json& j, const std::string& ptr, AnimationTarget& t) {
+    const std::string name = p.string(j, ptr);
+    t.propertyName = name;
+    if (name == "position")
+        t.property = AnimatedProperty::Position;
+    else if (name == "rotation")
+        t.property = AnimatedProperty::Rotation;
+    else if (name == "scale")
+        t.property = AnimatedProperty::Scale;
+    else {
+        const std::size_t dot = name.find('.');
+        if (dot == std::string::npos)
+            p.fail(ptr, "\"" + name +
+                            "\" is no property; expected \"position\", \"rotation\", \"scale\" or "
+                            "\"Component.field\"");
+        const std::string type = name.substr(0, dot), field = name.substr(dot + 1);
+        if (!registry::find(type)) p.fail(ptr, "unknown component type \"" + type + "\"");
+        t.field = animatable::find(type, field);
+        if (!t.field) p.fail(ptr, "\"" + type + "\" has no animatable float \"" + field + "\"");
+        t.property = AnimatedProperty::Float;
+    }
+}
+
+std::string readTargetPath(const Parser& p, const json& j, const std::string& ptr) {
+    const std::string path = p.string(j, ptr);
+    if (path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos)
+        p.fail(ptr, "a target is a path of child names below the animator's object, like \"Arm/Hand\"");
+    return path;
+}
+
+// Keys are [time, value] pairs: times normalised 0..1 and increasing, values a number for floats and
+// [x, y, z] otherwise.
+void readKeys(const Parser& p, const json& j, const std::string& ptr, AnimationCurve& curve) {
+    p.array(j, ptr);
+    if (j.empty()) p.fail(ptr, "a curve needs at least one key");
+    const std::size_t d = static_cast<std::size_t>(curve.dimension);
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const std::string kp = ptr + "/" + std::to_string(i);
+        const json& k = j[i];
+        if (!k.is_array() || k.size() != 2) p.fail(kp, "a key is [time, value]");
+        const double t = p.number(k[0], kp + "/0");
+        if (t < 0 || t > 1) p.fail(kp + "/0", "a key's time is a normalised time from 0 to 1");
+        if (!curve.times.empty() && !(t > curve.times.back()))
+            p.fail(kp + "/0", "key times must increase");
+        curve.times.push_back(static_cast<float>(t));
+        if (d == 1) {
+            curve.values.push_back(static_cast<float>(p.number(k[1], kp + "/1")));
+        } else {
+            if (!k[1].is_array() || k[1].size() != d) p.fail(kp + "/1", "expected [x, y, z]");
+            for (std::size_t c = 0; c < d; ++c)
+                curve.values.push_back(static_cast<float>(p.number(k[1][c], kp + "/1/" + std::to_string(c))));
+        }
+    }
+    // Flat at the ends and at peaks and valleys, else the slope through the neighbours.
+    const std::size_t n = curve.times.size();
+    curve.tangents.assign(n * d, 0.f);
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        for (std::size_t c = 0; c < d; ++c) {
+            const float prev = curve.values[(i - 1) * d + c], here = curve.values[i * d + c],
+                        next = curve.values[(i + 1) * d + c];
+            if ((here - prev) * (next - here) <= 0.f) continue;
+            curve.tangents[i * d + c] = (next - prev) / (curve.times[i + 1] - curve.times[i - 1]);
+        }
+}
+
+void readCurves(const Parser& p, const json& arr, const std::string& ptr, AnimatorControllerLayer& layer,
+                AnimatorState& s) {
+    p.array(arr, ptr);
+    for (std::size_t i = 0; i < arr.size(); ++i) {
+        const std::string cp = ptr + "/" + std::to_string(i);
+        const json& j = arr[i];
+        p.object(j, cp, {"target", "property", "interpolation", "relative", "keys"});
+        AnimationTarget t;
+        t.source = cp;
+        if (const json* tg = p.find(j, "target")) t.path = readTargetPath(p, *tg, cp + "/target");
+        const json* prop = p.find(j, "property");
+        if (!prop) p.fail(cp, "a curve needs a \"property\"");
+        readProperty(p, *prop, cp + "/property", t);
+        if (const json* r = p.find(j, "relative")) t.relative = p.boolean(*r, cp + "/relative");
+        AnimationCurve curve;
+        curve.dimension = t.dimension();
+        if (const json* in = p.find(j, "interpolation")) {
+            const std::string mode = in->is_string() ? in->get<std::string>() : std::string();
+            if (mode != "linear" && mode != "smooth")
+                p.fail(cp + "/interpolation", "expected \"linear\" or \"smooth\"");
+            curve.smooth = mode == "smooth";
+        }
+        const json* keys = p.find(j, "keys");
+        if (!keys) p.fail(cp, "a curve needs \"keys\"");
+        readKeys(p, *keys, cp + "/keys", curve);
+
+        curve.target = -1;
+        for (std::size_t k = 0; k < layer.targets.size(); ++k) {
+            const AnimationTarget& o = layer.targets[k];
+            if (o.path != t.path || o.property != t.property || o.field != t.field) continue;
+            if (o.relative != t.relative)
+                p.fail(cp + "/relative", "another state drives \"" + t.propertyName + "\" of this target " +
+                                             (o.relative ? "relative" : "absolute") + "; make them agree");
+            curve.target = static_cast<int>(k);
+        }
+        if (curve.target < 0) {
+            curve.target = static_cast<int>(layer.targets.size());
+            layer.targets.push_back(std::move(t));
+        }
+        for (const AnimationCurve& other : s.curves)
+            if (other.target == curve.target)
+                p.fail(cp, "a second curve for the same property of the same target in this state");
+        s.curves.push_back(std::move(curve));
     }
 }
 
@@ -314,7 +480,7 @@ void readLayer(const Parser& p, const json& j, const std::string& ptr, AnimatorC
     for (std::size_t i = 0; i < states->size(); ++i) {
         const std::string sp = ptr + "/states/" + std::to_string(i);
         const json& sj = (*states)[i];
-        p.object(sj, sp, {"name", "length", "loop", "speed", "speedParameter", "events", "transitions"});
+        p.object(sj, sp, {"name", "length", "loop", "speed", "speedParameter", "events", "transitions", "curves"});
         const json* name = p.find(sj, "name");
         if (!name) p.fail(sp, "a state needs a \"name\"");
         AnimatorState s;
@@ -332,12 +498,18 @@ void readLayer(const Parser& p, const json& j, const std::string& ptr, AnimatorC
         const std::string sp = ptr + "/states/" + std::to_string(i);
         const json& sj = (*states)[i];
         readState(p, c, sj, sp, layer.states[i]);
+        if (const json* cv = p.find(sj, "curves")) readCurves(p, *cv, sp + "/curves", layer, layer.states[i]);
         if (const json* tr = p.find(sj, "transitions")) {
             p.array(*tr, sp + "/transitions");
             for (std::size_t k = 0; k < tr->size(); ++k)
                 layer.states[i].transitions.push_back(
                     readTransition(p, c, layer, (*tr)[k], sp + "/transitions/" + std::to_string(k), false));
         }
+    }
+    for (AnimatorState& s : layer.states) {
+        s.curveOf.assign(layer.targets.size(), -1);
+        for (std::size_t k = 0; k < s.curves.size(); ++k)
+            s.curveOf[static_cast<std::size_t>(s.curves[k].target)] = static_cast<int>(k);
     }
     if (const json* any = p.find(j, "anyState")) {
         p.array(*any, ptr + "/anyState");

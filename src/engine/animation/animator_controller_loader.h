@@ -9,7 +9,8 @@
 //       "states": [
 //         {"name": "Idle", "length": 2.0, "loop": true,                 // length in seconds, required
 //          "speed": 1, "speedParameter": "speed",                       // optional; a float multiplier
-//          "events": [ {"time": 0.5, "function": "Plop"} ],             // normalised time, operation name
+//          "events": [ {"time": 0.5, "function": "Plop"},               // normalised time, operation name
+//                      {"time": 0.9, "function": "Shake", "argument": 0.5} ],  // optional argument
 //          "transitions": [
 //            {"to": "Run", "when": [ {"parameter": "run", "test": "greater", "value": 0} ],
 //             "exitTime": 0.9, "duration": 0.15, "offset": 0} ]}       // exit time, fade and offset optional

@@ -5,14 +5,11 @@
 #include <cmath>
 
 #include "engine/canvas/canvas_system.h"
+#include "engine/canvas/rect_layout.h"
 #include "engine/render/render_system.h"
 #include "platform/input.h"
 
 namespace platform {
-
-namespace detail_ui {
-void syncChain(const Transform* t);
-}
 
 namespace {
 const int kRegistered = registerSystemFactory([](World& w) { return std::make_unique<CanvasSystem>(w); });
@@ -72,9 +69,11 @@ Camera* Canvas::eventCamera() const {
 }
 
 void Canvas::updateScreenPlacement() const {
-    if (!isScreenSpace() || !isTopLevel()) return;
-    const float s = scaleFactor();
-    Transform* t = transform();
+    if (isScreenSpace() && isTopLevel()) RectLayout::placeOnScreen(*this, scaleFactor());
+}
+
+void RectLayout::placeOnScreen(const Canvas& c, float s) {
+    Transform* t = c.transform();
     const Vector3 pos(static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.5f,
                       0.f);
     // Write only on change, so the transform's version tells the front end something moved.
@@ -82,7 +81,7 @@ void Canvas::updateScreenPlacement() const {
     if (t->rotation() != math::Identity()) t->setRotation(math::Identity());
     const Vector3 scale(s);
     if (t->localScale() != scale) t->setLocalScale(scale);
-    if (RectTransform* rt = GetComponent<RectTransform>()) {
+    if (RectTransform* rt = c.GetComponent<RectTransform>()) {
         rt->anchorMin = rt->anchorMax = Vector2(0.f);
         rt->pivot = Vector2(0.5f);
         rt->sizeDelta =
@@ -125,7 +124,7 @@ namespace {
 bool foldGroups(const GameObject* g, GroupState& st) {
     bool stop = false;
     for (auto& c : g->components())
-        if (auto* grp = dynamic_cast<const CanvasGroup*>(c.get()); grp && grp->enabled()) {
+        if (auto* grp = detail::castComponent<CanvasGroup>(c.get()); grp && grp->enabled()) {
             st.alpha *= grp->alpha;
             st.interactable = st.interactable && grp->interactable;
             st.blocksRaycasts = st.blocksRaycasts && grp->blocksRaycasts;
@@ -167,7 +166,7 @@ void shadowsOf(const GameObject* obj, std::vector<const Shadow*>& out) {
     out.clear();
     if (!obj) return;
     for (auto& c : obj->components())
-        if (auto* s = dynamic_cast<const Shadow*>(c.get()); s && s->enabled()) out.push_back(s);
+        if (auto* s = detail::castComponent<Shadow>(c.get()); s && s->enabled()) out.push_back(s);
 }
 }  // namespace ui
 
@@ -180,7 +179,7 @@ CanvasSystem* CanvasSystem::current() {
 }
 
 void CanvasSystem::componentLive(Component& c, bool live) {
-    auto* canvas = dynamic_cast<Canvas*>(&c);
+    auto* canvas = detail::castComponent<Canvas>(&c);
     if (!canvas) return;
     auto it = std::find(canvases_.begin(), canvases_.end(), canvas);
     if (live && it == canvases_.end()) canvases_.push_back(canvas);
@@ -268,52 +267,104 @@ bool insideQuad(const Vector2 q[4], Vector2 p) {
     return true;
 }
 
-// Depth-first over a canvas's tree in drawing order; `visit(graphic, state, corners, localRect, transform)`.
-template <class Visit>
-void walk(GameObject* g, Canvas* root, WalkState st, Visit& visit) {
-    const bool isRoot = g == root->gameObject();
-    if (!isRoot) {
-        if (!g->activeSelf()) return;
-        if (const Canvas* nested = g->GetComponent<Canvas>()) {
-            if (!nested->enabled()) return;       // a switched-off canvas hides its tree
-            if (nested->overrideSorting) return;  // drawn as a canvas of its own
-        }
-    }
-    if (isRoot) root->updateScreenPlacement();
-    const RectTransform* rt = g->GetComponent<RectTransform>();
-    if (rt) rt->sync();
-    // A group on an object with ignoreParentGroups starts afresh.
-    bool ignore = false;
-    for (auto& c : g->components())
-        if (auto* grp = dynamic_cast<const CanvasGroup*>(c.get());
-            grp && grp->enabled() && grp->ignoreParentGroups)
-            ignore = true;
-    if (ignore) st.group = GroupState{};
-    foldGroups(g, st.group);
+// What a walk knows of an object's parent: the rectangle it gives its children and whether it is an
+// interface object (one whose children anchors place).
+struct ParentRect {
+    Rect rect;
+    bool isUI = false;
+};
 
-    bool needsRect = false;
-    for (auto& c : g->components())
-        if (c->enabled() &&
-            (dynamic_cast<const Graphic*>(c.get()) || dynamic_cast<const RectMask2D*>(c.get()))) {
-            needsRect = true;
-            break;
-        }
-    if (needsRect) {
+ParentRect parentOfRoot(const Canvas* root) {
+    const Transform* p = root->transform()->parent();
+    const GameObject* pg = p ? p->gameObject() : nullptr;
+    return {parentRectOf(root->transform()),
+            pg && (pg->GetComponent<RectTransform>() != nullptr || pg->GetComponent<Canvas>() != nullptr)};
+}
+
+// The interface components of one object, found in one pass over its components.
+struct Parts {
+    const Canvas* canvas = nullptr;  // the first Canvas, enabled or not
+    const RectTransform* rt = nullptr;
+    std::uint32_t enabledKinds = 0;  // the kinds of its enabled components, together
+};
+constexpr std::uint32_t kInterfaceKinds = detail::kind::Canvas | detail::kind::RectTransform |
+                                          detail::kind::CanvasGroup | detail::kind::Graphic |
+                                          detail::kind::RectMask2D;
+Parts partsOf(const GameObject* g) {
+    Parts p;
+    for (auto& c : g->components()) {
+        const std::uint32_t k = c->kinds() & kInterfaceKinds;
+        if (!k) continue;
+        if ((k & detail::kind::Canvas) && !p.canvas) p.canvas = static_cast<const Canvas*>(c.get());
+        if ((k & detail::kind::RectTransform) && !p.rt) p.rt = static_cast<const RectTransform*>(c.get());
+        if (c->enabled()) p.enabledKinds |= k;
+    }
+    return p;
+}
+
+// Whether the walk of `root` goes into g: an active object that is not a switched-off canvas (which
+// hides its tree) nor a canvas sorted on its own (walked as a root of its own).
+bool entered(const GameObject* g, const Canvas* root, const Parts& parts) {
+    if (g == root->gameObject()) return true;
+    if (!g->activeSelf()) return false;
+    return !parts.canvas || (parts.canvas->enabled() && !parts.canvas->overrideSorting);
+}
+
+// Brings one object in line with its anchors; returns what it gives its children.
+ParentRect layOutObject(const GameObject* g, const Canvas* root, const Parts& parts, const ParentRect& parent) {
+    const bool isUI = parts.rt || parts.canvas;
+    if (parts.canvas && parts.canvas->enabled() && parts.canvas->isScreenSpace() && parts.canvas->isTopLevel()) {
+        // Only a root can be a screen canvas: one scale factor for its placement and its rectangle.
+        const float s = parts.canvas->scaleFactor();
+        RectLayout::placeOnScreen(*parts.canvas, s);
+        return {RectLayout::screenRect(s), isUI};
+    }
+    if (g == root->gameObject()) root->updateScreenPlacement();
+    if (parts.rt && parent.isUI) RectLayout::place(*parts.rt, parent.rect);
+    return {parts.rt ? RectLayout::fromParent(*parts.rt, parent.rect) : Rect{}, isUI};
+}
+
+// The layout alone: every object of the tree in line with its anchors, nothing else looked at.
+void layOutTree(const GameObject* g, const Canvas* root, const ParentRect& parent) {
+    const Parts parts = partsOf(g);
+    if (!entered(g, root, parts)) return;
+    const ParentRect mine = layOutObject(g, root, parts, parent);
+    const auto& kids = g->transform()->children();
+    for (std::size_t i = 0; i < kids.size(); ++i) layOutTree(kids[i]->gameObject(), root, mine);
+}
+
+// Depth-first over a canvas's tree in drawing order, laying out as it goes;
+// `visit(graphic, state, corners, localRect)`.
+template <class Visit>
+void walk(GameObject* g, Canvas* root, WalkState st, const ParentRect& parent, Visit& visit) {
+    const Parts parts = partsOf(g);
+    if (!entered(g, root, parts)) return;
+    const bool isRoot = g == root->gameObject();
+    const ParentRect mine = layOutObject(g, root, parts, parent);
+    if (parts.enabledKinds & detail::kind::CanvasGroup) {
+        // A group on an object with ignoreParentGroups starts afresh.
+        bool ignore = false;
+        for (auto& c : g->components())
+            if (auto* grp = detail::castComponent<CanvasGroup>(c.get());
+                grp && grp->enabled() && grp->ignoreParentGroups)
+                ignore = true;
+        if (ignore) st.group = GroupState{};
+        foldGroups(g, st.group);
+    }
+
+    if (parts.enabledKinds & (detail::kind::Graphic | detail::kind::RectMask2D)) {
         Rect r{};
-        if (rt) {
-            r = rt->rect();
+        if (parts.rt) {
+            r = mine.rect;
         } else if (isRoot && root->isScreenSpace()) {
             // A screen canvas without its own RectTransform: its rectangle is the screen.
-            const float s = root->scaleFactor();
-            const Vector2 size(static_cast<float>(Screen::width()) / s,
-                               static_cast<float>(Screen::height()) / s);
-            r = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+            r = RectLayout::screenRect(*root);
         }
         Vector3 corners[4];
         cornersOf(g->transform(), r, corners);
-        for (auto& c : g->components()) {
-            if (!c->enabled()) continue;
-            if (dynamic_cast<const RectMask2D*>(c.get())) {
+        if (parts.enabledKinds & detail::kind::RectMask2D)
+            for (auto& c : g->components()) {
+                if (!c->enabled() || !(c->kinds() & detail::kind::RectMask2D)) continue;
                 Vector2 s[4];
                 if (toScreen(root, corners, s)) {
                     const Rect box = boundsOf(s);
@@ -321,13 +372,14 @@ void walk(GameObject* g, Canvas* root, WalkState st, Visit& visit) {
                     st.clipped = true;
                 }
             }
-        }
-        for (auto& c : g->components())
-            if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->enabled()) visit(gr, st, corners, r);
+        if (parts.enabledKinds & detail::kind::Graphic)
+            for (auto& c : g->components())
+                if (auto* gr = detail::castComponent<Graphic>(c.get()); gr && gr->enabled())
+                    visit(gr, st, corners, r);
     }
     // Index loop over a copy-free list: visitors do not change the hierarchy.
     const auto& kids = g->transform()->children();
-    for (std::size_t i = 0; i < kids.size(); ++i) walk(kids[i]->gameObject(), root, st, visit);
+    for (std::size_t i = 0; i < kids.size(); ++i) walk(kids[i]->gameObject(), root, st, mine, visit);
 }
 }  // namespace
 
@@ -341,10 +393,7 @@ WalkState startState(const Canvas* root) {
 }  // namespace
 
 void CanvasSystem::layout() {
-    struct Nothing {
-        void operator()(Graphic*, const WalkState&, const Vector3*, const Rect&) {}
-    } none;
-    for (Canvas* c : rootCanvases()) walk(c->gameObject(), c, startState(c), none);
+    for (Canvas* c : rootCanvases()) layOutTree(c->gameObject(), c, parentOfRoot(c));
 }
 
 void CanvasSystem::collect(std::vector<UIDrawItem>& out) {
@@ -363,7 +412,7 @@ void CanvasSystem::collect(std::vector<UIDrawItem>& out) {
             item.clipRect = st.clip;
             out.push_back(item);
         };
-        walk(root->gameObject(), root, startState(root), visit);
+        walk(root->gameObject(), root, startState(root), parentOfRoot(root), visit);
     }
 }
 
@@ -377,7 +426,7 @@ void CanvasSystem::raycastAll(Vector2 p, std::vector<RaycastResult>& out) {
             if (!toScreen(root, corners, s) || !insideQuad(s, p)) return;
             out.push_back({gr->gameObject(), gr, root, p});
         };
-        walk(root->gameObject(), root, startState(root), visit);
+        walk(root->gameObject(), root, startState(root), parentOfRoot(root), visit);
     }
     std::reverse(out.begin(), out.end());  // topmost first
 }
@@ -388,7 +437,6 @@ GameObject* CanvasSystem::raycastTop(Vector2 p) {
 }
 
 void CanvasSystem::afterInput() {
-    layout();
     processPointer();
 }
 

@@ -1,4 +1,5 @@
 // Content names and serialised fields of the interface components.
+#include "platform/animatable.h"
 #include "platform/canvas.h"
 #include "platform/resources.h"
 
@@ -83,5 +84,14 @@ BRAVADA_COMPONENT(ScrollRect, field("content", &ScrollRect::content),
                   field("elasticity", &ScrollRect::elasticity), field("inertia", &ScrollRect::inertia),
                   field("decelerationRate", &ScrollRect::decelerationRate),
                   field("scrollSensitivity", &ScrollRect::scrollSensitivity));
+
+// Floats animation curves may drive ("CanvasGroup.alpha", "Image.alpha").
+BRAVADA_ANIMATABLE_FIELD(CanvasGroup, "alpha", &CanvasGroup::alpha);
+BRAVADA_ANIMATABLE(Image, "alpha", [](const Image& g) { return g.color.a; }, [](Image& g, float v) { g.color.a = v; });
+BRAVADA_ANIMATABLE(Image, "fillAmount", [](const Image& g) { return g.fillAmount(); },
+                   [](Image& g, float v) { g.setFillAmount(v); });
+BRAVADA_ANIMATABLE(RawImage, "alpha", [](const RawImage& g) { return g.color.a; },
+                   [](RawImage& g, float v) { g.color.a = v; });
+BRAVADA_ANIMATABLE(Text, "alpha", [](const Text& g) { return g.color.a; }, [](Text& g, float v) { g.color.a = v; });
 
 }  // namespace platform

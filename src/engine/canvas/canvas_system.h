@@ -14,8 +14,11 @@ class CanvasSystem final : public System {
     static CanvasSystem* current();
 
     void componentLive(Component& c, bool live) override;
-    void afterInput() override;  // layout, then pointer events
-    void beforeDraw() override;  // layout for the front end
+    // Pointer events. Their hit tests lay out the trees they walk, so a screen resized or a rectangle
+    // changed in Start since the last layout is hit where it now is.
+    void afterInput() override;
+    // The frame's one layout pass, after LateUpdate, for the front end and the next frame's scripts.
+    void beforeDraw() override;
 
     // Root canvases, back to front.
     const std::vector<Canvas*>& rootCanvases();

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/canvas/canvas_system.h"
+#include "engine/canvas/rect_layout.h"
 #include "platform/canvas.h"
 
 namespace platform {
@@ -9,39 +10,46 @@ namespace {
 bool isUIObject(const GameObject* g) {
     return g && (g->GetComponent<RectTransform>() != nullptr || g->GetComponent<Canvas>() != nullptr);
 }
-// The canvas on g when it is a root canvas drawn on the screen (its rectangle is the screen).
-const Canvas* screenRootOn(const GameObject* g) {
-    const Canvas* c = g ? g->GetComponent<Canvas>() : nullptr;
-    return c && c->enabled() && c->isScreenSpace() && c->isTopLevel() ? c : nullptr;
-}
 Rect rectOfObject(const GameObject* g);
 Rect parentRect(const Transform* t) {
     const Transform* p = t ? t->parent() : nullptr;
     return p ? rectOfObject(p->gameObject()) : Rect{};
 }
 Rect rectOfObject(const GameObject* g) {
-    if (const Canvas* c = screenRootOn(g)) {
-        const float s = c->scaleFactor();
-        const Vector2 size(static_cast<float>(Screen::width()) / s, static_cast<float>(Screen::height()) / s);
-        return {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
-    }
+    if (const Canvas* c = RectLayout::screenRootOn(g)) return RectLayout::screenRect(*c);
     const RectTransform* rt = g ? g->GetComponent<RectTransform>() : nullptr;
-    if (!rt) return {};
-    const Rect pr = parentRect(g->transform());
-    const Vector2 size = pr.size() * (rt->anchorMax - rt->anchorMin) + rt->sizeDelta;
-    return {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
+    return rt ? RectLayout::fromParent(*rt, parentRect(g->transform())) : Rect{};
 }
 // Whether anchors place this object: under an interface parent and not a screen canvas itself.
 bool laidOut(const RectTransform* rt) {
     const GameObject* g = rt->gameObject();
-    if (!g || screenRootOn(g)) return false;
+    if (!g || RectLayout::screenRootOn(g)) return false;
     const Transform* p = g->transform()->parent();
     return p && isUIObject(p->gameObject());
 }
 Vector2 xy(const Vector3& v) {
     return {v.x, v.y};
 }
+Vector2 anchorReferenceIn(const RectTransform& rt, const Rect& pr) {
+    const Vector2 a = rt.anchorMin + (rt.anchorMax - rt.anchorMin) * rt.pivot;
+    return pr.min() + a * pr.size();
+}
 }  // namespace
+
+const Canvas* RectLayout::screenRootOn(const GameObject* g) {
+    const Canvas* c = g ? g->GetComponent<Canvas>() : nullptr;
+    return c && c->enabled() && c->isScreenSpace() && c->isTopLevel() ? c : nullptr;
+}
+
+Rect RectLayout::screenRect(float s) {
+    const Vector2 size(static_cast<float>(Screen::width()) / s, static_cast<float>(Screen::height()) / s);
+    return {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+}
+
+Rect RectLayout::fromParent(const RectTransform& rt, const Rect& pr) {
+    const Vector2 size = pr.size() * (rt.anchorMax - rt.anchorMin) + rt.sizeDelta;
+    return {-rt.pivot.x * size.x, -rt.pivot.y * size.y, size.x, size.y};
+}
 
 Rect parentRectOf(const Transform* t) {
     return parentRect(t);
@@ -52,37 +60,38 @@ Rect RectTransform::rect() const {
 }
 
 Vector2 RectTransform::anchorReference() const {
-    const Rect pr = parentRect(transform());
-    const Vector2 a = anchorMin + (anchorMax - anchorMin) * pivot;
-    return pr.min() + a * pr.size();
+    return anchorReferenceIn(*this, parentRect(transform()));
 }
 
 void RectTransform::sync() const {
-    if (!laidOut(this)) return;
-    Transform* t = transform();
+    if (laidOut(this)) RectLayout::place(*this, parentRect(transform()));
+}
+
+void RectLayout::place(const RectTransform& rt, const Rect& parentRect) {
+    Transform* t = rt.transform();
     const Vector3 lp = t->localPosition();
     const Handle parent = t->parent()->gameObject()->handle();
-    const Vector2 ref = anchorReference();
-    if (written_ && parent == writtenParent_ && ref == writtenRef_) {
+    const Vector2 ref = anchorReferenceIn(rt, parentRect);
+    if (rt.written_ && parent == rt.writtenParent_ && ref == rt.writtenRef_) {
         // Nothing moved the anchors: a changed local position is a script moving the object.
-        if (xy(lp) != writtenLocal_) {
-            anchored_ = xy(lp) - ref;
-            writtenLocal_ = xy(lp);
+        if (xy(lp) != rt.writtenLocal_) {
+            rt.anchored_ = xy(lp) - ref;
+            rt.writtenLocal_ = xy(lp);
         }
         return;
     }
-    Vector2 ap = anchored_;
-    if (written_ && xy(lp) != writtenLocal_)
+    Vector2 ap = rt.anchored_;
+    if (rt.written_ && xy(lp) != rt.writtenLocal_)
         // Moved since the last layout: against the old anchors, or the new parent's when it was
         // reparented keeping its world position.
-        ap = xy(lp) - (parent == writtenParent_ ? writtenRef_ : ref);
-    anchored_ = ap;
+        ap = xy(lp) - (parent == rt.writtenParent_ ? rt.writtenRef_ : ref);
+    rt.anchored_ = ap;
     const Vector2 target = ref + ap;
     if (target != xy(lp)) t->setLocalPosition(Vector3(target, lp.z));
-    written_ = true;
-    writtenLocal_ = target;
-    writtenRef_ = ref;
-    writtenParent_ = parent;
+    rt.written_ = true;
+    rt.writtenLocal_ = target;
+    rt.writtenRef_ = ref;
+    rt.writtenParent_ = parent;
 }
 
 Vector2 RectTransform::anchoredPosition() const {
@@ -152,20 +161,25 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     sizeDelta[i] = size - ps[i] * (anchorMax[i] - anchorMin[i]);
 }
 
-namespace detail_ui {
-// Lays out the chain from the root down to t, so its world pose is current.
-void syncChain(const Transform* t) {
-    if (!t) return;
-    syncChain(t->parent());
-    const GameObject* g = t->gameObject();
-    if (const Canvas* c = screenRootOn(g)) c->updateScreenPlacement();
-    if (const RectTransform* rt = g->GetComponent<RectTransform>()) rt->sync();
+Rect RectLayout::syncChain(const Transform* t) {
+    bool isUI = false;
+    return t ? syncChain(t, isUI) : Rect{};
 }
-}  // namespace detail_ui
+
+Rect RectLayout::syncChain(const Transform* t, bool& isUI) {
+    bool parentIsUI = false;
+    const Rect pr = t->parent() ? syncChain(t->parent(), parentIsUI) : Rect{};
+    const GameObject* g = t->gameObject();
+    const Canvas* screenRoot = screenRootOn(g);
+    if (screenRoot) screenRoot->updateScreenPlacement();
+    const RectTransform* rt = g->GetComponent<RectTransform>();
+    if (rt && !screenRoot && parentIsUI) place(*rt, pr);
+    isUI = rt || g->GetComponent<Canvas>();
+    return rectOf(screenRoot, rt, pr);
+}
 
 void RectTransform::GetWorldCorners(Vector3 out[4]) const {
-    detail_ui::syncChain(transform());
-    const Rect r = rect();
+    const Rect r = RectLayout::syncChain(transform());
     const Matrix4x4 m = transform()->localToWorldMatrix();
     out[0] = Vector3(m * Vector4(r.xMin(), r.yMin(), 0.f, 1.f));
     out[1] = Vector3(m * Vector4(r.xMin(), r.yMax(), 0.f, 1.f));
@@ -191,7 +205,7 @@ Rect RectTransform::screenRect() const {
 }
 
 void RectTransform::onLiveChanged(bool live) {
-    if (live) detail_ui::syncChain(transform());
+    if (live) RectLayout::syncChain(transform());
 }
 
 }  // namespace platform

@@ -1,0 +1,28 @@
+#include "run/block_wall.h"
+
+#include "frame/sa.h"
+#include "platform/resources.h"
+
+BRAVADA_COMPONENT(BlockWall);
+
+void BlockWall::Start() {
+    rbs.clear();
+    for (platform::Transform* child : transform()->children())
+        for (platform::Rigidbody* rb : child->gameObject()->GetComponentsInChildren<platform::Rigidbody>(true))
+            rbs.push_back(rb);
+}
+
+void BlockWall::OnTriggerEnter(platform::Collider* other) {
+    if (!other || !other->CompareTag("Stickman")) return;
+    StandardAssets::SA::PlayHaptic(platform::HapticTypes::HeavyImpact);
+    Explode(other->transform());
+    // Once: later members pass the fallen pieces.
+    if (platform::Collider* c = GetComponent<platform::Collider>()) c->setEnabled(false);
+}
+
+void BlockWall::Explode(platform::Transform* other) {
+    if (!other) return;
+    const platform::Vector3 centre = other->position();
+    for (auto& r : rbs)
+        if (platform::Rigidbody* rb = r.get()) rb->AddExplosionForce(force, centre, radius);
+}

@@ -1,0 +1,77 @@
+#include "run/camera_script.h"
+
+#include "frame/sa.h"
+#include "platform/time.h"
+#include "run/player_script.h"
+
+using platform::field;
+using platform::Transform;
+using platform::Vector3;
+namespace math = platform::math;
+
+BRAVADA_ENUM(CameraScript::CameraValues::CameraType, "None", "Start", "Follow", "Punch", "FollowBoy", "Fusion",
+             "FollowBoySlow")
+BRAVADA_COMPONENT(CameraScript, field("camScale", &CameraScript::camScale), field("minScale", &CameraScript::minScale),
+                  field("cameraValues", &CameraScript::cameraValues));
+
+std::vector<platform::FieldInfo<CameraScript::CameraValues>> CameraScript::CameraValues::bravadaFields() {
+    return {field("type", &CameraValues::type), field("pos", &CameraValues::pos), field("rot", &CameraValues::rot),
+            field("moveSpeed", &CameraValues::moveSpeed), field("rotSpeed", &CameraValues::rotSpeed)};
+}
+
+void CameraScript::Awake() { scr = this; }
+
+void CameraScript::OnDestroy() {
+    if (scr.get() == this) scr = nullptr;
+}
+
+void CameraScript::Start() {
+    tr = transform();
+    SetCamera(CameraType::Start);
+}
+
+void CameraScript::SetCamera(CameraType type) {
+    CameraScript* c = scr.get();
+    if (!c) return;
+    for (const CameraValues& v : c->cameraValues)
+        if (v.type == type) {
+            c->currentValues = v;
+            c->hasPreset_ = true;
+            return;
+        }
+}
+
+Transform* CameraScript::TargetFor(CameraType type) const {
+    // The run's presets follow the crowd root; the end-of-level presets follow figures of the final
+    // fight, which the scene does not have yet, so those presets hold the camera still.
+    if (type != CameraType::Start && type != CameraType::Follow) return nullptr;
+    PlayerScript* p = PlayerScript::scr.get();
+    return p ? p->tr.get() : nullptr;
+}
+
+void CameraScript::FixedUpdate() { Follow(TargetFor(currentValues.type)); }
+
+float CameraScript::Widening() const {
+    if (!camScale) return 1.f;
+    PlayerScript* p = PlayerScript::scr.get();
+    const float a = p ? math::Clamp(p->maxX - p->minX - minScale, 0.f, 10.f) * 0.15f + 1.f : 1.f;
+    return a * StandardAssets::SA::CameraScale();
+}
+
+void CameraScript::Follow(Transform* target) {
+    if (!hasPreset_ || !target || !tr) return;
+    const float step = platform::Time::deltaTime();
+    const float k = Widening();
+    const CameraValues& v = currentValues;
+    Vector3 desired = target->position() + k * v.pos;
+    PlayerScript* p = PlayerScript::scr.get();
+    // Follow centres on the crowd's width and keeps its distance from the crowd's front; an empty
+    // crowd has no extents, so the camera stays with the root.
+    if (v.type == CameraType::Follow && p && !p->stickmans.empty()) {
+        desired.x = (p->minX + p->maxX) / 2.f;
+        desired.z = p->maxZ + k * v.pos.z;
+    }
+    const Vector3 pos = tr->position();
+    tr->setPosition(pos + (desired - pos) * math::Clamp01(v.moveSpeed * step));
+    tr->setRotation(math::Lerp(tr->rotation(), math::Euler(v.rot), math::Clamp01(v.rotSpeed * step)));
+}

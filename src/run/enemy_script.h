@@ -1,0 +1,33 @@
+#pragma once
+// A single enemy figure on the track: picks one crowd member within reach, and both run to the
+// point halfway between them and fall together.
+#include "platform/animation.h"
+#include "platform/math.h"
+#include "platform/scene_graph.h"
+
+class StickmanScript;
+
+class EnemyScript : public platform::Behaviour {
+public:
+    platform::Ref<StickmanScript> target;
+    bool alive = true;
+    float health = 100.f;
+    platform::Ref<platform::Transform> tr;
+    bool attack = false;  // it has picked its member
+    bool activ = false;   // its duel has begun
+    platform::Ref<StickmanScript> targetEnemy;
+    platform::Ref<platform::Animator> anim;
+    platform::Ref<platform::GameObject> objSkin;
+    float dis = 0.f;
+    platform::Vector3 v3{0.f};  // the meeting point
+
+    static constexpr float reach = 20.f;
+    static constexpr float meetDistance = 1.75f;
+
+    void Start() override;
+    void Update() override;
+
+    void StartAI(StickmanScript* stickman);
+    void GetDamage(float dmg);
+    void Die();
+};

@@ -1,0 +1,25 @@
+#include "run/on_click.h"
+
+#include "frame/sa.h"
+#include "platform/canvas.h"
+#include "platform/input.h"
+#include "platform/resources.h"
+#include "run/camera_script.h"
+
+namespace StandardAssets {
+
+BRAVADA_COMPONENT_NAMED(OnClick, "OnClick");
+
+bool OnClick::IsPointerOverUIElement() {
+    return platform::EventSystem::IsPointerOverGameObject(platform::Input::mousePosition());
+}
+
+void OnClick::Update() {
+    // One run per scene visit: a tap on the track after the level has ended starts nothing.
+    if (SA::Hide::isGame || started_ || !platform::Input::GetMouseButtonDown(0) || IsPointerOverUIElement()) return;
+    started_ = true;
+    SA::StartGame();
+    CameraScript::SetCamera(CameraScript::CameraType::Follow);
+}
+
+}  // namespace StandardAssets

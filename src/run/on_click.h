@@ -1,0 +1,17 @@
+#pragma once
+// Starts the level on a tap that lands outside the interface.
+#include "platform/scene_graph.h"
+
+namespace StandardAssets {
+
+class OnClick : public platform::Behaviour {
+public:
+    void Update() override;
+    // A ray through every interface element at the pointer hits at least one.
+    static bool IsPointerOverUIElement();
+
+private:
+    bool started_ = false;
+};
+
+}  // namespace StandardAssets

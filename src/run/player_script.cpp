@@ -1,0 +1,200 @@
+#include "run/player_script.h"
+
+#include <algorithm>
+
+#include "frame/sa.h"
+#include "frame/settings.h"
+#include "frame/values.h"
+#include "platform/animation.h"
+#include "platform/input.h"
+#include "platform/resources.h"
+#include "platform/time.h"
+#include "run/stickman_script.h"
+#include "run/tutorial_script.h"
+#include "scenery/ground_script.h"
+
+using platform::Animator;
+using platform::Input;
+using platform::Time;
+using platform::Transform;
+using platform::Vector3;
+using StandardAssets::SA;
+namespace math = platform::math;
+
+BRAVADA_COMPONENT(PlayerScript);
+
+namespace {
+const int kRun = Animator::StringToHash("run");
+const int kSpeed = Animator::StringToHash("speed");
+const Vector3 kStart(0.f, 0.f, 10.f);
+}  // namespace
+
+void PlayerScript::Awake() {
+    // The root survives scene loads, so every level scene brings a second copy.
+    if (PlayerScript* s = scr.get(); s && s != this) {
+        if (Transform* t = s->tr.get()) t->setPosition(kStart);
+        gameObject()->SetActive(false);
+        return;
+    }
+    scr = this;
+    owner_ = true;
+    tr = transform();
+    tr->setPosition(kStart);
+    platform::DontDestroyOnLoad(gameObject());
+}
+
+void PlayerScript::OnDestroy() {
+    if (owner_ && scr.get() == this) scr = nullptr;
+}
+
+bool PlayerScript::Remove(StickmanScript* s) {
+    auto it = std::find_if(stickmans.begin(), stickmans.end(), [s](const auto& m) { return m.get() == s; });
+    if (it == stickmans.end()) return false;
+    stickmans.erase(it);
+    return true;
+}
+
+void PlayerScript::ResetValues() {
+    distX = 0.f;
+    fight = false;
+    move = false;
+    v3 = Vector3(0.f);
+    fusion = false;
+    minZ = maxZ = minX = maxX = 0.f;
+}
+
+void PlayerScript::Run(bool run) {
+    const int value = run ? Settings::runID + 1 : 0;
+    for (auto& m : stickmans)
+        if (StickmanScript* s = m.get())
+            if (Animator* a = s->anim.get()) a->SetInteger(kRun, value);
+}
+
+// ---- per frame ------------------------------------------------------------------------------------------
+void PlayerScript::LateUpdate() {
+    if (fight || !SA::Hide::isGame) return;
+    if (!fusion) {
+        SetBoost();
+        SetSpeed();
+        GetInput();
+    }
+    if (StandardAssets::Values::currentLevel == 0 && Settings::tut) CheckTut();
+}
+
+void PlayerScript::SetBoost() {
+    if (!boost) return;
+    boostTime += Time::deltaTime();
+    if (boostTime >= Settings::boostTime) {
+        boostTime = 0.f;
+        boost = false;
+    }
+}
+
+void PlayerScript::SetSpeed() {
+    const float target = !move ? 0.f : (boost ? Settings::moveBoostSpeed : Settings::moveSpeed);
+    speedNow = math::MoveTowards(speedNow, target, 40.f * Time::deltaTime());
+    const float animSpeed = math::Clamp(speedNow / 9.f, 0.f, 1.5f);
+    for (auto& m : stickmans)
+        if (StickmanScript* s = m.get())
+            if (Animator* a = s->anim.get()) a->SetFloat(kSpeed, animSpeed);
+}
+
+void PlayerScript::GetInput() {
+    if (!SA::Hide::isGame) return;
+    CheckMove();
+    if (Input::touchCount() > 0) {
+        const platform::Touch t = Input::GetTouch(0);
+        if (t.phase == platform::TouchPhase::Moved) distX += t.deltaPosition.x * Settings::mul * Settings::sens;
+    }
+}
+
+void PlayerScript::CheckMove() {
+    if (Input::GetMouseButtonDown(0)) {
+        move = true;
+        Run(true);
+    }
+    if (Input::GetMouseButtonUp(0)) {
+        distX = tr->position().x;
+        move = false;
+        Run(false);
+    }
+}
+
+void PlayerScript::CheckTut() {
+    TutorialScript* tut = TutorialScript::scr.get();
+    if (!showTut) {
+        if (tr->position().z >= 70.f && !tutDone) {
+            showTut = true;
+            if (tut) tut->StartTutorial(TutorialScript::Tutorial::Release);
+            Time::setTimeScale(0.f);
+        }
+        if (!showTut) return;
+    }
+    if (Input::GetMouseButtonUp(0)) {
+        tutDone = true;
+        showTut = false;
+        Time::setTimeScale(1.f);
+        if (tut) tut->StartTutorial(TutorialScript::Tutorial::None);
+    }
+}
+
+// ---- per physics step ------------------------------------------------------------------------------------
+void PlayerScript::FixedUpdate() {
+    if (!fight && SA::Hide::isGame) {
+        SetPoition();
+        SetRotation();
+    }
+}
+
+void PlayerScript::GetStickmanPoitionsX() {
+    maxX = -100.f;
+    minX = 100.f;
+    for (auto& m : stickmans)
+        if (StickmanScript* s = m.get()) {
+            const float x = s->tr->position().x;
+            maxX = std::max(maxX, x);
+            minX = std::min(minX, x);
+        }
+}
+
+void PlayerScript::GetStickmanPoitionsZ() {
+    maxZ = -100000.f;
+    minZ = 100000.f;
+    for (auto& m : stickmans)
+        if (StickmanScript* s = m.get()) {
+            const float z = s->tr->position().z;
+            maxZ = std::max(maxZ, z);
+            minZ = std::min(minZ, z);
+        }
+}
+
+float PlayerScript::GetMaxRand() const {
+    const float r = GroundScript::rand;
+    const float x = tr->position().x;
+    return math::Clamp(distX, -r - (minX - x), r - (maxX - x));
+}
+
+void PlayerScript::SetPoition() {
+    GetStickmanPoitionsX();
+    GetStickmanPoitionsZ();
+    const float step = Time::deltaTime();
+    Vector3 pos = tr->position();
+    v3 = pos;
+    if (move) {
+        distX = GetMaxRand();
+        v3.x = distX;
+    }
+    pos += (v3 - pos) * math::Clamp01(step * 4.f);
+    pos += tr->forward() * speedNow * step;
+    tr->setPosition(pos);
+}
+
+void PlayerScript::SetRotation() {
+    const Vector3 f = tr->forward();
+    const Vector3 pos = tr->position();
+    const Vector3 look(v3.x + f.x * 2.f - pos.x, 0.f, v3.z + f.z * 2.f - pos.z);
+    const platform::Quaternion target = math::LookRotation(look);
+    const float k = math::Clamp01(Time::deltaTime() * 12.f);
+    for (auto& m : stickmans)
+        if (StickmanScript* s = m.get()) s->tr->setRotation(math::Lerp(s->tr->rotation(), target, k));
+}

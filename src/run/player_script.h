@@ -1,0 +1,56 @@
+#pragma once
+// The crowd root: one object for the whole process that the crowd's members hang under. While a
+// run is on it turns the finger's sideways drag into a lateral target, moves forward at the current
+// speed, keeps the outermost members on the track and turns every member towards where it steers.
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene_graph.h"
+
+class StickmanScript;
+
+class PlayerScript : public platform::Behaviour {
+public:
+    static inline platform::Ref<PlayerScript> scr;
+    static inline platform::Ref<StickmanScript> playerStickman;  // the leader
+
+    platform::Ref<platform::Transform> tr;
+    float distX = 0.f;                                  // the world x the root steers to
+    std::vector<platform::Ref<StickmanScript>> stickmans;  // the crowd, in joining order
+    bool fight = false;                                 // the end of the track was reached
+    bool tutDone = false;                               // the tutorial's "release" prompt is over
+    bool showTut = false;                               // that prompt is up and time is frozen
+    bool move = false;                                  // the finger is down
+    platform::Vector3 v3{0.f};                          // desired root position this step
+    float distSpeed = 0.f;
+    float minX = 0.f, maxX = 0.f, minZ = 0.f, maxZ = 0.f;  // members' extents; maxZ is the front
+    float speedNow = 0.f;
+    bool boost = false;
+    float boostTime = 0.f;
+    bool fusion = false;  // the merge phase at the end of the track
+    float fusSpeed = 0.f;
+
+    void Awake() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+    void ResetValues();
+    void Run(bool run);
+    void SetBoost();
+    void SetSpeed();
+    void GetInput();
+    void CheckMove();
+    void CheckTut();
+    void SetPoition();
+    void SetRotation();
+    void GetStickmanPoitionsX();
+    void GetStickmanPoitionsZ();
+    float GetMaxRand() const;
+
+    // Removes a member from the crowd list; true when it was in it.
+    bool Remove(StickmanScript* s);
+
+private:
+    bool owner_ = false;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// One stick figure: the leader, a recruit waiting on the track, or a member of the running crowd.
+// It reacts to what its trigger touches, flies a ballistic jump, pairs off with an enemy, dies and
+// shrinks away, and shows its skin only when the crowd is near.
+#include "platform/animation.h"
+#include "platform/math.h"
+#include "platform/physics.h"
+#include "platform/scene_graph.h"
+#include "platform/time.h"
+
+class PlayerScript;
+class GroupScript;
+class EnemyScript;
+
+class StickmanScript : public platform::Behaviour {
+public:
+    platform::Ref<PlayerScript> player;  // none for a waiting recruit or a parked gate member
+    platform::Ref<platform::Transform> tr;
+    bool fusion = false;
+    platform::Ref<platform::GameObject> objSkin;
+    platform::Ref<GroupScript> myGroup;
+    platform::Ref<platform::Animator> animPop;
+    bool randomSkin = false;
+    platform::Ref<platform::Transform> preParent;
+    platform::Vector3 Target{0.f, 0.f, 10.f};  // jump target offset
+    float firingAngle = 80.f;                  // degrees
+    float gravity = 9.81f;
+    bool jumping = false;
+    platform::Ref<platform::Transform> Projectile;  // what the jump moves
+    platform::Ref<EnemyScript> targetEnemy;
+    platform::Ref<platform::Animator> anim;
+    bool isAttacking = false;
+    bool alive = true;
+    float health = 100.f;
+    platform::Ref<EnemyScript> enemy;  // paired in a duel
+    platform::Ref<platform::Collider> col;
+    bool scaleDead = false;
+    float scaleTime = 0.f;
+
+    // Within this distance of the crowd root a hidden skin shows.
+    static constexpr float skinDistance = 60.f;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnTriggerEnter(platform::Collider* other) override;
+
+    void Init();
+    platform::Vector3 GetPosition() const;
+    void Collect(StickmanScript* collect);
+    void Die();
+    void GetDamage(float dmg);
+    void StartAI(EnemyScript* e);
+    void Attack();
+    void GoInUp();
+    void SetSkin();
+    void SetSkinObj(platform::GameObject* obj);
+    platform::Routine SimulateProjectile();
+
+private:
+    void ShrinkAway();
+};

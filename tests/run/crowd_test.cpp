@@ -1,0 +1,154 @@
+// Steering the crowd, recruiting, jumping, and losing members to obstacles and enemies.
+#include <gtest/gtest.h>
+
+#include "run/enemy_script.h"
+#include "run_fixture.h"
+
+using run_test::RunWorld;
+using run_test::group;
+using run_test::level;
+using platform::Vector3;
+
+namespace {
+float outermost(PlayerScript& p, bool right) {
+    float v = right ? -1e9f : 1e9f;
+    for (auto& m : p.stickmans) {
+        const float x = m->tr->position().x;
+        v = right ? std::max(v, x) : std::min(v, x);
+    }
+    return v;
+}
+}  // namespace
+
+TEST(Steering, KeepsTheOutermostMembersOnTheTrackWhateverTheDrag) {
+    // A group of recruits spread 2 units either side: the crowd is 4 wide once it has them.
+    RunWorld w({level({run_test::ground(), group(0.f, 14.f, {{-2.f, 0.f}, {0.f, 0.f}, {2.f, 0.f}})})});
+    ASSERT_FLOAT_EQ(GroundScript::rand, 4.5f);
+    w.startRun();
+    ASSERT_TRUE(w.runTo(16.f));
+    ASSERT_EQ(w.crowdSize(), 4);
+    for (float drag : {400.f, 5000.f, -5000.f, 900.f, -900.f}) {
+        for (int i = 0; i < 40; ++i) {
+            w.drag(drag / 40.f);
+            EXPECT_LE(outermost(w.crowd(), true), 4.5f + 1e-3f);
+            EXPECT_GE(outermost(w.crowd(), false), -4.5f - 1e-3f);
+        }
+    }
+    w.frames(120);  // settled against the left edge
+    // The target itself was clamped there, so the first drag back acts at once.
+    EXPECT_NEAR(w.crowd().distX, -2.5f, 1e-3f);
+    const float x = w.crowd().tr->position().x;
+    w.drag(40.f);
+    w.frames(3);
+    EXPECT_GT(w.crowd().tr->position().x, x + 0.1f);
+}
+
+TEST(Steering, APressAndAReleaseInOneFrameLeaveTheCrowdStanding) {
+    RunWorld w({level({run_test::ground()})});
+    w.startRun();
+    w.release();
+    w.frames(30);
+    platform::input_feed::pointerDown({100.f, 600.f});
+    platform::input_feed::pointerUp({100.f, 600.f});
+    w.frames(1);
+    EXPECT_FALSE(w.crowd().move);
+    EXPECT_FLOAT_EQ(w.crowd().distX, w.crowd().tr->position().x);
+}
+
+TEST(Steering, ReleasingStopsTheCrowdWithinAQuarterSecond) {
+    RunWorld w({level({run_test::ground()})});
+    w.startRun();
+    w.frames(60);
+    ASSERT_FLOAT_EQ(w.crowd().speedNow, 9.f);
+    w.release();   // seen after this frame's speed step
+    w.frames(13);  // 0.217 s of slowing down
+    EXPECT_GT(w.crowd().speedNow, 0.f);
+    w.frames(1);  // 0.233 s, past 9 / 40 = 0.225 s
+    EXPECT_EQ(w.crowd().speedNow, 0.f);
+    const float z = w.rootZ();
+    w.frames(30);
+    EXPECT_FLOAT_EQ(w.rootZ(), z);
+}
+
+TEST(Recruits, AGroupOfFiveJoinsOnOneContact) {
+    RunWorld w({level({run_test::ground(),
+                       group(0.f, 20.f, {{0.f, 0.f}, {-1.5f, 2.f}, {1.5f, 2.f}, {-1.5f, 4.f}, {1.5f, 4.f}})})});
+    w.startRun();
+    int frames = 0;
+    while (w.crowdSize() == 1 && frames++ < 600) w.frames(1);
+    EXPECT_EQ(w.crowdSize(), 6) << "the whole group in the frame of the first contact";
+    for (auto& m : w.crowd().stickmans) EXPECT_EQ(m->tr->parent(), w.crowd().tr.get());
+}
+
+TEST(Jump, AJumperPassesAnObstacleAndDiesOnOneAfterLanding) {
+    const std::string ramp =
+        R"({"name": "Ramp", "tag": "Jump", "position": [0, 0.5, 20], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [10, 1, 1]}]})";
+    auto wall = [](float z) {
+        return R"({"name": "Bar", "tag": "Obstacle", "position": [0, 0.5, )" + std::to_string(z) +
+               R"(], "components": [{"type": "BoxCollider", "size": [10, 1, 0.5]}]})";
+    };
+    RunWorld w({level({run_test::ground(), ramp, wall(28.f), wall(60.f)})});
+    w.startRun();
+    StickmanScript* leader = PlayerScript::playerStickman.get();
+    ASSERT_TRUE(w.runTo(22.f));
+    EXPECT_TRUE(leader->jumping);
+    ASSERT_TRUE(w.runTo(30.f));
+    EXPECT_TRUE(leader->alive) << "in the air over the first bar";
+    ASSERT_TRUE(w.runTo(45.f));
+    EXPECT_FALSE(leader->jumping);
+    EXPECT_EQ(leader->tr->parent(), w.crowd().tr.get());
+    // It landed back in the crowd: within a unit of the root, on the track.
+    EXPECT_LT(std::fabs(leader->tr->position().z - w.rootZ()), 1.f);
+    EXPECT_NEAR(leader->tr->position().y, 0.f, 1e-3f);
+    w.runTo(62.f, 200);
+    EXPECT_FALSE(leader->alive);
+    // The last member lost on an obstacle ends the level at once.
+    EXPECT_FALSE(w.running());
+    w.frames(1);
+    EXPECT_TRUE(w.losePanelShown());
+}
+
+TEST(Enemies, TakeOneMemberEachAndTheLastOneEndsTheLevelAfterASecond) {
+    auto enemy = [](float x, float z) {
+        return R"({"name": "Enemy", "position": [)" + std::to_string(x) + ", 0, " + std::to_string(z) +
+               R"(], "components": [{"type": "EnemyScript"}, {"type": "Animator", "controller": "Animations/Stickman"}],
+                 "children": [{"name": "Skin", "position": [0, 0.6, 0], "scale": [0.6, 0.6, 0.6], "components": [{"type": "SkinnedMeshRenderer", "primitive": "Capsule"}]}]})";
+    };
+    RunWorld w({level({run_test::ground(), enemy(-1.f, 40.f), enemy(1.f, 40.f), enemy(0.f, 90.f)})});
+    w.startRun();
+    w.grow(3);
+    ASSERT_TRUE(w.runTo(21.f));
+    w.frames(1);
+    // Both near enemies picked, in the same frame, two different members.
+    std::vector<EnemyScript*> enemies = platform::FindObjectsOfType<EnemyScript>();
+    ASSERT_EQ(enemies.size(), 3u);
+    int picked = 0;
+    for (EnemyScript* e : enemies)
+        if (e->attack) ++picked;
+    EXPECT_EQ(picked, 2);
+    EXPECT_NE(enemies[0]->targetEnemy.get(), enemies[1]->targetEnemy.get());
+    EXPECT_EQ(w.crowdSize(), 1);
+    // The duels end with both falling on the track.
+    w.frames(90);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(enemies[static_cast<std::size_t>(i)]->alive);
+        EXPECT_FALSE(enemies[static_cast<std::size_t>(i)]->targetEnemy->isActiveAndEnabled());
+    }
+    // The third enemy takes the last member: lost, with the panel a second later.
+    for (int i = 0; i < 1200 && w.crowdSize() > 0; ++i) w.frames(1);
+    EXPECT_EQ(w.crowdSize(), 0);
+    EXPECT_FALSE(w.running());
+    w.frames(50);
+    EXPECT_FALSE(w.losePanelShown());
+    w.frames(12);
+    EXPECT_TRUE(w.losePanelShown());
+}
+
+TEST(Enemies, ACrowdPassingOutOfReachLosesNobody) {
+    RunWorld w({level({run_test::ground(80.f, 60.f),
+                       R"({"name": "Enemy", "position": [25, 0, 40], "components": [{"type": "EnemyScript"}]})"})});
+    w.startRun();
+    ASSERT_TRUE(w.runTo(60.f));
+    EXPECT_EQ(w.crowdSize(), 1);
+    EXPECT_TRUE(w.running());
+}
