@@ -4,6 +4,7 @@
 #include "frame/sa.h"
 #include "frame/static_objects.h"
 #include "frame/values.h"
+#include "level_end/end_coins.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "platform/log.h"
@@ -84,8 +85,13 @@ void GameScript::SkinClose() {
 }
 
 void GameScript::Option(float t) {
+    // One way out per visit: a second tap on a panel while its reload waits would bank the reward twice.
+    if (leaving_) return;
     GameObject* skin = currentVersion.skinPanel.get();
     if (!skin) {
+        leaving_ = true;
+        // Without a skin panel the reward is still the player's.
+        if (Values::levelCompleted.value_or(false)) Values::coins += reward();
         SA::LoadScene(-1);
         return;
     }
@@ -94,11 +100,30 @@ void GameScript::Option(float t) {
         else SkinClose();
         return;
     }
+    leaving_ = true;
     if (t != 0.f) {
+        flyReward();
+        Values::coins += reward();
         StartCoroutine(ReloadAfter(t));
         return;
     }
     SA::LoadScene(-1);
+    if (Values::levelCompleted.value_or(false)) Values::coins += reward();
+}
+
+int GameScript::reward() {
+    EndCoins* e = EndCoins::scr.get();
+    return e ? e->c : 0;
+}
+
+void GameScript::flyReward() {
+    CoinSpawner* spawner = CoinSpawner::scr.get();
+    EndCoins* e = EndCoins::scr.get();
+    if (!spawner || !e) return;
+    // The flight starts where the win panel shows the reward.
+    platform::Vector3 from(0.f);
+    if (platform::Text* label = e->txtAllCoins.get()) from = label->transform()->position();
+    spawner->MoveAll(from, e->c);
 }
 
 platform::Routine GameScript::ReloadAfter(float seconds) {

@@ -44,6 +44,9 @@ public:
 private:
     platform::Routine EndSequence(float delay);
     platform::Routine ReloadAfter(float seconds);
+    static int reward();
+    static void flyReward();
+    bool leaving_ = false;
     static inline int endPanelOperations_ = 0;
 };
 

@@ -78,6 +78,7 @@ float SA::CameraScale() {
 }  // namespace StandardAssets
 
 #include "frame/game_script.h"
+#include "level_end/end_script.h"
 #include "run/tutorial_script.h"
 #include "services/analytics_script.h"
 
@@ -87,6 +88,7 @@ void SA::StartGame() {
     if (TutorialScript* t = TutorialScript::scr.get()) t->StartTutorial(TutorialScript::Tutorial::None);
     AnalyticsScript::level_start();  // raises allLevels and saves
     if (GameScript* g = GameScript::scr.get()) g->StartGame();
+    if (EndScript* e = EndScript::scr.get()) e->SetUp();
     Hide::CheckFirstStart();
     Hide::isGame = true;
 }

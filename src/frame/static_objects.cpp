@@ -1,5 +1,7 @@
 #include "frame/static_objects.h"
 
+#include "frame/sa.h"
+
 #include "platform/log.h"
 #include "platform/resources.h"
 
@@ -118,7 +120,10 @@ namespace StandardAssets {
 void GameSceneInit::Start() {
     if (auto* so = GetComponent<StaticObjects>()) so->OpenMenu();
     else platform::log::error("SA: GameSceneInit needs StaticObjects on its object");
-    // The rate-us check joins here once the rate-us prompt is part of the scene.
+    // The coins the last level's panel banked are saved here, so a quit from this menu keeps them.
+    // The rate-us check, which saves whether or not it shows its prompt, takes this over once the
+    // rate-us prompt is part of the scene.
+    SA::Hide::Save();
 }
 
 }  // namespace StandardAssets

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 
+#include "autoplay/autoplayer.h"
 #include "engine/content.h"
 #include "engine/world.h"
 #include "platform/device.h"
@@ -19,6 +20,8 @@
 namespace bravada {
 namespace {
 WindowRunner g_window = nullptr;
+// Seconds of play after which the built-in player gives a level up as stuck.
+constexpr float kLongestLevel = 900.f;
 
 // Every numeric flag takes plain decimal digits (a fraction only where the flag says so) within
 // its range: no sign, exponent, hexadecimal, infinity or trailing text, so a value can never
@@ -138,7 +141,6 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
     if (o.levels && !o.autoplay) return fail("--levels needs --autoplay");
     if (o.headless && !o.screenshot.empty())
         return fail("--screenshot needs the window: a headless run draws nothing");
-    if (o.autoplay) return fail("--autoplay: the built-in player is not part of this build yet");
     return o;
 }
 
@@ -151,13 +153,33 @@ int runHeadless(const Options& o) {
         return 1;
     }
     std::int64_t limit = o.frames ? *o.frames : (o.seconds ? static_cast<std::int64_t>(*o.seconds * 60.0 + 0.5) : -1);
-    if (limit < 0) {
+    if (limit < 0 && !(o.autoplay && o.levels)) {
         platform::log::info("bravada: headless without --frames or --seconds runs 600 frames");
         limit = 600;
     }
-    for (std::int64_t f = 0; f < limit; ++f) {
+    if (!o.autoplay) {
+        for (std::int64_t f = 0; f < limit; ++f) {
+            world.frame(dt);
+            if (stopForContent(world)) return 1;
+        }
+        return 0;
+    }
+    autoplay::Autoplayer player;
+    for (std::int64_t f = 0; limit < 0 || f < limit; ++f) {
+        player.beforeFrame(dt);
         world.frame(dt);
         if (stopForContent(world)) return 1;
+        if (auto report = player.afterFrame(dt)) {
+            std::printf("%s\n", report->line().c_str());
+            std::fflush(stdout);
+            if (o.levels && player.levelsFinished() >= *o.levels) return 0;
+        }
+        // A level that never ends (a body that never rests, a panel without a button) is a fault.
+        if (player.levelSeconds() > kLongestLevel) {
+            std::fprintf(stderr, "bravada: autoplay: level %d did not finish within %d seconds\n",
+                         player.levelsFinished() + 1, static_cast<int>(kLongestLevel));
+            return 1;
+        }
     }
     return 0;
 }

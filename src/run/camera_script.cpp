@@ -1,6 +1,8 @@
 #include "run/camera_script.h"
 
 #include "frame/sa.h"
+#include "frame/settings.h"
+#include "level_end/end_script.h"
 #include "platform/time.h"
 #include "run/player_script.h"
 
@@ -42,11 +44,18 @@ void CameraScript::SetCamera(CameraType type) {
 }
 
 Transform* CameraScript::TargetFor(CameraType type) const {
-    // The run's presets follow the crowd root; the end-of-level presets follow figures of the final
-    // fight, which the scene does not have yet, so those presets hold the camera still.
-    if (type != CameraType::Start && type != CameraType::Follow) return nullptr;
-    PlayerScript* p = PlayerScript::scr.get();
-    return p ? p->tr.get() : nullptr;
+    // The run follows the crowd root; the end of the level follows the giant, then the boy's hips.
+    if (type == CameraType::Start || type == CameraType::Follow) {
+        PlayerScript* p = PlayerScript::scr.get();
+        return p ? p->tr.get() : nullptr;
+    }
+    EndScript* e = EndScript::scr.get();
+    if (!e) return nullptr;
+    if (type == CameraType::FollowBoy || type == CameraType::FollowBoySlow) {
+        platform::Rigidbody* hips = e->boyHips.get();
+        return hips ? hips->transform() : nullptr;
+    }
+    return e->trGiantWoman.get();
 }
 
 void CameraScript::FixedUpdate() { Follow(TargetFor(currentValues.type)); }
@@ -64,6 +73,11 @@ void CameraScript::Follow(Transform* target) {
     const float k = Widening();
     const CameraValues& v = currentValues;
     Vector3 desired = target->position() + k * v.pos;
+    // While punching the camera rises with the giant's size, whatever her height.
+    if (v.type == CameraType::Punch)
+        if (EndScript* e = EndScript::scr.get())
+            desired.y = v.pos.y + math::Clamp(static_cast<float>(e->mergeCount) * 0.5f, 1.f, 6.f) *
+                                      (Settings::scaleFactor * 2.f);
     PlayerScript* p = PlayerScript::scr.get();
     // Follow centres on the crowd's width and keeps its distance from the crowd's front; an empty
     // crowd has no extents, so the camera stays with the root.

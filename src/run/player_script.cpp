@@ -5,6 +5,7 @@
 #include "frame/sa.h"
 #include "frame/settings.h"
 #include "frame/values.h"
+#include "level_end/end_script.h"
 #include "platform/animation.h"
 #include "platform/input.h"
 #include "platform/resources.h"
@@ -144,6 +145,37 @@ void PlayerScript::FixedUpdate() {
         SetPoition();
         SetRotation();
     }
+    if (fusion) Fusion();
+}
+
+void PlayerScript::Fusion() {
+    EndScript* end = EndScript::scr.get();
+    platform::Transform* giant = end ? end->trGiantWoman.get() : nullptr;
+    if (!giant) return;
+    const float step = platform::Time::fixedDeltaTime();
+    const platform::Vector3 target = giant->position();
+    bool unfinished = false;
+    for (auto& m : stickmans) {
+        StickmanScript* s = m.get();
+        if (!s || s->fusion) continue;
+        unfinished = true;
+        platform::Transform* t = s->tr ? s->tr.get() : s->transform();
+        // Far members close in fast, near ones finish at 8 units per second.
+        fusSpeed = math::Clamp(math::Distance(t->position(), target), 8.f, 2000.f);
+        t->setPosition(math::MoveTowards(t->position(), target, fusSpeed * step));
+        const platform::Vector3 look = target - t->position();
+        if (math::SqrMagnitude(look) > 1e-8f)
+            t->setRotation(math::Lerp(t->rotation(), math::LookRotation(look), step * 8.f));
+        if (math::Distance(t->position(), target) <= 0.2f) {
+            end->SetWomanGiant();
+            s->gameObject()->SetActive(false);
+            s->fusion = true;
+        }
+    }
+    // The phase ends one step after the last member merged.
+    if (unfinished) return;
+    end->FusionDone();
+    fusion = false;
 }
 
 void PlayerScript::GetStickmanPoitionsX() {

@@ -47,6 +47,8 @@ public:
     void GetStickmanPoitionsX();
     void GetStickmanPoitionsZ();
     float GetMaxRand() const;
+    // The merge phase at the end of the track, each physics step while `fusion` is set.
+    void Fusion();
 
     // Removes a member from the crowd list; true when it was in it.
     bool Remove(StickmanScript* s);

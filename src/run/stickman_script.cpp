@@ -6,6 +6,7 @@
 #include "frame/sa.h"
 #include "frame/settings.h"
 #include "frame/values.h"
+#include "level_end/end_script.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -145,6 +146,7 @@ void StickmanScript::OnTriggerEnter(Collider* other) {
             p->fight = true;
             p->fusion = true;
             p->Run(true);
+            if (EndScript* e = o->GetComponent<EndScript>()) e->ActivEnemys();
         }
         return;
     }

@@ -11,12 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "desktop_test_support.h"
 #include "headless/app.h"
-#include "platform/resources.h"
 
 namespace fs = std::filesystem;
 
@@ -40,10 +38,7 @@ int run(std::vector<std::string> args) {
     static std::string name = "bravada";
     argv.push_back(name.data());
     for (auto& a : args) argv.push_back(a.data());
-    const std::string content = platform::resources::contentRoot();  // --content changes it for the process
-    const int status = bravada::runApp(static_cast<int>(argv.size()), argv.data());
-    platform::resources::setContentRoot(content);
-    return status;
+    return bravada::runApp(static_cast<int>(argv.size()), argv.data());
 }
 
 // Loads a PNG; returns how many different colours it has (0 when it cannot be read).
@@ -85,15 +80,9 @@ TEST(WindowRunner, ClosingTheWindowEndsWithStatusZeroAndKeepsTheFrame) {
         quit.type = SDL_QUIT;
         if (!done) SDL_PushEvent(&quit);
     });
-    // The game runs into the game scene, which asks for a level: give it one.
-    const fs::path content = tmp.path / "content";
-    fs::copy(platform::resources::contentRoot(), content, fs::copy_options::recursive);
-    fs::create_directories(content / "Levels");
-    for (const char* level : {"Level1", "LevelTut"})
-        std::ofstream(content / "Levels" / (std::string(level) + ".json")) << R"({"name": "Level"})";
     const auto start = std::chrono::steady_clock::now();
     const int status = run({"--seconds", "60", "--size", "360x640", "--screenshot", shot.string(),
-                            "--data-dir", (tmp.path / "data").string(), "--content", content.string()});
+                            "--data-dir", (tmp.path / "data").string()});
     done = true;
     closer.join();
     EXPECT_EQ(status, 0);

@@ -567,12 +567,24 @@ TEST(AnimLoad, GameControllersHaveTheNamesTheScriptsUse) {
         {"Animations/Trigger", {"Trigger"}, {}, {}},
         {"Animations/Chest", {"Idle", "Open"}, {}, {{"Idle", "Plop"}}},
         {"Animations/Plop", {"plop"}, {}, {{"plop", "Plop"}}},
+        // The track pieces' motions: obstacles loop "Motion", the spike trap springs "Spike".
+        {"Animations/Track/Hammer", {"Motion"}, {}, {}},
+        {"Animations/Track/Sweeper", {"Motion"}, {}, {}},
+        {"Animations/Track/Swing", {"Motion"}, {}, {}},
+        {"Animations/Track/Saw", {"Motion"}, {}, {}},
+        {"Animations/Track/Schranke", {"Motion"}, {}, {}},
+        {"Animations/Track/Spikes", {"Motion"}, {}, {}},
+        {"Animations/Track/Move", {"Motion"}, {}, {}},
+        {"Animations/Track/SpikeTrap", {"Rest", "Spike"}, {}, {}},
+        {"Animations/Track/Gift", {"Idle"}, {}, {}},
     };
     std::size_t files = 0;
-    for (auto& e :
-         std::filesystem::directory_iterator(std::filesystem::path(BRAVADA_CONTENT_DIR) / "Animations")) {
+    const std::filesystem::path root = std::filesystem::path(BRAVADA_CONTENT_DIR);
+    for (auto& e : std::filesystem::recursive_directory_iterator(root / "Animations")) {
+        if (!e.is_regular_file()) continue;
         ++files;
-        loadController(("Animations/" + e.path().stem().string()).c_str());  // every file loads
+        const std::string path = std::filesystem::relative(e.path(), root).replace_extension().generic_string();
+        loadController(path.c_str());  // every file loads
     }
     EXPECT_EQ(files, std::size(needs));
     for (const Need& n : needs) {

@@ -175,10 +175,6 @@ TEST_F(Executable, AContentErrorInAnySceneEndsTheRunWithStatus1) {
         const fs::path content = dir / "content";
         fs::remove_all(content);
         fs::copy(BRAVADA_CONTENT_DIR, content, fs::copy_options::recursive);
-        // The level the game scene asks for, so that the intact run goes on playing.
-        fs::create_directories(content / "Levels");
-        for (const char* level : {"Level1", "LevelTut"})
-            std::ofstream(content / "Levels" / (std::string(level) + ".json")) << R"({"name": "Level"})";
         if (c.broken) {
             const fs::path file = content / (std::string(c.broken) + ".json");
             std::stringstream text;

@@ -27,14 +27,14 @@ foreach(f bin/bravada bin/bravada-save share/bravada/content/Scenes/Loader.json 
 endforeach()
 
 # The installed game finds its installed content, from any working folder, with nothing set.
-set(game ${CMAKE_COMMAND} -E env --unset=BRAVADA_CONTENT "${prefix}/bin/bravada" --headless --frames 20
+set(game ${CMAKE_COMMAND} -E env --unset=BRAVADA_CONTENT "${prefix}/bin/bravada" --headless --frames 300
     --data-dir "${WORK}/data")
-expect_run("installed game" 0 "engine: scene 0 (Scenes/Loader) loaded" ${game})
+expect_run("installed game" 0 "engine: scene 1 (Scenes/Game) loaded" ${game})
 expect_run("installed bravada-save" 0 "\"currentLevel\"" "${prefix}/bin/bravada-save" dump "${SAVE_SAMPLE}")
 
 # Without its content it says where it looked, and BRAVADA_CONTENT points it elsewhere.
 file(RENAME "${prefix}/share/bravada/content" "${WORK}/moved")
 expect_run("installed game without content" 1 "no content folder (looked in ${prefix}/share/bravada/content" ${game})
-expect_run("installed game with BRAVADA_CONTENT" 0 "engine: scene 0 (Scenes/Loader) loaded"
-           ${CMAKE_COMMAND} -E env "BRAVADA_CONTENT=${WORK}/moved" "${prefix}/bin/bravada" --headless --frames 20
+expect_run("installed game with BRAVADA_CONTENT" 0 "engine: scene 1 (Scenes/Game) loaded"
+           ${CMAKE_COMMAND} -E env "BRAVADA_CONTENT=${WORK}/moved" "${prefix}/bin/bravada" --headless --frames 300
            --data-dir "${WORK}/data")

@@ -1,0 +1,339 @@
+#include "autoplay/autoplayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "frame/game_script.h"
+#include "frame/load_script.h"
+#include "frame/menu_script.h"
+#include "frame/number_text.h"
+#include "frame/sa.h"
+#include "frame/sa_effects.h"
+#include "frame/settings.h"
+#include "frame/static_objects.h"
+#include "frame/values.h"
+#include "level_end/end_coins.h"
+#include "level_end/end_script.h"
+#include "level_end/meter_script.h"
+#include "platform/canvas.h"
+#include "platform/input.h"
+#include "platform/render.h"
+#include "run/coin_in_game.h"
+#include "run/multi_script.h"
+#include "run/player_script.h"
+#include "run/stickman_script.h"
+#include "scenery/ground_script.h"
+#include "services/analytics_script.h"
+
+namespace bravada::autoplay {
+
+using platform::Vector2;
+using platform::Vector3;
+using StandardAssets::GameScript;
+using StandardAssets::SA;
+using StandardAssets::Values;
+namespace input_feed = platform::input_feed;
+namespace math = platform::math;
+
+namespace {
+// A person's pauses and reach.
+constexpr float kMenuPause = 0.5f;   // seconds on the menu before the tap that starts
+constexpr float kPanelPause = 0.8f;  // seconds an end panel shows before its button is pressed
+constexpr float kFingerSpeed = 45.f;  // pixels per frame the steering finger moves at most
+constexpr float kGateLook = 30.f;     // units ahead that gates are weighed
+constexpr float kObstacleLook = 9.f;  // units ahead that obstacles are avoided
+constexpr float kRecruitLook = 22.f;  // units ahead that recruits are sought
+
+struct Span {
+    float xMin = 0.f, xMax = 0.f, zMin = 0.f, zMax = 0.f;
+};
+
+// The collider's extent in the world, as an axis-aligned box.
+bool spanOf(const platform::Collider* c, Span& out) {
+    const platform::Transform* t = c->transform();
+    Vector3 half(0.5f), centre = c->center();
+    if (const auto* b = dynamic_cast<const platform::BoxCollider*>(c)) half = b->size() * 0.5f;
+    else if (const auto* s = dynamic_cast<const platform::SphereCollider*>(c)) half = Vector3(s->radius());
+    else if (const auto* k = dynamic_cast<const platform::CapsuleCollider*>(c)) half = Vector3(k->height() * 0.5f);
+    else return false;
+    const platform::Matrix4x4 m = t->localToWorldMatrix();
+    out = {1e9f, -1e9f, 1e9f, -1e9f};
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 corner = centre + Vector3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y,
+                                                i & 4 ? half.z : -half.z);
+        const Vector3 w = Vector3(m * platform::Vector4(corner, 1.f));
+        out.xMin = std::min(out.xMin, w.x);
+        out.xMax = std::max(out.xMax, w.x);
+        out.zMin = std::min(out.zMin, w.z);
+        out.zMax = std::max(out.zMax, w.z);
+    }
+    return true;
+}
+
+float overlap(float a0, float a1, float b0, float b1) { return std::max(0.f, std::min(a1, b1) - std::max(a0, b0)); }
+
+int gateResult(const MultiScript& g, int n) {
+    switch (g.type) {
+        case MultiScript::Type::Add: return n + g.value;
+        case MultiScript::Type::Sub: return n - g.value;
+        case MultiScript::Type::Mul: return n * g.value;
+        case MultiScript::Type::Div: return g.value != 0 ? n / g.value : n;
+    }
+    return n;
+}
+
+bool shown(const platform::Ref<platform::GameObject>& g) { return g && g->activeInHierarchy(); }
+
+// The first live button below a shown panel.
+platform::GameObject* buttonOf(platform::GameObject* panel) {
+    if (!panel) return nullptr;
+    auto* click = panel->GetComponentInChildren<StandardAssets::ClickAction>();
+    return click ? click->gameObject() : nullptr;
+}
+}  // namespace
+
+std::string LevelReport::line() const {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "level %d %s crowd=%d coins=%d multi=%s reward=%d seconds=%d", number,
+                  won ? "win" : "lose", crowd, coins, StandardAssets::NumberText::F1(multi).c_str(), reward, seconds);
+    return buf;
+}
+
+void Autoplayer::press(Vector2 p) {
+    finger_ = p;
+    if (down_) input_feed::pointerMove(p);
+    else input_feed::pointerDown(p);
+    down_ = true;
+}
+
+void Autoplayer::release() {
+    if (!down_) return;
+    input_feed::pointerUp(finger_);
+    down_ = false;
+}
+
+void Autoplayer::beforeFrame(float dt) {
+    // A tap is a press in one frame and a release in the next.
+    if (tapping_) {
+        release();
+        tapping_ = false;
+        return;
+    }
+    switch (phase_) {
+        case Phase::Menu: menu(dt); break;
+        case Phase::Run: run(); break;
+        case Phase::Fight: fight(); break;
+        case Phase::Panel: panel(dt); break;
+    }
+}
+
+void Autoplayer::menu(float dt) {
+    StandardAssets::CanvasChecker* screens = StandardAssets::CanvasChecker::scr.get();
+    const bool ready = GameScript::scr && screens && shown(screens->menu) &&
+                       !(StandardAssets::Fade::scr && StandardAssets::Fade::scr->animate) && PlayerScript::scr;
+    if (!ready) {
+        wait_ = 0.f;
+        return;
+    }
+    wait_ += dt;
+    if (wait_ < kMenuPause) return;
+    // Somewhere on the open track, below the title and clear of the menu's buttons.
+    const float w = static_cast<float>(platform::Screen::width()), h = static_cast<float>(platform::Screen::height());
+    Vector2 p(w * 0.5f, h * 0.5f);
+    for (float y : {0.5f, 0.6f, 0.4f, 0.7f})
+        if (!platform::EventSystem::RaycastTop(Vector2(w * 0.5f, h * y))) {
+            p = Vector2(w * 0.5f, h * y);
+            break;
+        }
+    scene_ = GameScript::scr.get();
+    report_ = LevelReport{};
+    report_.number = finished_ + 1;
+    levelClock_ = 0.f;
+    sawEnd_ = false;
+    pressedPanel_ = false;
+    gates_.clear();
+    obstacles_.clear();
+    recruits_.clear();
+    // Held down: the tap that starts the level is the finger that then steers.
+    press(p);
+    phase_ = Phase::Run;
+}
+
+void Autoplayer::gather() {
+    for (MultiScript* g : platform::FindObjectsOfType<MultiScript>()) gates_.push_back(g);
+    for (platform::Collider* c : platform::FindObjectsOfType<platform::Collider>())
+        if (c->CompareTag("Obstacle")) obstacles_.push_back(c);
+    for (StickmanScript* s : platform::FindObjectsOfType<StickmanScript>())
+        if (!s->player) recruits_.push_back(s);
+}
+
+float Autoplayer::chooseLane() const {
+    const PlayerScript* p = PlayerScript::scr.get();
+    const float R = GroundScript::rand;
+    const float rootX = p->tr->position().x;
+    const float left = p->stickmans.empty() ? 0.f : p->minX - rootX;
+    const float right = p->stickmans.empty() ? 0.f : p->maxX - rootX;
+    const float front = p->stickmans.empty() ? p->tr->position().z : p->maxZ;
+    const float back = p->stickmans.empty() ? front : p->minZ;
+    const int n = static_cast<int>(p->stickmans.size());
+
+    // The nearest pair of gates still open ahead: where the better one is, and the worse one's span.
+    const MultiScript* best = nullptr;
+    Span bestSpan, worstSpan;
+    bool haveWorst = false;
+    float nearest = 1e9f;
+    for (const auto& ref : gates_) {
+        const MultiScript* g = ref.get();
+        if (!g || !g->activ || !g->gameObject()->activeInHierarchy()) continue;
+        const auto* col = g->GetComponent<platform::Collider>();
+        Span s;
+        if (!col || !spanOf(col, s) || s.zMax < back || s.zMin > front + kGateLook || s.zMin >= nearest) continue;
+        nearest = s.zMin;
+        const MultiScript* o = g->other.get();
+        const bool otherOpen = o && o->activ && o->gameObject()->activeInHierarchy();
+        const MultiScript* better = g;
+        const MultiScript* worse = otherOpen ? o : nullptr;
+        if (otherOpen && gateResult(*o, n) > gateResult(*g, n)) std::swap(better, worse);
+        best = better;
+        bestSpan = better == g ? s : Span{};
+        if (better != g) spanOf(better->GetComponent<platform::Collider>(), bestSpan);
+        haveWorst = worse && spanOf(worse->GetComponent<platform::Collider>(), worstSpan);
+        // A lone gate that only takes away is avoided like the worse of a pair.
+        if (!worse && gateResult(*g, n) < n) {
+            best = nullptr;
+            worstSpan = s;
+            haveWorst = true;
+        }
+    }
+
+    float bestLane = rootX, bestScore = -1e18f;
+    for (float lane = -R - left; lane <= R - right + 1e-3f; lane += 0.25f) {
+        const float x0 = lane + left - 0.3f, x1 = lane + right + 0.3f;
+        float score = -0.5f * std::fabs(lane - rootX);
+        if (best) score -= 8.f * std::fabs(lane + (left + right) * 0.5f - (bestSpan.xMin + bestSpan.xMax) * 0.5f);
+        if (haveWorst) score -= 400.f * overlap(x0, x1, worstSpan.xMin, worstSpan.xMax);
+        for (const auto& ref : obstacles_) {
+            const platform::Collider* c = ref.get();
+            if (!c || !c->enabled() || !c->gameObject()->activeInHierarchy()) continue;
+            Span s;
+            if (!spanOf(c, s) || s.zMax < back - 0.5f || s.zMin > front + kObstacleLook) continue;
+            score -= 1000.f * overlap(x0 - 0.3f, x1 + 0.3f, s.xMin, s.xMax);
+        }
+        for (const auto& ref : recruits_) {
+            const StickmanScript* r = ref.get();
+            if (!r || r->player || !r->alive || !r->gameObject()->activeInHierarchy()) continue;
+            const Vector3 at = r->transform()->position();
+            if (at.z < front || at.z > front + kRecruitLook) continue;
+            if (at.x >= x0 && at.x <= x1) score += 25.f;
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            bestLane = lane;
+        }
+    }
+    return bestLane;
+}
+
+void Autoplayer::run() {
+    PlayerScript* p = PlayerScript::scr.get();
+    if (!p) return;
+    if (SA::Hide::isGame && gates_.empty() && obstacles_.empty() && recruits_.empty()) gather();
+    if (p->fight) {
+        report_.crowd = static_cast<int>(p->stickmans.size());
+        release();
+        phase_ = Phase::Fight;
+        return;
+    }
+    if (!SA::Hide::isGame) {
+        // Lost on the track (or not yet started): lift the finger and wait for the panel.
+        if (Values::levelCompleted.has_value()) {
+            release();
+            phase_ = Phase::Panel;
+        }
+        return;
+    }
+    const float lane = chooseLane();
+    const float perPixel = Settings::mul * Settings::sens;
+    if (perPixel <= 0.f) return;
+    const float w = static_cast<float>(platform::Screen::width());
+    float dx = math::Clamp((lane - p->distX) / perPixel, -kFingerSpeed, kFingerSpeed);
+    Vector2 next(finger_.x + dx, finger_.y);
+    if (next.x < 8.f || next.x > w - 8.f) {
+        // Out of reach: lift the finger and put it down again in the middle, as a person would.
+        release();
+        finger_ = Vector2(w * 0.5f, finger_.y);
+        return;
+    }
+    press(next);
+}
+
+void Autoplayer::fight() {
+    if (!SA::Hide::isGame) {
+        phase_ = Phase::Panel;
+        return;
+    }
+    EndScript* e = EndScript::scr.get();
+    PlayerScript* p = PlayerScript::scr.get();
+    if (!e || !p || p->fusion || e->mergeCount <= 0 || e->isPunching || e->boy.health <= 0.f) return;
+    const float w = static_cast<float>(platform::Screen::width()), h = static_cast<float>(platform::Screen::height());
+    press(Vector2(w * 0.5f, h * 0.45f));
+    tapping_ = true;
+}
+
+void Autoplayer::panel(float dt) {
+    if (pressedPanel_) return;
+    GameScript* g = GameScript::scr.get();
+    if (!g) return;
+    platform::GameObject* open = nullptr;
+    for (auto* slot : {&g->currentVersion.skinPanel, &g->currentVersion.winPanel, &g->currentVersion.losePanel})
+        if (shown(*slot)) {
+            open = slot->get();
+            break;
+        }
+    platform::GameObject* button = buttonOf(open);
+    if (!button) {
+        wait_ = 0.f;
+        return;
+    }
+    wait_ += dt;
+    if (wait_ < kPanelPause) return;
+    wait_ = 0.f;
+    if (open == g->currentVersion.winPanel.get() || open == g->currentVersion.losePanel.get()) {
+        report_.won = open == g->currentVersion.winPanel.get();
+        const EndCoins* ec = EndCoins::scr.get();
+        report_.reward = report_.won && ec ? ec->c : 0;
+        pressedPanel_ = true;
+    }
+    const platform::Rect r = button->GetComponent<platform::RectTransform>()->screenRect();
+    press(r.center());
+    tapping_ = true;
+}
+
+std::optional<LevelReport> Autoplayer::afterFrame(float dt) {
+    levelClock_ += dt;
+    // The level timer resets when the level's finish is reported; its last count is the level's time.
+    const float t = AnalyticsScript::t;
+    if (analyticsT_ > 0.f && t == 0.f && phase_ != Phase::Menu) report_.seconds = static_cast<int>(analyticsT_ + dt);
+    analyticsT_ = t;
+    if (!sawEnd_ && phase_ != Phase::Menu && Values::levelCompleted.has_value()) {
+        sawEnd_ = true;
+        const CoinInGame* coins = CoinInGame::scr.get();
+        report_.coins = coins ? coins->collectedCoins : 0;
+        report_.multi = MeterPart::multi;
+        if (!*Values::levelCompleted) report_.crowd = 0;
+    }
+    // Finished once the panel's button was pressed and the next scene has started.
+    if (pressedPanel_ && GameScript::scr && GameScript::scr.get() != scene_.get()) {
+        release();
+        phase_ = Phase::Menu;
+        pressedPanel_ = false;
+        wait_ = 0.f;
+        levelClock_ = 0.f;
+        ++finished_;
+        return report_;
+    }
+    return std::nullopt;
+}
+
+}  // namespace bravada::autoplay

@@ -1,0 +1,77 @@
+#pragma once
+// The built-in player. It plays as a person would, through the input source the window feeds:
+// a tap to start, a finger held down and dragged to steer (to the better gate of each pair for the
+// crowd it has, around obstacles, into recruit groups), taps through the fight, and a press of
+// whatever panel button waits, after a short pause. It reads the scene to decide and never writes it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/physics.h"
+#include "platform/scene_graph.h"
+
+class MultiScript;
+class StickmanScript;
+namespace StandardAssets {
+class GameScript;
+}
+
+namespace bravada::autoplay {
+
+// One finished level, as the headless player reports it.
+struct LevelReport {
+    int number = 0;  // levels played, from 1
+    bool won = false;
+    int crowd = 0;   // members at the end trigger; 0 for a level lost on the track
+    int coins = 0;   // picked up
+    float multi = 0.f;
+    int reward = 0;  // 0 for a lost level
+    int seconds = 0;  // play time as the analytics level timer counts it
+    std::string line() const;
+};
+
+class Autoplayer {
+public:
+    // Feeds this frame's input; call before each frame.
+    void beforeFrame(float unscaledDt);
+    // Watches what the frame did; call after each frame. Returns a report when a level has finished
+    // (its panel's button pressed and the next scene started).
+    std::optional<LevelReport> afterFrame(float unscaledDt);
+    int levelsFinished() const { return finished_; }
+    // Seconds of play in the level under way (for a runaway guard).
+    float levelSeconds() const { return levelClock_; }
+
+private:
+    enum class Phase { Menu, Run, Fight, Panel };
+    void menu(float dt);
+    void run();
+    void fight();
+    void panel(float dt);
+    void gather();
+    float chooseLane() const;
+    void press(platform::Vector2 p);
+    void release();
+
+    Phase phase_ = Phase::Menu;
+    bool down_ = false;
+    platform::Vector2 finger_{0.f};
+    bool tapping_ = false;  // a tap's press went out; its release is due
+    float wait_ = 0.f;      // real seconds in the current pause
+    bool pressedPanel_ = false;
+    platform::Ref<StandardAssets::GameScript> scene_;  // the game scene the level is played in
+
+    // Cached per level: what the track holds.
+    std::vector<platform::Ref<MultiScript>> gates_;
+    std::vector<platform::Ref<platform::Collider>> obstacles_;
+    std::vector<platform::Ref<StickmanScript>> recruits_;
+
+    LevelReport report_;
+    int finished_ = 0;
+    float levelClock_ = 0.f;
+    float analyticsT_ = 0.f;
+    bool sawEnd_ = false;
+};
+
+}  // namespace bravada::autoplay

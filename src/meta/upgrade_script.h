@@ -1,0 +1,47 @@
+#pragma once
+// The two permanent upgrades sold on the menu: "KICK" and "MORE MONEY".
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/scene_graph.h"
+
+class UpgradeScript : public platform::Behaviour, public platform::IPointerClickHandler {
+public:
+    enum class UpgradeType { Money = 0, Kick = 1 };
+
+    static inline std::vector<platform::Ref<UpgradeScript>> upgrades;
+    static constexpr int maxMoneyLevel = 20;
+
+    UpgradeType type = UpgradeType::Money;
+    platform::Ref<platform::Text> txtTitel, txtLevel, txtCosts, txtValue;
+    std::vector<platform::Ref<platform::Image>> arrows;
+    platform::Ref<platform::Image> imgBack, imgOut;
+    platform::Ref<platform::GameObject> objBuy, objMax, objAd;
+    platform::Color normalArrows, grayArrows, adArrows;
+    platform::Color normalValue, grayValue, adValue;
+    platform::Color colBackNormal, colBackAD, colBackGrey;
+    platform::Color colBackOutNormal, colBackOutAD, colBackOutGrey;
+    int costs = 0;
+    bool maxMoney = true;  // the upgrade can still be raised
+    bool m = false;        // the price is affordable
+    bool r = false;        // a rewarded advert was ready at the last check
+
+    // Price at stored level n.
+    static int Price(int n) { return 25 * n + 25; }
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void OnPointerClick(platform::PointerEventData& e) override;
+
+    void Refresh(UpgradeType t);
+    void CheckCosts();
+    void CheckRewardReady();
+    void Buy(UpgradeType t);
+    void Upgrade(UpgradeType t);
+    static void RefreshAll();
+
+private:
+    void paint(const platform::Color& back, const platform::Color& out, const platform::Color& arrow,
+               const platform::Color& value);
+};

@@ -1,0 +1,427 @@
+#include "tools/bravada_levels/level_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/content.h"
+#include "platform/physics.h"
+#include "platform/scene_graph.h"
+#include "run/block_wall.h"
+#include "run/coin_script.h"
+#include "run/enemy_script.h"
+#include "run/giftbox_collect.h"
+#include "run/group_script.h"
+#include "run/multi_script.h"
+#include "run/obstacle_script.h"
+#include "run/speed_object.h"
+#include "run/spike_script.h"
+#include "run/stickman_spawn.h"
+#include "scenery/ground_script.h"
+
+namespace bravada::levels {
+namespace {
+
+using platform::BoxCollider;
+using platform::CapsuleCollider;
+using platform::Collider;
+using platform::GameObject;
+using platform::SphereCollider;
+using platform::Transform;
+using platform::Vector3;
+using platform::Vector4;
+
+// A little slack for pieces placed flush with the edge.
+constexpr float kEdgeSlack = 0.05f;
+
+struct Box {
+    Vector3 lo{std::numeric_limits<float>::max()};
+    Vector3 hi{std::numeric_limits<float>::lowest()};
+    bool empty() const { return lo.x > hi.x; }
+    void add(const Vector3& p) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+};
+
+std::string pathOf(const Transform* t, const Transform* root) {
+    std::string p;
+    for (; t && t != root; t = t->parent()) p = t->gameObject()->name() + (p.empty() ? "" : "/" + p);
+    return p.empty() ? root->gameObject()->name() : p;
+}
+
+// World bounds of a collider's shape, from the template's transforms.
+Box boundsOf(const Collider& c) {
+    Box b;
+    const platform::Matrix4x4 m = c.transform()->localToWorldMatrix();
+    if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+        const Vector3 h = box->size() * 0.5f;
+        for (int i = 0; i < 8; ++i) {
+            const Vector3 corner = c.center() + Vector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+            b.add(Vector3(m * Vector4(corner, 1.f)));
+        }
+        return b;
+    }
+    const Vector3 s = glm::abs(c.transform()->lossyScale());
+    const float scale = std::max(s.x, std::max(s.y, s.z));
+    float r = 0.f;
+    if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) r = sphere->radius() * scale;
+    else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(&c))
+        r = std::max(capsule->radius(), capsule->height() * 0.5f) * scale;
+    const Vector3 centre(m * Vector4(c.center(), 1.f));
+    b.add(centre - Vector3(r));
+    b.add(centre + Vector3(r));
+    return b;
+}
+
+bool isGameplayTag(const std::string& tag) {
+    return tag == "Obstacle" || tag == "Jump" || tag == "Speed" || tag == "Gift";
+}
+
+std::string kindName(ObstacleScript::Obstacle k) {
+    switch (k) {
+        case ObstacleScript::Obstacle::Hammer: return "hammer";
+        case ObstacleScript::Obstacle::Sweeper: return "sweeper";
+        case ObstacleScript::Obstacle::Static: return "block";
+        case ObstacleScript::Obstacle::Swing: return "swing";
+        case ObstacleScript::Obstacle::Saw: return "saw";
+        case ObstacleScript::Obstacle::Schranke: return "barrier";
+        case ObstacleScript::Obstacle::Spikes: return "spikes";
+        case ObstacleScript::Obstacle::Move: return "mover";
+    }
+    return "obstacle";
+}
+
+char opOf(MultiScript::Type t) {
+    switch (t) {
+        case MultiScript::Type::Add: return '+';
+        case MultiScript::Type::Sub: return '-';
+        case MultiScript::Type::Mul: return 'x';
+        case MultiScript::Type::Div: return '/';
+    }
+    return '?';
+}
+
+std::string fmt(float v) {
+    std::ostringstream o;
+    o.precision(3);
+    o << v;
+    return o.str();
+}
+
+class Reader {
+public:
+    Reader(Level& level, const Transform* root) : level_(level), root_(root) {}
+
+    void run() {
+        walk(root_, false);
+        finishGround();
+        checkPlaces();
+        checkGates();
+        finishEvents();
+        countPieces();
+    }
+
+private:
+    struct Placed {
+        const Transform* t;
+        Box bounds;
+        bool gate;
+    };
+
+    void fault(const Transform* t, std::string message) {
+        level_.faults.push_back({t ? pathOf(t, root_) : std::string("level"), std::move(message)});
+    }
+
+    void walk(const Transform* t, bool underGround) {
+        const GameObject* g = t->gameObject();
+        if (t != root_ && !g->activeSelf()) return;  // hidden obstacle kinds and the like play no part
+        if (g->GetComponent<GroundScript>()) {
+            grounds_.push_back(t);
+            underGround = true;
+        }
+        if (!underGround) visit(t);
+        for (int i = 0; i < t->childCount(); ++i) walk(t->GetChild(i), underGround);
+    }
+
+    void visit(const Transform* t) {
+        const GameObject* g = t->gameObject();
+        Box own;
+        for (const auto& comp : g->components()) {
+            const auto* c = dynamic_cast<const Collider*>(comp.get());
+            if (!c || !c->enabled()) continue;
+            if (g->tag() == "End") {
+                ++level_.endTriggers;
+                const Box b = boundsOf(*c);
+                level_.endZ = (b.lo.z + b.hi.z) * 0.5f;
+                endTrigger_ = t;
+                continue;
+            }
+            const Box b = boundsOf(*c);
+            own.add(b.lo);
+            own.add(b.hi);
+        }
+        const bool gameplay = isGameplayTag(g->tag()) || g->GetComponent<MultiScript>() ||
+                              g->GetComponent<CoinScript>() || g->GetComponent<SpeedObject>() ||
+                              g->GetComponent<BlockWall>() || g->GetComponent<GiftboxCollect>();
+        if (!own.empty() && gameplay) placed_.push_back({t, own, g->GetComponent<MultiScript>() != nullptr});
+        if (auto* gate = g->GetComponent<MultiScript>()) {
+            gateIndex_[gate] = static_cast<int>(level_.gates.size());
+            level_.gates.push_back({pathOf(t, root_), opOf(gate->type), gate->value, t->position().z, -1});
+            gateScripts_.push_back(gate);
+        }
+        if (g->GetComponent<StickmanSpawn>()) {
+            const int index = level_.markers++;
+            Box at;
+            at.add(t->position());
+            placed_.push_back({t, at, false});
+            auto* group = g->GetComponentInParent<GroupScript>();
+            if (!group) fault(t, "spawn marker without a GroupScript on it or above it");
+            else if (index < kRecruitPool) ++groupCounts_[group];
+            if (index == kRecruitPool)
+                fault(t, "spawn marker number " + std::to_string(index + 1) + ": only the first " +
+                             std::to_string(kRecruitPool) + " get a recruit");
+        }
+        if (auto* group = g->GetComponent<GroupScript>()) groups_.push_back({group, t});
+        if (g->GetComponent<EnemyScript>()) {
+            Box at;
+            at.add(t->position());
+            placed_.push_back({t, at, false});
+            // An enemy picks its member once the crowd is within its reach.
+            level_.events.push_back({Event::Kind::Enemy, t->position().z - EnemyScript::reach, 0, -1, pathOf(t, root_)});
+        }
+    }
+
+    void finishGround() {
+        if (grounds_.size() != 1) {
+            fault(nullptr, "a level needs exactly one ground (an object with GroundScript); found " +
+                               std::to_string(grounds_.size()));
+            if (grounds_.empty()) return;
+        }
+        const Transform* g = grounds_.front();
+        const Vector3 s = g->lossyScale();
+        level_.groundWidth = std::abs(s.x);
+        level_.groundMinZ = g->position().z - std::abs(s.z) * 0.5f;
+        level_.groundMaxZ = g->position().z + std::abs(s.z) * 0.5f;
+        hasGround_ = true;
+    }
+
+    void checkPlaces() {
+        if (level_.endTriggers != 1)
+            fault(endTrigger_, "a level needs exactly one end trigger (a collider tagged \"End\"); found " +
+                                   std::to_string(level_.endTriggers));
+        if (!hasGround_) return;
+        const float half = level_.groundWidth * 0.5f;
+        for (const Placed& p : placed_) {
+            const float width = p.bounds.hi.x - p.bounds.lo.x;
+            const std::string span = "x " + fmt(p.bounds.lo.x) + " to " + fmt(p.bounds.hi.x);
+            const std::string track = "the track (x " + fmt(-half) + " to " + fmt(half) + ")";
+            if (p.gate && width > level_.groundWidth + kEdgeSlack)
+                fault(p.t, "gate " + fmt(width) + " wide (" + span + ") is wider than " + track);
+            else if (p.bounds.lo.x < -half - kEdgeSlack || p.bounds.hi.x > half + kEdgeSlack)
+                fault(p.t, "off the track sideways: " + span + " reaches beyond " + track);
+            else if (p.bounds.lo.z < level_.groundMinZ - kEdgeSlack || p.bounds.hi.z > level_.groundMaxZ + kEdgeSlack)
+                fault(p.t, "off the track's length: z " + fmt(p.bounds.lo.z) + " to " + fmt(p.bounds.hi.z) +
+                               " beyond the ground (z " + fmt(level_.groundMinZ) + " to " + fmt(level_.groundMaxZ) +
+                               ")");
+        }
+        if (level_.endTriggers == 1 && (level_.endZ < level_.groundMinZ || level_.endZ > level_.groundMaxZ))
+            fault(endTrigger_, "the end trigger at z " + fmt(level_.endZ) + " is beyond the ground");
+    }
+
+    void checkGates() {
+        for (std::size_t i = 0; i < gateScripts_.size(); ++i) {
+            MultiScript* other = gateScripts_[i]->other.get();
+            if (!other) continue;
+            const Transform* t = gateScripts_[i]->transform();
+            auto it = gateIndex_.find(other);
+            if (other == gateScripts_[i]) {
+                fault(t, "gate is its own partner");
+            } else if (it == gateIndex_.end()) {
+                fault(t, "gate's partner is not a gate of this level");
+            } else if (other->other.get() != gateScripts_[i]) {
+                MultiScript* back = other->other.get();
+                fault(t, "gate's partner " + pathOf(other->transform(), root_) + " does not point back (it points at " +
+                             (back ? pathOf(back->transform(), root_) : std::string("nothing")) + ")");
+            } else {
+                level_.gates[i].partner = it->second;
+            }
+        }
+        for (std::size_t i = 0; i < level_.gates.size(); ++i) {
+            const int p = level_.gates[i].partner;
+            // One event per pair, at the nearer gate.
+            if (p < 0 || static_cast<int>(i) < p)
+                level_.events.push_back({Event::Kind::Gate, std::min(level_.gates[i].z, p < 0 ? level_.gates[i].z
+                                                                                              : level_.gates[p].z),
+                                         0, static_cast<int>(i), level_.gates[i].path});
+        }
+    }
+
+    void finishEvents() {
+        for (auto& [group, t] : groups_) {
+            auto it = groupCounts_.find(group);
+            if (it == groupCounts_.end()) continue;
+            level_.events.push_back({Event::Kind::Group, t->position().z, it->second, -1, pathOf(t, root_)});
+        }
+        std::stable_sort(level_.events.begin(), level_.events.end(),
+                         [](const Event& a, const Event& b) { return a.z < b.z; });
+    }
+
+    void countPieces() {
+        for (int i = 0; i < root_->childCount(); ++i) {
+            const GameObject* g = root_->GetChild(i)->gameObject();
+            if (!g->activeSelf()) continue;
+            std::vector<MultiScript*> gates;
+            std::vector<CoinScript*> coins;
+            std::vector<EnemyScript*> enemies;
+            g->GetComponentsInChildren(gates);
+            g->GetComponentsInChildren(coins);
+            g->GetComponentsInChildren(enemies);
+            if (!gates.empty()) level_.pieces[gates.size() >= 2 ? "gate pair" : "single gate"] += 1;
+            if (!coins.empty()) level_.pieces["coin"] += static_cast<int>(coins.size());
+            if (!enemies.empty()) level_.pieces["enemy"] += static_cast<int>(enemies.size());
+            if (g->GetComponentInChildren<GroupScript>()) level_.pieces["recruit group"] += 1;
+            if (auto* o = g->GetComponent<ObstacleScript>()) level_.pieces[kindName(o->obstacle)] += 1;
+            else if (g->GetComponent<SpikeScript>()) level_.pieces["spike trap"] += 1;
+            else if (g->GetComponent<BlockWall>()) level_.pieces["wall"] += 1;
+            else if (g->GetComponent<SpeedObject>()) level_.pieces["speed pad"] += 1;
+            else if (g->GetComponentInChildren<GiftboxCollect>()) level_.pieces["gift box"] += 1;
+            else if (g->tag() == "Jump") level_.pieces["ramp"] += 1;
+            else if (gates.empty() && coins.empty() && enemies.empty() && hasTag(root_->GetChild(i), "Obstacle"))
+                level_.pieces["spike bed"] += 1;
+        }
+    }
+
+    static bool hasTag(const Transform* t, const char* tag) {
+        if (t->gameObject()->tag() == tag) return true;
+        for (int i = 0; i < t->childCount(); ++i)
+            if (t->GetChild(i)->gameObject()->activeSelf() && hasTag(t->GetChild(i), tag)) return true;
+        return false;
+    }
+
+    Level& level_;
+    const Transform* root_;
+    std::vector<const Transform*> grounds_;
+    bool hasGround_ = false;
+    const Transform* endTrigger_ = nullptr;
+    std::vector<Placed> placed_;
+    std::vector<MultiScript*> gateScripts_;
+    std::map<const MultiScript*, int> gateIndex_;
+    std::vector<std::pair<const GroupScript*, const Transform*>> groups_;
+    std::map<const GroupScript*, int> groupCounts_;
+};
+
+// The crowd in joining order: true for a gate member, false for the leader or a recruit.
+struct Crowd {
+    std::vector<bool> members{false};
+    int gateFree = kGatePool;
+
+    int size() const { return static_cast<int>(members.size()); }
+    void add(int n) {
+        for (; n > 0 && gateFree > 0; --n, --gateFree) members.push_back(true);
+    }
+    void recruit(int n) { members.insert(members.end(), static_cast<std::size_t>(n), false); }
+    // From the front; a gate member removed by a gate is free again.
+    void remove(int n) {
+        for (; n > 0 && !members.empty(); --n) {
+            if (members.front()) ++gateFree;
+            members.erase(members.begin());
+        }
+    }
+    // An enemy's member stays on the track: not free for the gates.
+    void lose() {
+        if (!members.empty()) members.erase(members.begin());
+    }
+    void apply(const Gate& g) {
+        const int c = size();
+        switch (g.op) {
+            case '+':
+                if (g.value > 0) add(g.value);
+                break;
+            case '-': remove(std::min(c, g.value)); break;
+            case 'x':
+                if (g.value > 1) add(c * (g.value - 1));
+                break;
+            case '/':
+                if (g.value != 0) remove(c - c / g.value);
+                break;
+        }
+    }
+};
+
+std::string label(const Gate& g) {
+    const char* op = g.op == '/' ? "\xC3\xB7" : (g.op == 'x' ? "x" : (g.op == '-' ? "-" : "+"));
+    return op + std::to_string(g.value);
+}
+
+}  // namespace
+
+Level load(const std::string& file) {
+    Level level;
+    level.file = file;
+    std::ifstream in(file);
+    if (!in) {
+        level.loadError = file + ": cannot be read";
+        return level;
+    }
+    std::vector<std::unique_ptr<GameObject>> store;
+    try {
+        const nlohmann::json doc = nlohmann::json::parse(in, nullptr, true, true);
+        GameObject* root = platform::content::buildTemplate(doc, file, store);
+        Reader(level, root->transform()).run();
+        level.loaded = true;
+    } catch (const platform::content::ContentError& e) {
+        level.loadError = e.what();
+    } catch (const nlohmann::json::exception& e) {
+        level.loadError = file + ": malformed JSON: " + e.what();
+    }
+    return level;
+}
+
+Outcome simulate(const Level& level, bool best) {
+    Outcome out;
+    Crowd crowd;
+    for (const Event& e : level.events) {
+        if (e.z > level.endZ) break;
+        switch (e.kind) {
+            case Event::Kind::Group: crowd.recruit(e.count); break;
+            case Event::Kind::Enemy: crowd.lose(); break;
+            case Event::Kind::Gate: {
+                const Gate& a = level.gates[static_cast<std::size_t>(e.gate)];
+                Crowd withA = crowd;
+                withA.apply(a);
+                Crowd other = crowd;  // the partner, or passing a lone gate by
+                std::string otherName = "none";
+                if (a.partner >= 0) {
+                    const Gate& b = level.gates[static_cast<std::size_t>(a.partner)];
+                    other.apply(b);
+                    otherName = label(b);
+                }
+                const bool takeA = best ? withA.size() >= other.size() : withA.size() <= other.size();
+                crowd = takeA ? withA : other;
+                out.choices.push_back(takeA ? label(a) : otherName);
+                if (crowd.size() == 0) {
+                    out.lost = true;
+                    out.lostAt = e.z;
+                    out.lostTo = "gate " + (takeA ? label(a) : otherName) + " at " + e.path;
+                    return out;
+                }
+                break;
+            }
+        }
+        if (crowd.size() == 0) {
+            out.lost = true;
+            out.lostAt = e.z;
+            out.lostTo = "enemy " + e.path;
+            return out;
+        }
+    }
+    out.crowd = crowd.size();
+    return out;
+}
+
+}  // namespace bravada::levels

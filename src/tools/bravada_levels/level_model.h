@@ -1,0 +1,76 @@
+#pragma once
+// What bravada-levels reads out of a level file: the ground, the placed pieces and their places,
+// the faults a designer must fix, and the crowd the gates leave at the end of the run.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bravada::levels {
+
+// One thing wrong with a level, named by the object's path inside the level file.
+struct Fault {
+    std::string object;
+    std::string message;
+};
+
+// A gate as the crowd meets it: its operation and value and, for a pair, the partner's index.
+struct Gate {
+    std::string path;
+    char op = '+';  // '+', '-', 'x' or '/'
+    int value = 0;
+    float z = 0.f;
+    int partner = -1;  // index into Level::gates, or -1
+};
+
+// Something the crowd meets along the track, in the order of z.
+struct Event {
+    enum class Kind { Group, Gate, Enemy } kind;
+    float z = 0.f;
+    int count = 0;  // recruits of a group (those on the first 59 markers)
+    int gate = -1;  // index into Level::gates
+    std::string path;
+};
+
+struct Level {
+    std::string file;
+    bool loaded = false;
+    std::string loadError;
+    std::vector<Fault> faults;
+
+    float groundWidth = 0.f;
+    float groundMinZ = 0.f, groundMaxZ = 0.f;
+    float endZ = 0.f;
+    int endTriggers = 0;
+    int markers = 0;
+    std::vector<Gate> gates;
+    std::vector<Event> events;  // sorted by z
+    // Placed pieces by kind ("gate pair", "recruit group", "Hammer", "spike trap", ...).
+    std::map<std::string, int> pieces;
+};
+
+// The level's crowd run through its gates, recruits and enemies; hazards that a player steers past
+// (obstacles, spike traps) are left out.
+struct Outcome {
+    bool lost = false;
+    int crowd = 0;       // at the end, or 0 when lost
+    float lostAt = 0.f;  // z of the gate or enemy that took the last member
+    std::string lostTo;
+    std::vector<std::string> choices;  // the gate taken at each pair, in order
+};
+
+// The crowd starts at this z, and runs at this speed.
+constexpr float kStartZ = 10.f;
+constexpr float kRunSpeed = 9.f;
+constexpr int kRecruitPool = 59;
+constexpr int kGatePool = 100;
+
+// Loads the level file (a path on disk; templates it names come from the content root) and
+// fills everything above, faults included. A content error leaves loaded false and loadError set.
+Level load(const std::string& file);
+
+// The crowd takes every recruit group and, at each pair, the gate that leaves it larger (best) or
+// smaller (worst); a lone gate is taken or passed by, whichever does that. Enemies take one member
+// each.
+Outcome simulate(const Level& level, bool best);
+
+}  // namespace bravada::levels
