@@ -12,6 +12,7 @@
 #include "engine/content.h"
 #include "engine/world.h"
 #include "platform/device.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -71,7 +72,7 @@ void setWindowRunner(WindowRunner runner) { g_window = runner; }
 std::string usage() {
     return "usage: bravada [--data-dir DIR] [--content DIR] [--size WxH] [--headless]\n"
            "               [--frames N | --seconds S] [--autoplay] [--levels N] [--seed N]\n"
-           "               [--screenshot FILE.png] [--platform desktop|android]\n";
+           "               [--screenshot FILE.png] [--platform desktop|android] [--dev-keys]\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
@@ -91,6 +92,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
         };
         if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--dev-keys") {
+            o.devKeys = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--data-dir" || a == "--content") {
@@ -231,6 +234,7 @@ int runApp(int argc, char** argv) {
         std::fprintf(stderr, "bravada: --screenshot needs the window, and this build has none\n%s", usage().c_str());
         return 2;
     }
+    platform::Input::setDeveloperKeys(o->devKeys);
     platform::Device::setPlatform(o->platform == "android" ? platform::RuntimePlatform::Android
                                                            : platform::RuntimePlatform::Desktop);
     if (o->headless || !g_window) {

@@ -63,6 +63,7 @@ void MultiScript::OnTriggerEnter(platform::Collider* c) {
 
 void MultiScript::Touch() {
     SA::PlayHaptic(platform::HapticTypes::MediumImpact);
+    SA::PlaySound(type == Type::Add || type == Type::Mul ? SA::Sounds::gateGood : SA::Sounds::gateBad);
     if (platform::ParticleSystem* p = psEnter.get()) {
         // Detached so that it plays on after the gate is gone.
         p->transform()->SetParent(nullptr, true);

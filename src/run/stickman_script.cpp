@@ -173,6 +173,7 @@ void StickmanScript::Collect(StickmanScript* collect) {
     PlayerScript* p = player.get();
     if (!collect || !p || collect->player) return;
     SA::PlayHaptic(HapticTypes::LightImpact);
+    SA::PlaySound(SA::Sounds::recruit);
     p->stickmans.push_back(collect);
     if (Animator* a = collect->anim.get()) a->SetInteger(kRun, running());
     collect->player = p;

@@ -195,3 +195,12 @@ TEST_F(Executable, AContentErrorInAnySceneEndsTheRunWithStatus1) {
         }
     }
 }
+
+TEST(CommandLine, DeveloperKeysAreOffUnlessAsked) {
+    std::string error;
+    auto plain = parse({"--headless"}, &error);
+    auto dev = parse({"--headless", "--dev-keys"}, &error);
+    ASSERT_TRUE(plain && dev) << error;
+    EXPECT_FALSE(plain->devKeys);
+    EXPECT_TRUE(dev->devKeys);
+}
