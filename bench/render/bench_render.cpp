@@ -56,6 +56,7 @@ std::shared_ptr<Material> mat(Color c, ShaderKind s = ShaderKind::Standard) {
     auto m = std::make_shared<Material>("bench");
     m->color = c;
     m->shader = s;
+    m->enableInstancing = true;  // as the game's instancing switch leaves its repeated materials
     return m;
 }
 
