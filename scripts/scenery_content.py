@@ -55,7 +55,7 @@ def decor(theme):
     crown, trunk, rock, props = THEMES[theme]
     rng = random.Random(theme)
     kids = []
-    for k, (z0, z1) in enumerate([(-30, 170), (170, 370), (370, 620)]):
+    for k, (z0, z1) in enumerate([(z, z + 100) for z in range(-30, 620, 100)]):
         for side, tag in ((1, "R"), (-1, "L")):
             kids.append(section(rng, f"Section{tag}{k}", side, z0, z1, crown, trunk, rock))
     # Props that move: placed by spawners from their shared templates.
