@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/shaders.h"
+#include "engine/draw_data.h"
 #include "platform/animation.h"
 #include "platform/scene_graph.h"
 

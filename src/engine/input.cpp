@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include "engine/input_feed.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -55,8 +57,8 @@ void applyDown(int id, Vector2 p) {
 }
 }  // namespace
 
-namespace input_detail {
-void resetInput() {
+namespace input_feed {
+void reset() {
     auto& s = st();
     bool mt = s.multiTouch;
     s = InputState{};
@@ -122,7 +124,7 @@ void sampleFrame() {
         if (!s.multiTouch) break;
     }
 }
-}  // namespace input_detail
+}  // namespace input_feed
 
 int Input::touchCount() { return static_cast<int>(st().touches.size()); }
 Touch Input::GetTouch(int index) {
@@ -136,6 +138,11 @@ bool Input::GetMouseButtonDown(int b) { return b == 0 && st().pointerDown; }
 bool Input::GetMouseButtonUp(int b) { return b == 0 && st().pointerUp; }
 bool Input::GetMouseButton(int b) { return b == 0 && st().pointerHeld; }
 Vector2 Input::mousePosition() { return st().pointerPos; }
+namespace {
+bool g_developerKeys = false;
+}
+bool Input::developerKeys() { return g_developerKeys; }
+void Input::setDeveloperKeys(bool on) { g_developerKeys = on; }
 bool Input::GetKeyDown(std::string_view key) {
     std::string k(key);
     for (auto& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

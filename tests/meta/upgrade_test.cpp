@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../frame/fakes.h"
+#include "engine/input_feed.h"
 #include "engine/world.h"
 #include "frame/nrbf.h"
 #include "meta/coin_text.h"
