@@ -33,7 +33,7 @@ BRAVADA_COMPONENT(SkinBuilder, field("useOwn", &SkinBuilder::useOwn), field("id"
                   field("skinMeshes", &SkinBuilder::skinMeshes), field("shoesMeshes", &SkinBuilder::shoesMeshes));
 BRAVADA_COMPONENT(SkinValue, field("skinCategory", &SkinValue::skinCategory), field("skinName", &SkinValue::skinName));
 BRAVADA_COMPONENT(SkinValues, field("skinValues", &SkinValues::skinValues));
-BRAVADA_COMPONENT(ShowScript, field("skinValues", &ShowScript::skinValues));
+BRAVADA_COMPONENT(ShowScript, field("skinValues", &ShowScript::skinValues), field("dressRigs", &ShowScript::dressRigs));
 BRAVADA_COMPONENT(SkinScript, field("mats", &SkinScript::mats), field("mr", &SkinScript::mr));
 BRAVADA_COMPONENT(HatScript);
 
@@ -93,8 +93,8 @@ void SkinBuilder::RefreshAll(const std::optional<std::string>& n) {
 }
 
 platform::Animator* SkinBuilder::animator() const {
-    // A crowd member's figure animator is its own field; the pop animator above it is not the body.
-    if (auto* m = gameObject()->GetComponent<StickmanScript>())
+    // A crowd member's figure animator is its own field; its pop animator is not the body's.
+    if (StickmanScript* m = memberAbove(this))
         if (Animator* a = m->anim.get()) return a;
     return gameObject()->GetComponentInChildren<Animator>(true);
 }
@@ -149,7 +149,7 @@ void SkinBuilder::SetShoes(int i) {
         if (GameObject* g = sh.objTypeL.get()) g->SetActive(on);
         if (GameObject* g = sh.objTypeR.get()) g->SetActive(on);
         if (!on) continue;
-        if (auto* m = gameObject()->GetComponent<StickmanScript>())
+        if (StickmanScript* m = memberAbove(this))
             if (GameObject* fig = m->objSkin.get())
                 fig->transform()->setLocalPosition(
                     {0.f, k.shoesType == ShoesType::High ? kSoleHigh : kSoleLow, 0.f});
@@ -232,6 +232,7 @@ void SkinValues::ChangeSkin_() {
 }
 
 void ShowScript::Refresh(const std::string& skinName) {
+    if (dressRigs) SkinBuilder::RefreshAll(skinName);
     for (auto& r : skinValues) {
         SkinValue* v = r.get();
         if (!v) continue;

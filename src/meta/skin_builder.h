@@ -103,6 +103,9 @@ public:
 class ShowScript : public platform::Behaviour {
 public:
     std::vector<platform::Ref<SkinValue>> skinValues;
+    // Also dress the scene's rigs (the crowd's leader on the menu) in the shown skin; leaving the
+    // shop dresses them back in the chosen one.
+    bool dressRigs = false;
     void Refresh(const std::string& skinName);
 };
 
