@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/input_feed.h"
 #include "engine/world.h"
 #include "fakes.h"
 #include "frame/game_script.h"
@@ -54,7 +55,7 @@ struct RealGame {
         const platform::Rect r = rt->screenRect();
         const platform::Vector2 p(r.x + r.width / 2, r.y + r.height / 2);
         platform::GameObject* top = platform::EventSystem::RaycastTop(p);
-        ASSERT_TRUE(top && top->transform()->IsChildOf(button->transform())) << "something covers the button";
+        ASSERT_TRUE(top && top->transform()->IsChildOf(button->transform())) << "something covers the button: " << (top ? top->name() : std::string("nothing"));
         platform::input_feed::pointerDown(p);
         world->frame(kFrame);
         platform::input_feed::pointerUp(p);
@@ -95,6 +96,8 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     EXPECT_EQ(Values::currentLevel, 1);
 
     platform::GameObject* cont = GameScript::scr->currentVersion.winPanel->transform()->Find("Continue")->gameObject();
+    // While the progress towards the next level skin fills, the way on waits.
+    ASSERT_TRUE(g.runUntil([&] { return cont->activeInHierarchy(); }, 180));
     g.click(cont);
     // The reload fades out, replaces the scene and fades the next level's menu in.
     ASSERT_TRUE(g.runUntil([] { return platform::FindGameObject("WinPanel") == nullptr || !GameScript::scr->currentVersion.winPanel->activeSelf(); }, 120));
