@@ -203,9 +203,23 @@ Vector3 limbDir(float swing, float spread, float side) {
 }
 }  // namespace
 
-void buildSkeleton(const FigurePose& p, FigureSkeleton& out) {
+Vector3 jointOf(const FigureSkeleton& s, FigureJoint j) {
+    switch (j) {
+        case FigureJoint::Head: return s[1].a;
+        case FigureJoint::HandL: return s[5].b;
+        case FigureJoint::FootL: return s[3].b;
+        case FigureJoint::HandR: return s[9].b;
+        case FigureJoint::FootR: return s[7].b;
+    }
+    return s[1].a;
+}
+
+void buildSkeleton(const FigurePose& p, FigureSkeleton& out, int build) {
     constexpr float kThigh = 0.245f, kShin = 0.235f, kUpperArm = 0.15f, kForearm = 0.14f;
-    constexpr float kLimb = 0.032f, kTorso = 0.07f, kHead = 0.095f;
+    static constexpr float kLimbs[3] = {0.032f, 0.05f, 0.022f}, kTorsos[3] = {0.07f, 0.118f, 0.04f},
+                           kHeads[3] = {0.095f, 0.1f, 0.108f};
+    const int b = build < 0 || build > 2 ? 0 : build;
+    const float kLimb = kLimbs[b], kTorso = kTorsos[b], kHead = kHeads[b];
     const float lean = p.lean * kDeg;
     const Vector3 up(0.f, std::cos(lean), std::sin(lean));
     const Vector3 pelvis(0.f, 0.5f + p.bob, 0.f);

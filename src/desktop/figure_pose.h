@@ -54,6 +54,12 @@ struct FigureSegment {
 };
 constexpr int kFigureSegments = 10;
 using FigureSkeleton = std::array<FigureSegment, kFigureSegments>;
-void buildSkeleton(const FigurePose& pose, FigureSkeleton& out);
+// build: 0 standard, 1 stocky (thick torso and limbs), 2 slender (thin, with a big head); the joints
+// stay where they are, so what hangs on a figure's head, hands or feet fits every build.
+void buildSkeleton(const FigurePose& pose, FigureSkeleton& out, int build = 0);
+
+// The parts things can hang on, and where each sits in a skeleton.
+enum class FigureJoint { Head, HandL, HandR, FootL, FootR };
+platform::Vector3 jointOf(const FigureSkeleton& s, FigureJoint j);
 
 }  // namespace bravada::desktop

@@ -309,7 +309,7 @@ void SceneRenderer::collect(const Camera& cam) {
     }
     for (auto& v : impostors_) v.clear();
     shadowImpostors_.clear();
-    headMotions_.clear();
+    posedFigures_.clear();
     for (const Renderer* r : rendering::renderers()) {
         if (!r || !r->isVisible() || !inMask(cam.cullingMask, r->gameObject())) continue;
         if (const auto* s = dynamic_cast<const SkinnedMeshRenderer*>(r))
@@ -380,7 +380,7 @@ void SceneRenderer::addMesh(const MeshRenderer& r) {
     if (id < 0) return;
     const GpuMesh& g = res_.mesh(id);
     Matrix4x4 model = r.transform()->localToWorldMatrix();
-    if (Matrix4x4 motion; headMotion(r, motion)) model = motion * model;
+    if (Matrix4x4 motion; attachMotion(r, motion)) model = motion * model;
     const Vector3 center = Vector3(model * Vector4(g.center(), 1.f));
     if (!frustum_.sphereVisible(center, g.radius() * maxScale(model))) {
         ++stats_.culled;
@@ -430,37 +430,54 @@ void SceneRenderer::poseFigure(const SkinnedMeshRenderer& r, FigureSkeleton& out
                              anim->transitionWeight(0));
         }
     }
-    buildSkeleton(pose, out);
+    buildSkeleton(pose, out, static_cast<int>(r.build));
 }
 
-bool SceneRenderer::headMotion(const MeshRenderer& r, Matrix4x4& motion) {
-    // Things under a child named "Head" of a figure (hair, hats) go where the posed head goes.
+bool SceneRenderer::attachMotion(const MeshRenderer& r, Matrix4x4& motion) {
+    static constexpr std::pair<std::string_view, FigureJoint> kParts[] = {
+        {"Head", FigureJoint::Head},   {"FootL", FigureJoint::FootL}, {"FootR", FigureJoint::FootR},
+        {"HandL", FigureJoint::HandL}, {"HandR", FigureJoint::HandR}};
     const Transform* t = r.transform();
     for (int depth = 0; t && depth < 8; ++depth, t = t->parent()) {
-        if (t->gameObject()->name() != "Head" || !t->parent()) continue;
+        const std::string& name = t->gameObject()->name();
+        if (name.size() < 4 || name.size() > 5 || (name[0] != 'H' && name[0] != 'F') || !t->parent()) continue;
+        const FigureJoint* joint = nullptr;
+        for (const auto& [n, j] : kParts)
+            if (name == n) joint = &j;
+        if (!joint) continue;
         const auto* body = t->parent()->gameObject()->GetComponentInChildren<SkinnedMeshRenderer>();
         if (!body || !body->isVisible()) return false;
-        for (const auto& [who, m] : headMotions_)
-            if (who == body) {
-                motion = m;
-                return true;
-            }
         static const FigureSkeleton rest = [] {
             FigureSkeleton s;
             buildSkeleton(poseFor(FigureAction::Idle, 0.f, 1.f), s);
             return s;
         }();
-        FigurePlace place;
-        placeFigure(*body, place);
-        FigureSkeleton posed;
-        poseFigure(*body, posed);
-        // The head's move and the torso's turn, in figure space, carried into the world.
-        const Vector3 restUp = glm::normalize(rest[0].b - rest[0].a),
-                      posedUp = glm::normalize(posed[0].b - posed[0].a);
-        const Matrix4x4 turn = glm::mat4_cast(glm::rotation(restUp, posedUp));
-        motion = place.fit * glm::translate(Matrix4x4(1.f), posed[1].a) * turn *
-                 glm::translate(Matrix4x4(1.f), -rest[1].a) * glm::inverse(place.fit);
-        headMotions_.push_back({body, motion});
+        // Parts of one figure come one after another: look at the last entry first.
+        const PosedFigure* fig = nullptr;
+        if (!posedFigures_.empty() && posedFigures_.back().body == body) fig = &posedFigures_.back();
+        for (std::size_t i = 0; !fig && i < posedFigures_.size(); ++i)
+            if (posedFigures_[i].body == body) fig = &posedFigures_[i];
+        if (!fig) {
+            FigurePlace place;
+            placeFigure(*body, place);
+            PosedFigure f{body, place.fit, {}};
+            poseFigure(*body, f.posed);
+            posedFigures_.push_back(f);
+            fig = &posedFigures_.back();
+        }
+        const FigureSkeleton& posed = fig->posed;
+        if (*joint == FigureJoint::Head) {
+            // The head's move and the torso's turn, in figure space, carried into the world.
+            const Vector3 restUp = glm::normalize(rest[0].b - rest[0].a),
+                          posedUp = glm::normalize(posed[0].b - posed[0].a);
+            const Matrix4x4 turn = glm::mat4_cast(glm::rotation(restUp, posedUp));
+            motion = fig->fit * glm::translate(Matrix4x4(1.f), posed[1].a) * turn *
+                     glm::translate(Matrix4x4(1.f), -rest[1].a) * glm::inverse(fig->fit);
+        } else {
+            // Hands and feet carry what they hold upright: only the move.
+            const Vector3 d = jointOf(posed, *joint) - jointOf(rest, *joint);
+            motion = fig->fit * glm::translate(Matrix4x4(1.f), d) * glm::inverse(fig->fit);
+        }
         return true;
     }
     return false;

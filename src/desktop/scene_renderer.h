@@ -122,7 +122,8 @@ class SceneRenderer {
     // Where the figure stands; false when the camera cannot see it.
     bool placeFigure(const platform::SkinnedMeshRenderer& r, FigurePlace& out);
     void poseFigure(const platform::SkinnedMeshRenderer& r, FigureSkeleton& out);
-    bool headMotion(const platform::MeshRenderer& r, platform::Matrix4x4& motion);
+    // Things hanging on a figure's part (see SkinnedMeshRenderer) move with the posed figure.
+    bool attachMotion(const platform::MeshRenderer& r, platform::Matrix4x4& motion);
     void addSegment(FigureBatch& batch, const Geometry& shape, const platform::Vector3& a,
                     const platform::Vector3& b, float radius, const platform::Color& color);
     void addImpostor(std::vector<ImpostorVertex>& out, const platform::Vector3& a, const platform::Vector3& b,
@@ -184,7 +185,12 @@ class SceneRenderer {
     std::vector<ParticleRef> particleOrder_;
     FigureSkeleton skeleton_{};
     std::vector<platform::Rigidbody*> ragdollBodies_;
-    std::vector<std::pair<const platform::SkinnedMeshRenderer*, platform::Matrix4x4>> headMotions_;
+    struct PosedFigure {
+        const platform::SkinnedMeshRenderer* body;
+        platform::Matrix4x4 fit;
+        FigureSkeleton posed;
+    };
+    std::vector<PosedFigure> posedFigures_;  // this frame's, for what hangs on them
     PassState pass_;
     std::uint64_t passId_ = 0;
 

@@ -2,11 +2,14 @@
 
 #include "frame/config.h"
 #include "frame/sa.h"
+#include "frame/settings.h"
 #include "frame/static_objects.h"
 #include "frame/values.h"
 #include "level_end/end_coins.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
+#include "meta/shop_data.h"
+#include "meta/shop_script.h"
 #include "platform/log.h"
 #include "run/coin_in_game.h"
 #include "services/analytics_script.h"
@@ -75,7 +78,16 @@ platform::Routine GameScript::EndSequence(float delay) {
 }
 
 void GameScript::OpenSkinOrWin() {
-    // The level-skin path needs the shop's next level skin; until the shop exists no skin is due.
+    // A won level that reaches the next level skin shows the win panel alone: its progress fill
+    // hands over to the skin panel when it is full.
+    ShopScript* shop = ShopScript::scr.get();
+    const ShopScript::Skin* next = shop ? shop->nextLevelSkin : nullptr;
+    if (Settings::shop && !MapScript::levelActiv && Values::levelCompleted.value_or(false) && next &&
+        next->lvl == Values::currentLevel && !onceSkin && currentVersion.skinPanel) {
+        show(currentVersion.winPanel, true);
+        onceSkin = true;
+        return;
+    }
     show(currentVersion.winPanel, true);
     showCoinsScreen(true);
 }
@@ -104,7 +116,9 @@ void GameScript::Option(float t) {
     }
     leaving_ = true;
     if (t != 0.f) {
-        flyReward();
+        ShopScript* shop = ShopScript::scr.get();
+        const ShopScript::Skin* next = shop ? shop->nextLevelSkin : nullptr;
+        if (!(MapScript::levelActiv && next && next->lvl == Values::currentLevel)) flyReward();
         Values::coins += reward();
         StartCoroutine(ReloadAfter(t));
         return;
@@ -122,9 +136,12 @@ void GameScript::flyReward() {
     CoinSpawner* spawner = CoinSpawner::scr.get();
     EndCoins* e = EndCoins::scr.get();
     if (!spawner || !e) return;
-    // The flight starts where the win panel shows the reward.
+    // The flight starts at the shop's coin origin on the game screen, else where the win panel shows the reward.
     platform::Vector3 from(0.f);
-    if (platform::Text* label = e->txtAllCoins.get()) from = label->transform()->position();
+    if (ShopData* d = ShopData::scr.get(); d && d->trCoin)
+        from = d->trCoin->position();
+    else if (platform::Text* label = e->txtAllCoins.get())
+        from = label->transform()->position();
     spawner->MoveAll(from, e->c);
 }
 

@@ -8,6 +8,8 @@
 #include "frame/settings.h"
 #include "frame/values.h"
 #include "level_end/ragdoll_script.h"
+#include "meta/map_script.h"
+#include "meta/skin_builder.h"
 #include "platform/input.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -118,6 +120,10 @@ void EndScript::Start() {
                 p.y = 4.f;
                 bar->setLocalPosition(p);
             }
+    {
+        const std::string* adventure = MapScript::AdventureSkin();
+        SkinBuilder::RefreshAll(adventure ? std::optional<std::string>(*adventure) : std::nullopt);
+    }
     if (parent) {
         for (int i = 0; i < 2 && i < parent->childCount(); ++i)
             parent->GetChild(i)->gameObject()->SetActive(i == Settings::skinBoyID);

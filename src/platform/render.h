@@ -261,9 +261,14 @@ class MeshRenderer : public Renderer {
 // Figures' bodies. Drawn like a mesh renderer with its own mesh (the figure's pose comes from the
 // animator on the object or a parent: current state and normalised time per layer).
 // Extra content field: "mesh" (a mesh path); falls back to "primitive" like MeshRenderer.
+// Figures are posed stick figures; `build` is the body the front end gives them. Things under
+// children named "Head", "HandL", "HandR", "FootL" or "FootR" of a figure's object go where the
+// posed figure has that part. Extra content field: "build".
+enum class FigureBuild { Standard, Stocky, Slender };
 class SkinnedMeshRenderer : public MeshRenderer {
   public:
     std::shared_ptr<Mesh> sharedMesh;
+    FigureBuild build = FigureBuild::Standard;
     std::shared_ptr<Mesh> mesh() const override;
 };
 

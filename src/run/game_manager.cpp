@@ -4,7 +4,10 @@
 
 #include "frame/settings.h"
 #include "frame/values.h"
+#include "meta/map_script.h"
 #include "meta/shop_script.h"
+#include "meta/skin_builder.h"
+#include "meta/skin_fill.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/resources.h"
@@ -25,7 +28,7 @@ namespace math = platform::math;
 BRAVADA_COMPONENT(GameManager, field("prefStickman", &GameManager::prefStickman), field("lvls", &GameManager::lvls),
                   field("con", &GameManager::con), field("womanCount", &GameManager::womanCount),
                   field("rbParent", &GameManager::rbParent), field("levelCount", &GameManager::levelCount),
-                  field("maxMulti", &GameManager::maxMulti));
+                  field("maxMulti", &GameManager::maxMulti), field("skinFill", &GameManager::skinFill));
 
 namespace {
 const int kIdle = Animator::StringToHash("Idle");
@@ -64,8 +67,8 @@ void settle(StickmanScript& m) {
 
 void GameManager::ApplyIdlePose(Animator* anim) {
     if (!anim) return;
-    const StandardAssets::NullableString* skin = ShopScript::ShopValues::select.find("Skin");
-    const bool rock = skin && *skin && (**skin == "Sailor" || **skin == "Elsa");
+    const std::string* skin = WornSkin();
+    const bool rock = skin && UsesAltAnimations(*skin);
     anim->Play(rock ? kIdle0 : kIdle, 0, 0.f);
     anim->SetBool(kRock, rock);
 }
@@ -78,6 +81,7 @@ void GameManager::Start() {
     SpawnStickmans();
     if (TutorialScript* t = TutorialScript::scr.get()) t->StartTutorial(TutorialScript::Tutorial::DragLR);
     if (StandardAssets::SA_Confetti* c = con.get()) c->Init();
+    if (SkinFill* f = skinFill.get()) f->Init();
 }
 
 void GameManager::OnDestroy() {
@@ -198,6 +202,9 @@ void GameManager::SpawnStickmans() {
         build(pool->multiStickmans, maxMulti > 0 ? maxMulti : 0);
     }
     if (PlayerScript* p = PlayerScript::scr.get()) p->ResetValues();
+    // The pools and the leader put on the skin of this level: the adventure's reward or the chosen one.
+    const std::string* adventure = MapScript::AdventureSkin();
+    SkinBuilder::RefreshAll(adventure ? std::optional<std::string>(*adventure) : std::nullopt);
     ResetStickmans();
     ResetMultiStickmans();
 }

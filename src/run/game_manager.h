@@ -13,6 +13,7 @@
 class StickmanScript;
 class StickmanSpawn;
 class WomanCount;
+class SkinFill;
 
 class GameManager : public platform::Behaviour {
 public:
@@ -41,6 +42,7 @@ public:
     platform::Ref<platform::Transform> rbParent;  // where a jumping member flies
     int levelCount = 0;                           // numbered level resources; the level number wraps
     int maxMulti = 100;
+    platform::Ref<SkinFill> skinFill;  // the end screen's progress towards the next level skin
 
     void Awake() override;
     void Start() override;

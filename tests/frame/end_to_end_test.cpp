@@ -59,7 +59,7 @@ struct RealGame {
         const platform::Rect r = rt->screenRect();
         const platform::Vector2 p(r.x + r.width / 2, r.y + r.height / 2);
         platform::GameObject* top = platform::EventSystem::RaycastTop(p);
-        ASSERT_TRUE(top && top->transform()->IsChildOf(button->transform())) << "something covers the button";
+        ASSERT_TRUE(top && top->transform()->IsChildOf(button->transform())) << "something covers the button: " << (top ? top->name() : std::string("nothing"));
         platform::input_feed::pointerDown(p);
         world->frame(kFrame);
         platform::input_feed::pointerUp(p);
@@ -106,8 +106,9 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     EXPECT_EQ(Values::currentLevel, 1);
 
     platform::GameObject* cont = GameScript::scr->currentVersion.winPanel->transform()->Find("Continue")->gameObject();
-    // The panel reveals its button last; a player taps it once it has popped in.
-    ASSERT_TRUE(g.runUntil([cont] { return cont->activeInHierarchy(); }, 120));
+    // The panel reveals its button last, after the fill towards the next level skin; a player taps it
+    // once it has popped in.
+    ASSERT_TRUE(g.runUntil([cont] { return cont->activeInHierarchy(); }, 180));
     for (int i = 0; i < 30; ++i) g.world->frame(kFrame);
     g.click(cont);
     // The reload fades out, replaces the scene and fades the next level's menu in.

@@ -3,6 +3,7 @@
 #include "platform/resources.h"
 
 BRAVADA_ENUM(platform::PrimitiveType, "None", "Cube", "Sphere", "Capsule", "Cylinder", "Plane", "Quad");
+BRAVADA_ENUM(platform::FigureBuild, "Standard", "Stocky", "Slender");
 BRAVADA_ENUM(platform::ShadowCastingMode, "Off", "On", "TwoSided", "ShadowsOnly");
 BRAVADA_ENUM(platform::CameraClearFlags, "Skybox", "SolidColor", "Depth", "Nothing");
 BRAVADA_ENUM(platform::LightType, "Directional", "Point", "Spot");
@@ -33,7 +34,7 @@ std::vector<FieldInfo<ParticleBurst>> ParticleBurst::bravadaFields() {
 BRAVADA_COMPONENT(MeshFilter, field("mesh", &MeshFilter::mesh), field("primitive", &MeshFilter::primitive));
 BRAVADA_COMPONENT(MeshRenderer, BRAVADA_RENDERER_FIELDS, field("primitive", &MeshRenderer::primitive));
 BRAVADA_COMPONENT(SkinnedMeshRenderer, BRAVADA_RENDERER_FIELDS, field("primitive", &MeshRenderer::primitive),
-                  field("mesh", &SkinnedMeshRenderer::sharedMesh));
+                  field("mesh", &SkinnedMeshRenderer::sharedMesh), field("build", &SkinnedMeshRenderer::build));
 BRAVADA_COMPONENT(ParticleSystemRenderer, BRAVADA_RENDERER_FIELDS,
                   field("renderMode", &ParticleSystemRenderer::renderMode),
                   field("meshKind", &ParticleSystemRenderer::meshKind));

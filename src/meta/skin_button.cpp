@@ -1,0 +1,101 @@
+#include "meta/skin_button.h"
+
+#include "frame/values.h"
+#include "meta/shop_script.h"
+#include "platform/time.h"
+
+using platform::field;
+
+BRAVADA_COMPONENT(SkinButton, field("skinName", &SkinButton::skinName), field("objLvl", &SkinButton::objLvl),
+                  field("objWatch", &SkinButton::objWatch), field("txtLvl", &SkinButton::txtLvl),
+                  field("txtWatch", &SkinButton::txtWatch), field("imgOut", &SkinButton::imgOut),
+                  field("imgBack", &SkinButton::imgBack), field("imgIconLocked", &SkinButton::imgIconLocked),
+                  field("imgIconUnlocked", &SkinButton::imgIconUnlocked),
+                  field("colBackSelected", &SkinButton::colBackSelected),
+                  field("colOutSelected", &SkinButton::colOutSelected),
+                  field("colBackLocked", &SkinButton::colBackLocked), field("colOutLocked", &SkinButton::colOutLocked),
+                  field("colBackUnlockedSelectable", &SkinButton::colBackUnlockedSelectable),
+                  field("colOutUnlockedSelectable", &SkinButton::colOutUnlockedSelectable),
+                  field("colBackLockedSelectable", &SkinButton::colBackLockedSelectable),
+                  field("colOutLockedSelectable", &SkinButton::colOutLockedSelectable),
+                  field("colBackLockedSelected", &SkinButton::colBackLockedSelected),
+                  field("colOutLockedSelected", &SkinButton::colOutLockedSelected),
+                  field("colIconLocked", &SkinButton::colIconLocked),
+                  field("colIconLockedSelectable", &SkinButton::colIconLockedSelectable));
+BRAVADA_COMPONENT(AlertScript, field("badge", &AlertScript::badge), platform::operation("See", &AlertScript::See));
+BRAVADA_COMPONENT(NoThanks, field("time", &NoThanks::time), field("activ", &NoThanks::activ));
+
+void SkinButton::OnPointerClick(platform::PointerEventData&) {
+    if (!clickable) return;
+    if (ShopScript* shop = GetComponentInParent<ShopScript>()) shop->SelectSkinButton(skinName, true);
+    else if (ShopScript* s = ShopScript::scr.get()) s->SelectSkinButton(skinName, true);
+}
+
+// ---- the alert badge -------------------------------------------------------------------------------------
+void AlertScript::Start() {
+    scr = this;
+    CheckAlert();
+}
+
+void AlertScript::OnDestroy() {
+    if (scr.get() == this) scr = nullptr;
+}
+
+void AlertScript::CheckAlert() {
+    ShopScript* shop = ShopScript::scr.get();
+    if (shop && !shop->categorys.empty() && shop->categorys[0].pages.size() >= 2) {
+        auto& pages = shop->categorys[0].pages;
+        shop->SetCosts(pages[0]);
+        p0 = static_cast<int>(shop->dontHaveRandom.size());
+        shop->SetCosts(pages[1]);
+        p1 = static_cast<int>(shop->dontHaveRandom.size());
+        // The scratch lists belong to the open page.
+        if (shop->currentPage) shop->SetCosts(*shop->currentPage);
+    }
+    setShown(!see && decide());
+}
+
+bool AlertScript::decide() const {
+    ShopScript* shop = ShopScript::scr.get();
+    if (!shop || shop->categorys.empty() || shop->categorys[0].pages.size() < 2) return false;
+    auto& pages = shop->categorys[0].pages;
+    const int coins = StandardAssets::Values::coins;
+    if (p0 > 0) return coins >= pages[0].nowCosts;
+    if (p1 > 0) return coins >= pages[1].nowCosts;
+    return false;
+}
+
+void AlertScript::setShown(bool on) {
+    platform::GameObject* g = badge ? badge.get() : nullptr;
+    if (g && g != gameObject()) {
+        if (g->activeSelf() != on) g->SetActive(on);
+    } else if (auto* img = GetComponent<platform::Image>()) {
+        // The badge is this object: hide its picture, keep the script running.
+        img->setEnabled(on);
+    }
+}
+
+void AlertScript::Update() {
+    if (!see) setShown(decide());
+}
+
+void AlertScript::See() {
+    see = true;
+    setShown(false);
+}
+
+// ---- the delayed refusal ----------------------------------------------------------------------------------
+void NoThanks::OnEnable() {
+    b = true;
+    t = 0.f;
+    if (platform::GameObject* g = activ.get()) g->SetActive(false);
+}
+
+void NoThanks::Update() {
+    if (!b) return;
+    t += platform::Time::unscaledDeltaTime();  // end panels run in real time
+    if (t >= time) {
+        b = false;
+        if (platform::GameObject* g = activ.get()) g->SetActive(true);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The shop screen's small widgets: a skin's button in the grid, the badge that says a random
+// unlock is affordable, and the refusal button that shows only after a while.
+#include <string>
+
+#include "platform/canvas.h"
+#include "platform/scene_graph.h"
+
+class SkinButton : public platform::Behaviour, public platform::IPointerClickHandler {
+public:
+    std::string skinName;
+    platform::Ref<platform::GameObject> objLvl, objWatch;
+    platform::Ref<platform::Text> txtLvl, txtWatch;
+    platform::Ref<platform::Image> imgOut, imgBack, imgIconLocked, imgIconUnlocked;
+    platform::Color colBackSelected, colOutSelected, colBackLocked, colOutLocked;
+    platform::Color colBackUnlockedSelectable, colOutUnlockedSelectable, colBackLockedSelectable,
+        colOutLockedSelectable;
+    platform::Color colBackLockedSelected, colOutLockedSelected, colIconLocked, colIconLockedSelectable;
+    bool clickable = true;  // the shop turns taps off for skins that cannot be chosen or previewed
+
+    void OnPointerClick(platform::PointerEventData& e) override;
+};
+
+class AlertScript : public platform::Behaviour {
+public:
+    static inline platform::Ref<AlertScript> scr;
+    bool see = false;
+    int p0 = 0, p1 = 0;
+    platform::Ref<platform::GameObject> badge;  // what shows; the object itself when not set
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void CheckAlert();
+    void See();
+
+private:
+    bool decide() const;
+    void setShown(bool on);
+};
+
+class NoThanks : public platform::Behaviour {
+public:
+    float time = 3.f;
+    platform::Ref<platform::GameObject> activ;
+    bool b = false;
+    float t = 0.f;
+
+    void OnEnable() override;
+    void Update() override;
+};
