@@ -6,13 +6,14 @@
 #include <unordered_set>
 
 #include "engine/operations.h"
+#include "engine/sdk/outside_services.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 
 namespace platform {
 
 namespace input_detail {
-void sampleFrame();
+void sampleFrame(bool blocked);
 void resetInput();
 }  // namespace input_detail
 
@@ -37,6 +38,7 @@ World::World() {
     previous_ = g_current;
     g_current = this;
     input_detail::resetInput();
+    sdk::dropPendingNotifications();  // what an earlier world's services posted is not this world's
     for (auto& f : factories()) systems_.push_back(f(*this));
 }
 
@@ -79,8 +81,8 @@ void World::frame(float unscaledDt) {
     c.unscaledTime += unscaledDt;
     c.time += c.deltaTime;
 
-    // 1. input
-    input_detail::sampleFrame();
+    // 1. input; a full-screen advert takes it all, so the game beneath sees none
+    input_detail::sampleFrame(sdk::advertCoversScreen());
     // 2. scene changes, then Start of everything not yet started
     applySceneChanges();
     startPending();
@@ -95,7 +97,8 @@ void World::frame(float unscaledDt) {
         Behaviour* b = behaviours_[i];
         if (b && b->enableNotified_ && b->started_) b->Update();
     }
-    // 5. scheduled calls, routines
+    // 5. notifications of the outside services, then scheduled calls, routines
+    sdk::serviceStep(c.unscaledDeltaTime);
     runScheduled();
     runRoutines();
     for (auto& s : systems_) s->animate();

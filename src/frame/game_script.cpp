@@ -9,6 +9,7 @@
 #include "meta/rate_us_script.h"
 #include "platform/log.h"
 #include "run/coin_in_game.h"
+#include "services/ads_script.h"
 #include "services/analytics_script.h"
 
 using platform::field;
@@ -107,6 +108,7 @@ void GameScript::Option(float t) {
         StartCoroutine(ReloadAfter(t));
         return;
     }
+    AdsScript::ShowInterstitial(s);
     SA::LoadScene(-1);
     if (Values::levelCompleted.value_or(false)) Values::coins += reward();
 }
@@ -128,6 +130,7 @@ void GameScript::flyReward() {
 
 platform::Routine GameScript::ReloadAfter(float seconds) {
     co_await platform::WaitForSecondsRealtime{seconds};
+    AdsScript::ShowInterstitial(s);
     SA::LoadScene(-1);
 }
 
