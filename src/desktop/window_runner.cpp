@@ -9,6 +9,7 @@
 #include "desktop/frame_capture.h"
 #include "desktop/frame_pacer.h"
 #include "desktop/frame_renderer.h"
+#include "engine/sdk/outside_services.h"
 #include "engine/world.h"
 #include "platform/device.h"
 #include "platform/random.h"
@@ -50,6 +51,8 @@ int runWindow(const Options& o) {
         platform::Screen::setSize(std::max(1, w), std::max(1, h));
         platform::World world;
         platform::Random::InitState(o.seed);
+        // In a window the player closes adverts; they do not close by themselves.
+        platform::sdk::resetSimulatedAdNetwork(o.seed).setAutoClose(false);
         if (!world.loadSceneNow(0)) return 1;
 
         using Clock = std::chrono::steady_clock;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "autoplay/autoplayer.h"
+#include "engine/sdk/outside_services.h"
 #include "engine/world.h"
 #include "platform/device.h"
 #include "platform/log.h"
@@ -103,6 +104,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
 int runHeadless(const Options& o) {
     platform::World world;
     platform::Random::InitState(o.seed);
+    platform::sdk::resetSimulatedAdNetwork(o.seed).setAutoClose(true);
     const float dt = 1.f / 60.f;
     if (!world.loadSceneNow(0)) return 1;
     std::int64_t limit = o.frames ? *o.frames : (o.seconds ? static_cast<std::int64_t>(*o.seconds * 60.0 + 0.5) : -1);
@@ -114,7 +116,7 @@ int runHeadless(const Options& o) {
         for (std::int64_t f = 0; f < limit; ++f) world.frame(dt);
         return 0;
     }
-    autoplay::Autoplayer player;
+    autoplay::Autoplayer player(o.seed);
     for (std::int64_t f = 0; limit < 0 || f < limit; ++f) {
         player.beforeFrame(dt);
         world.frame(dt);
