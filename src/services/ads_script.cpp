@@ -276,7 +276,8 @@ void AdsScript::OnRewardedAdReceivedRewardEvent(const std::string&, const platfo
     needTime = 40.f;
     interTime = 0.f;
     rewardAD = false;
-    if (!clicked && !canceled) {
+    // A repeated payout notification is reported once.
+    if (!clicked && !canceled && !watched) {
         watched = true;
         AnalyticsScript::video_ads_watch("rewarded", "watched", placement);
     }
