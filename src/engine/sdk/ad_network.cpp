@@ -319,8 +319,8 @@ void setAdverts(std::unique_ptr<AdvertsSdk> adSdk) {
         sdk::resetSimulatedAdNetwork(1);
         return;
     }
+    sdk::simulated() = dynamic_cast<sdk::SimulatedAdNetwork*>(adSdk.get());
     sdk::provider() = std::move(adSdk);
-    sdk::simulated() = nullptr;
     sdk::dropPendingNotifications();
 }
 AdvertNotifications& advertNotifications() {
