@@ -28,7 +28,7 @@ struct Crowd {
             a->Play(i % 5 == 0 ? "Idle" : "Run 1", 0, static_cast<float>(i) / kAnimators);
             animators.push_back(a);
         }
-        system = world.system<platform::AnimationSystem>();
+        system = &world.animation();
         world.clock().deltaTime = 1.f / 60.f;
     }
 };
@@ -36,7 +36,7 @@ struct Crowd {
 void BM_Animate160Animators(benchmark::State& state) {
     platform::log::setMinimumLevel(platform::LogLevel::Error);
     Crowd crowd;
-    for (auto _ : state) crowd.system->animate();
+    for (auto _ : state) crowd.system->advance();
     state.counters["ns_per_animator"] = benchmark::Counter(
         kAnimators, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -57,7 +57,7 @@ void BM_Animate160AnimatorsWithParameterWrites(benchmark::State& state) {
             a->SetFloat(speed, running ? 1.f : 0.f);
             a->SetInteger(run, running ? 2 : 0);
         }
-        crowd.system->animate();
+        crowd.system->advance();
     }
     state.counters["ns_per_animator"] = benchmark::Counter(
         kAnimators, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -67,7 +67,7 @@ BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_MenuCanvasLayout(benchmark::State& state) {
     MenuScene scene;
-    platform::CanvasSystem* canvas = scene.world->system<platform::CanvasSystem>();
+    platform::CanvasSystem* canvas = &scene.world->canvas();
     if (!scene.ready || !canvas) {
         state.SkipWithError("the game scene's menu did not come up");
         return;

@@ -95,14 +95,14 @@ void runCrowd(benchmark::State& state, bool membersAreTriggers) {
     buildTrack();
     buildCrowd(scene, membersAreTriggers);
     world.frame(0.f);  // everything starts
-    PhysicsSystem& physics = *world.system<PhysicsSystem>();
+    PhysicsSystem& physics = world.physics();
     const float dt = Time::fixedDeltaTime();
     std::int64_t step = 0;
     // One full lap first, so every pair the lap meets has been seen once.
     for (; step < 1200; ++step) {
         moveCrowd(scene, dt, step);
-        physics.fixedStep();
-        physics.afterFixedStep();
+        physics.step();
+        physics.deliverTriggerEnters();
     }
     Counter::enters = 0;
     const std::uint64_t allocationsBefore = PhysicsSystem::bulletAllocations();
@@ -110,8 +110,8 @@ void runCrowd(benchmark::State& state, bool membersAreTriggers) {
     for (auto _ : state) {
         moveCrowd(scene, dt, step++);
         const auto t0 = std::chrono::steady_clock::now();
-        physics.fixedStep();
-        physics.afterFixedStep();
+        physics.step();
+        physics.deliverTriggerEnters();
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         const auto st = physics.stats();

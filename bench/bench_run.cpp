@@ -43,15 +43,15 @@ struct RunScene {
 void BM_RunFrameFullCrowd(benchmark::State& state) {
     RunScene s;
     if (s.w.crowdSize() != 160) state.SkipWithError("the crowd is not full");
-    auto* physics = s.w.world->system<platform::PhysicsSystem>();
+    auto* physics = &s.w.world->physics();
     double physicsSeconds = 0;
     for (auto _ : state) {
         s.w.world->frame(run_test::kFrame);
         // The same step of the physics world once more, timed alone, for its share of the frame.
         state.PauseTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        physics->fixedStep();
-        physics->afterFixedStep();
+        physics->step();
+        physics->deliverTriggerEnters();
         physicsSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.ResumeTiming();
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/input_feed.h"
 #include "frame/game_script.h"
 #include "frame/load_script.h"
 #include "frame/menu_script.h"

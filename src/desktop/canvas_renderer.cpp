@@ -5,6 +5,7 @@
 
 #include "desktop/shaders.h"
 #include "desktop/sprite_art.h"
+#include "engine/draw_data.h"
 
 namespace bravada::desktop {
 

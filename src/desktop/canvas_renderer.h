@@ -14,6 +14,7 @@
 #include "desktop/gpu_resources.h"
 #include "desktop/stream_buffer.h"
 #include "desktop/text_rasterizer.h"
+#include "engine/draw_data.h"
 #include "platform/canvas.h"
 
 namespace bravada::desktop {

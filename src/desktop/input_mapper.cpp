@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 
+#include "engine/input_feed.h"
 #include "platform/input.h"
 
 namespace bravada::desktop {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/shaders.h"
+#include "engine/draw_data.h"
 #include "platform/animation.h"
 #include "platform/scene_graph.h"
 
@@ -461,7 +462,50 @@ bool SceneRenderer::headMotion(const MeshRenderer& r, Matrix4x4& motion) {
     return false;
 }
 
+bool SceneRenderer::addRagdoll(const SkinnedMeshRenderer& r) {
+    const Animator* anim = r.GetComponentInParent<Animator>();
+    if (!anim || anim->enabled()) return false;
+    ragdollBodies_.clear();
+    anim->gameObject()->GetComponentsInChildren<platform::Rigidbody>(ragdollBodies_);
+    bool flying = false;
+    for (const platform::Rigidbody* rb : ragdollBodies_) flying = flying || !rb->isKinematic();
+    if (!flying) return false;
+    ++stats_.figures;
+    const Material* mat = slot(r.sharedMaterials, 0);
+    const Color color = mat ? mat->color : Color::white();
+    const bool cast = r.shadowCastingMode != ShadowCastingMode::Off;
+    // Each capsule is a limb between its two cap centres, each sphere a head; boxes (the hips) are
+    // covered by the limbs around them.
+    for (const platform::Rigidbody* rb : ragdollBodies_) {
+        const platform::Transform* t = rb->transform();
+        const Matrix4x4 toWorld = t->localToWorldMatrix();
+        const float scale = meanScale(toWorld);
+        Vector3 a, b;
+        float radius = 0.f;
+        if (const auto* c = rb->GetComponent<platform::CapsuleCollider>()) {
+            Vector3 axis(0.f);
+            axis[static_cast<int>(c->direction())] = std::max(0.f, c->height() * 0.5f - c->radius());
+            a = Vector3(toWorld * Vector4(c->center() - axis, 1.f));
+            b = Vector3(toWorld * Vector4(c->center() + axis, 1.f));
+            radius = c->radius() * scale;
+        } else if (const auto* sph = rb->GetComponent<platform::SphereCollider>()) {
+            a = b = Vector3(toWorld * Vector4(sph->center(), 1.f));
+            radius = sph->radius() * scale;
+        } else {
+            continue;
+        }
+        Matrix4x4 m(0.f);
+        m[0] = Vector4(a, 1.f);
+        m[1] = Vector4(b, 1.f);
+        m[2] = Vector4(radius, 0.f, 0.f, 0.f);
+        addInstance(GpuResources::kSegment, 0, mat, m, color, cast, r.receiveShadows, (a + b) * 0.5f);
+        ++stats_.instances;
+    }
+    return true;
+}
+
 void SceneRenderer::addFigure(const SkinnedMeshRenderer& r) {
+    if (addRagdoll(r)) return;
     FigurePlace place;
     if (!placeFigure(r, place)) {
         ++stats_.culled;

@@ -16,6 +16,7 @@
 #include "desktop/gpu_resources.h"
 #include "desktop/stream_buffer.h"
 #include "desktop/text_rasterizer.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 
 namespace bravada::desktop {
@@ -111,6 +112,8 @@ class SceneRenderer {
     void collect(const platform::Camera& cam);
     void addMesh(const platform::MeshRenderer& r);
     void addFigure(const platform::SkinnedMeshRenderer& r);
+    // A figure whose animator has let go of flying bodies (a rag doll) is drawn from the bodies.
+    bool addRagdoll(const platform::SkinnedMeshRenderer& r);
     struct FigurePlace {
         platform::Matrix4x4 fit{1.f};  // figure space (one unit high, feet at 0) to the world
         float scale = 1.f;             // figure units to world units
@@ -180,6 +183,7 @@ class SceneRenderer {
     };
     std::vector<ParticleRef> particleOrder_;
     FigureSkeleton skeleton_{};
+    std::vector<platform::Rigidbody*> ragdollBodies_;
     std::vector<std::pair<const platform::SkinnedMeshRenderer*, platform::Matrix4x4>> headMotions_;
     PassState pass_;
     std::uint64_t passId_ = 0;

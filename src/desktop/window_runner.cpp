@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "autoplay/autoplayer.h"
 #include "desktop/desktop_window.h"
 #include "desktop/frame_capture.h"
 #include "desktop/frame_pacer.h"
@@ -61,6 +62,9 @@ int runWindow(const Options& o) {
         auto last = start;
         std::int64_t frames = 0;
         const bool noFrames = o.frames && *o.frames == 0;
+        // With --autoplay the built-in player drives the same input feed the mouse does.
+        autoplay::Autoplayer player;
+        bool levelsDone = false;
         while (!noFrames) {
             if (!window.pollEvents()) break;
             window.drawableSize(w, h);
@@ -68,11 +72,21 @@ int runWindow(const Options& o) {
             const auto now = Clock::now();
             double dt = frames == 0 ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
             last = now;
-            world.frame(static_cast<float>(std::clamp(dt, 0.0, kLongestFrame)));
+            const float frameDt = static_cast<float>(std::clamp(dt, 0.0, kLongestFrame));
+            if (o.autoplay) player.beforeFrame(frameDt);
+            world.frame(frameDt);
+            if (o.autoplay) {
+                if (auto report = player.afterFrame(frameDt)) {
+                    std::printf("%s\n", report->line().c_str());
+                    std::fflush(stdout);
+                    levelsDone = o.levels && player.levelsFinished() >= *o.levels;
+                }
+            }
             ++frames;
             renderer.draw(w, h);
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-            const bool finished = (o.frames && frames >= *o.frames) || (o.seconds && elapsed >= *o.seconds);
+            const bool finished =
+                levelsDone || (o.frames && frames >= *o.frames) || (o.seconds && elapsed >= *o.seconds);
             if (finished && !o.screenshot.empty()) captures.request(o.screenshot);
             if (!captures.writePending(renderer, w, h) && finished && !o.screenshot.empty()) status = 1;
             window.swap();

@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include "engine/input_feed.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -55,8 +57,8 @@ void applyDown(int id, Vector2 p) {
 }
 }  // namespace
 
-namespace input_detail {
-void resetInput() {
+namespace input_feed {
+void reset() {
     auto& s = st();
     bool mt = s.multiTouch;
     s = InputState{};
@@ -140,7 +142,7 @@ void sampleFrame(bool blocked) {
         if (!s.multiTouch) break;
     }
 }
-}  // namespace input_detail
+}  // namespace input_feed
 
 int Input::touchCount() { return static_cast<int>(st().touches.size()); }
 Touch Input::GetTouch(int index) {

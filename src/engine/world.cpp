@@ -5,41 +5,34 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/animation/animation_system.h"
+#include "engine/canvas/canvas_system.h"
+#include "engine/input_feed.h"
 #include "engine/operations.h"
+#include "engine/physics/physics_system.h"
+#include "engine/render/render_system.h"
 #include "engine/sdk/outside_services.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 
 namespace platform {
 
-namespace input_detail {
-void sampleFrame(bool blocked);
-void resetInput();
-}  // namespace input_detail
-
 namespace {
 World* g_current = nullptr;
 const OperationArgument kNoArgument;
 
-std::vector<SystemFactory>& factories() {
-    static std::vector<SystemFactory> f;
-    return f;
-}
-
 GameObject* rootOf(GameObject* g) { return g->transform()->root()->gameObject(); }
 }  // namespace
-
-int registerSystemFactory(SystemFactory factory) {
-    factories().push_back(std::move(factory));
-    return static_cast<int>(factories().size());
-}
 
 World::World() {
     previous_ = g_current;
     g_current = this;
-    input_detail::resetInput();
+    input_feed::reset();
     sdk::dropPendingNotifications();  // what an earlier world's services posted is not this world's
-    for (auto& f : factories()) systems_.push_back(f(*this));
+    animation_ = std::make_unique<AnimationSystem>();
+    canvas_ = std::make_unique<CanvasSystem>(*this);
+    physics_ = std::make_unique<PhysicsSystem>(*this);
+    render_ = std::make_unique<RenderSystem>(*this);
 }
 
 World::~World() {
@@ -57,7 +50,11 @@ World::~World() {
     finishRelease(released);
     objects_.clear();
     behaviours_.clear();
-    systems_.clear();
+    // After every object: components leaving tell their systems.
+    render_.reset();
+    physics_.reset();
+    canvas_.reset();
+    animation_.reset();
     g_current = previous_;
 }
 
@@ -72,6 +69,19 @@ World& World::current() {
 }
 
 // ---- frame ---------------------------------------------------------------------------------------------------------
+// The frame, top to bottom; scene_graph.h tells scripts the same order.
+//  1. input is sampled (window, autoplay player or test, all through the input feed); while a
+//     full-screen advert is up the game gets none
+//  2. due scene changes apply (Awake, OnEnable of what they bring), then Start of everything not started
+//  3. pointer events go to the canvas, so handlers see this frame's input; Start of what they made
+//  4. fixed steps while scaled time covers the step (at most 8): FixedUpdate, physics, trigger enters
+//  5. Update, in creation order
+//  6. notifications of the outside services (adverts), then scheduled calls that are due, then
+//     routines whose wait is over
+//  7. animators advance (curves sampled, events fired), then particles
+//  8. LateUpdate, in creation order
+//  9. the canvas lays out what changed, then destroyed objects are released (OnDestroy runs then)
+// The front end draws after this returns.
 void World::frame(float unscaledDt) {
     if (!(unscaledDt >= 0.f)) unscaledDt = 0.f;
     FrameClock& c = clock_;
@@ -81,37 +91,40 @@ void World::frame(float unscaledDt) {
     c.unscaledTime += unscaledDt;
     c.time += c.deltaTime;
 
-    // 1. input; a full-screen advert takes it all, so the game beneath sees none
-    input_detail::sampleFrame(sdk::advertCoversScreen());
-    // 2. scene changes, then Start of everything not yet started
+    input_feed::sampleFrame(sdk::advertCoversScreen());
     applySceneChanges();
     startPending();
-    for (auto& s : systems_) s->afterInput();
-    startPending();  // objects created by pointer handlers start before their first update
-    // 3. fixed steps
+    canvas_->dispatchPointerEvents();
+    startPending();
     runFixedSteps();
-    startPending();  // objects created by fixed updates or trigger callbacks start before Update
-    // 4. Update
+    startPending();  // what fixed updates and trigger callbacks made starts before Update
+    updateAll();
+    sdk::serviceStep(c.unscaledDeltaTime);
+    runScheduled();
+    runRoutines();
+    animation_->advance();
+    render_->advanceParticles();
+    lateUpdateAll();
+    canvas_->layout();
+    releaseDestroyed();
+    if (needCompact_) compact();
+}
+
+void World::updateAll() {
+    // Behaviours made during the walk join next frame (they have not started).
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
         if (b && b->enableNotified_ && b->started_) b->Update();
     }
-    // 5. notifications of the outside services, then scheduled calls, routines
-    sdk::serviceStep(c.unscaledDeltaTime);
-    runScheduled();
-    runRoutines();
-    for (auto& s : systems_) s->animate();
-    // 6. LateUpdate
-    const std::size_t m = behaviours_.size();
-    for (std::size_t i = 0; i < m; ++i) {
+}
+
+void World::lateUpdateAll() {
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
         if (b && b->enableNotified_ && b->started_) b->LateUpdate();
     }
-    for (auto& s : systems_) s->beforeDraw();
-    // 7. (the front end draws after this returns) destroyed objects are released
-    releaseDestroyed();
-    if (needCompact_) compact();
 }
 
 void World::runFixedSteps() {
@@ -130,8 +143,8 @@ void World::runFixedSteps() {
             Behaviour* b = behaviours_[i];
             if (b && b->enableNotified_ && b->started_) b->FixedUpdate();
         }
-        for (auto& s : systems_) s->fixedStep();
-        for (auto& s : systems_) s->afterFixedStep();
+        physics_->step();
+        physics_->deliverTriggerEnters();
         c.inFixedStep = false;
         c.deltaTime = savedDelta;
         ++steps;
@@ -328,7 +341,9 @@ void World::componentLiveChanged(Component* c, bool live) {
     } else {
         c->onLiveChanged(live);
     }
-    for (auto& s : systems_) s->componentLive(*c, live);
+    animation_->componentLive(*c, live);
+    canvas_->componentLive(*c, live);
+    render_->componentLive(*c, live);
 }
 
 void World::setActive(GameObject* obj, bool on) {

@@ -1,6 +1,7 @@
 #pragma once
-// The engine's world: every live object, the frame loop, scenes, routines and scheduled calls.
-// Engine modules (physics, animation, canvas) plug in as systems; the game never sees this header.
+// The engine's world: every live object, the frame loop, scenes, routines and scheduled calls, and
+// the systems (physics, animation, particles, canvas) it calls in a fixed order. The game never sees
+// this header; scene_graph.h tells scripts the same frame order.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,20 +17,11 @@ namespace platform {
 
 class World;
 
-// An engine module with per-world state, created with every world.
-class System {
-public:
-    virtual ~System() = default;
-    virtual void afterInput() {}    // after input, scene changes and Start; before the fixed steps (UI pointer events)
-    virtual void fixedStep() {}     // after FixedUpdate, once per fixed step (physics)
-    virtual void afterFixedStep() {}  // trigger callbacks
-    virtual void animate() {}       // after scheduled calls and routines, before LateUpdate
-    virtual void beforeDraw() {}    // after LateUpdate
-    virtual void componentLive(Component&, bool) {}  // a component became live or stopped being live
-};
-using SystemFactory = std::function<std::unique_ptr<System>(World&)>;
-// Modules register their factory from a static initialiser; every new World creates each system.
-int registerSystemFactory(SystemFactory factory);
+// The engine's systems, one of each per world, called by name from World::frame.
+class AnimationSystem;
+class CanvasSystem;
+class PhysicsSystem;
+class RenderSystem;
 
 struct FrameClock {
     double time = 0, unscaledTime = 0, fixedTime = 0;
@@ -52,7 +44,7 @@ public:
     static World* currentOrNull();
     static World& current();
 
-    // One frame of `unscaledDt` real seconds, in the documented order (input is sampled first).
+    // One frame of `unscaledDt` real seconds (see the order in world.cpp and scene_graph.h).
     void frame(float unscaledDt);
     // Loads a scene at once (front ends call this for the first scene before the first frame).
     bool loadSceneNow(int buildIndex);
@@ -61,12 +53,10 @@ public:
     int activeSceneIndex() const { return activeScene_; }
 
     FrameClock& clock() { return clock_; }
-    template <class S>
-    S* system() const {
-        for (auto& s : systems_)
-            if (auto* p = dynamic_cast<S*>(s.get())) return p;
-        return nullptr;
-    }
+    AnimationSystem& animation() const { return *animation_; }
+    CanvasSystem& canvas() const { return *canvas_; }
+    PhysicsSystem& physics() const { return *physics_; }
+    RenderSystem& render() const { return *render_; }
 
     // ---- used by the platform operations ----
     GameObject* createObject(std::string name, Transform* parent);
@@ -126,7 +116,13 @@ private:
     void compact();
     void resumeTask(detail::RoutineTask& t);
 
-    std::vector<std::unique_ptr<System>> systems_;
+    void updateAll();
+    void lateUpdateAll();
+
+    std::unique_ptr<AnimationSystem> animation_;
+    std::unique_ptr<CanvasSystem> canvas_;
+    std::unique_ptr<PhysicsSystem> physics_;
+    std::unique_ptr<RenderSystem> render_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // live objects, creation order (null = released)
     std::vector<Behaviour*> behaviours_;                  // live behaviours, creation order (null = released)
     std::vector<Ref<Behaviour>> pendingStart_;

@@ -1,5 +1,10 @@
 #pragma once
 // The analytics SDK as the game sees it: events with ordered parameter maps.
+//
+// analytics.h: what a script may ask
+//   services::analytics().ReportEvent(name, params)   one event; parameters keep their order
+//   services::analytics().SendEventsImmediately()     flush what is queued
+// services::setAnalytics(sdk) replaces the provider (tests install recording fakes).
 #include <memory>
 #include <string>
 #include <utility>

@@ -1,6 +1,15 @@
 #pragma once
 // Animation controllers and the Animator component that plays them.
 //
+// animation.h: what a script may ask
+//   animator->controller = LoadAsset<AnimatorController>(path)   what it plays ("Animations/Stickman")
+//   animator->Play(state, layer)     switch now (the next advance starts there); cross-fades come from
+//                                    the controller's transitions
+//   animator->SetBool/SetFloat/SetInteger/SetTrigger(name, v)   parameters the transitions test
+//   animator->GetCurrentAnimatorStateInfo(layer)   the state and its normalised time, as of the last advance
+//   animator->Rebind()               relative curves take the pose they start from again
+// Animators advance after the routines and before LateUpdate, with the scaled frame time.
+//
 // A controller is content ("Animations/Stickman"): parameters with defaults, layers of states with a
 // length, looping and speed, transitions between states on parameter conditions and/or an exit time,
 // and events that call a named operation on the behaviours of the animator's object. The Animator

@@ -17,6 +17,10 @@
 //
 // Values are secrets or account data: nothing here ever writes a value into the log, and callers
 // must not either. Main thread only.
+//
+// app_settings.h: what a script may ask
+//   AppSettings::get(key)   the value, or "" and one warning naming the key
+//   AppSettings::has(key)   whether get would find one (no warning)
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,9 @@
 #pragma once
 // The attribution SDK: started with a developer key; it sends nothing of the game's own.
+//
+// attribution.h: what a script may ask
+//   services::attribution().initSDK(devKey, appId), startSDK()   once, at launch
+// services::setAttribution(sdk) replaces the provider (tests install recording fakes).
 #include <memory>
 #include <optional>
 #include <string>

@@ -1,7 +1,20 @@
 #pragma once
 // The interface canvas: rectangle layout, canvases and their scaling, images, texts, groups, drop
 // shadows, corner rounding, scroll views, and pointer events with their hit test. Nothing here
-// draws: `ui::collectDrawList` gives a front end every element to draw, back to front.
+// draws: the engine hands a front end every element to draw, back to front.
+//
+// canvas.h: what a script may ask
+//   RectTransform                   anchors, pivot, sizeDelta, anchoredPosition; rect(), screenRect()
+//                                   and GetWorldCorners lay out what they read, so they are current
+//   Canvas, CanvasScaler            a tree drawn on the screen (or in the world), scaled to the screen
+//   CanvasGroup                     alpha for a subtree; interactable / blocksRaycasts for its touches
+//   Image, RawImage, Text           elements; raycastTarget false lets taps through to what is below
+//   Shadow, corner rounding, RectMask2D, ScrollRect   decoration, clipping, a dragged view
+//   IPointerDown/Up/ClickHandler, IBeginDrag/Drag/EndDragHandler   on a behaviour of the element (or above it): called in the
+//                                   frame's pointer step, after input is sampled and before FixedUpdate
+//   EventSystem::IsPointerOverGameObject()   the primary pointer is over an element that catches touches
+//   EventSystem::RaycastAll(p, out) every element under a screen point, topmost first
+// Plain fields changed by a script are laid out once after LateUpdate (and by the queries above).
 //
 // Coordinates: screen pixels with the origin at the bottom left (as input positions). For a canvas
 // drawn on the screen (overlay or through a camera) the canvas object's transform is placed by the
@@ -116,19 +129,14 @@ class RectTransform : public Component {
     // world-space canvases).
     Rect screenRect() const;
 
-    // Engine: brings the Transform's local position in line with the anchors (after a resize of the
-    // screen or the parent). Queries above do this themselves.
-    void sync() const;
-
-    // Engine (content and copies): the anchored position to lay out with, before any layout ran.
-    void setStoredAnchoredPosition(const Vector2& p);
-    Vector2 storedAnchoredPosition() const;  // what a copy lays out with
-
   protected:
     void onLiveChanged(bool live) override;
 
   private:
     friend class RectLayout;
+    // Content and copies: the anchored position to lay out with, before any layout ran.
+    void setStoredAnchoredPosition(const Vector2& p);
+    Vector2 storedAnchoredPosition() const;  // what a copy lays out with
     Vector2 anchorReference() const;
     mutable Vector2 anchored_{0.f};
     mutable bool written_ = false;
@@ -171,11 +179,13 @@ class Canvas : public Component {
     bool isScreenSpace() const { return renderMode != RenderMode::WorldSpace; }
     // The camera that projects world-space canvases (worldCamera, else the main camera).
     Camera* eventCamera() const;
-    // Engine: places the transform of a screen canvas (centre of the screen, scale factor).
-    void updateScreenPlacement() const;
-
   protected:
     void onLiveChanged(bool live) override;
+
+  private:
+    friend class RectLayout;
+    // Places the transform of a screen canvas (centre of the screen, scale factor).
+    void updateScreenPlacement() const;
 };
 BRAVADA_COMPONENT_KIND(Canvas)
 
@@ -484,29 +494,5 @@ class ScrollRect : public Behaviour,
     bool dragging_ = false;
 };
 BRAVADA_COMPONENT_KIND(ScrollRect)
-
-// ---- what a front end draws -----------------------------------------------------------------------------
-struct UIDrawItem {
-    Graphic* graphic = nullptr;  // Image, RawImage or Text
-    Canvas* canvas = nullptr;    // the root canvas it is drawn with
-    // The element's corners (lower left, upper left, upper right, lower right): screen pixels (z to
-    // ignore) for screen canvases, world space for world-space canvases.
-    Vector3 corners[4];
-    Rect localRect;     // its rect() in local units (for text layout and rounding)
-    float scale = 1.f;  // local units to pixels (world units for world-space canvases) along x
-    float alpha = 1.f;  // the groups' combined alpha; multiply colours by it
-    bool clipped = false;
-    Rect clipRect;  // screen pixels, when clipped (RectMask2D)
-};
-
-namespace ui {
-// Live root canvases in drawing order (back to front).
-const std::vector<Canvas*>& canvasesInDrawOrder();
-// Every live element of every live canvas, back to front (canvases in drawing order, elements in
-// hierarchy order). Elements whose group alpha is 0 are still listed (they may catch touches).
-void collectDrawList(std::vector<UIDrawItem>& out);
-// The enabled drop shadows on an element's object, in component order.
-void shadowsOf(const GameObject* obj, std::vector<const Shadow*>& out);
-}  // namespace ui
 
 }  // namespace platform

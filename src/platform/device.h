@@ -1,5 +1,15 @@
 #pragma once
 // Platform identity, memory, reachability, application identity, addresses, vibration, capture.
+//
+// device.h: what a script may ask
+//   Device::platform()               Desktop, Android or IPhone (--platform sets it)
+//   Device::systemMemorySize()       megabytes
+//   Device::internetReachability()   whether the network may be reached, and how
+//   Device::applicationIdentifier(), applicationVersion(), productName()
+//   Device::OpenURL(address)         http, https and market:// only; others refused and logged
+//   Device::Vibrate()                one short vibration
+//   Device::CaptureScreenshot(path)  a PNG of the next drawn frame (nothing without a drawing front end)
+// The setters below are for the command line and tests.
 #include <functional>
 #include <string>
 

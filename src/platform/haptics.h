@@ -1,5 +1,9 @@
 #pragma once
 // The haptics package: pulses of a given kind.
+//
+// haptics.h: what a script may ask
+//   services::haptics().PlayPulse(kind)   one pulse now
+// services::setHaptics(sdk) replaces the provider (tests install recording fakes).
 #include <memory>
 
 namespace platform {

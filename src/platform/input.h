@@ -1,5 +1,20 @@
 #pragma once
 // Touches, the primary pointer and keys, as sampled at the start of each frame.
+//
+// input.h: what a script may ask
+//   Input::touchCount(), GetTouch(i)   this frame's touches (Began, Moved, Stationary, Ended); an
+//                                      index out of range gives a default touch
+//   Input::GetMouseButtonDown/Up(0)    the primary pointer (mouse button 0, else the first touch)
+//                                      went down / up since the last frame
+//   Input::GetMouseButton(0)           it is held (also in the frame it went up)
+//   Input::mousePosition()             screen pixels, origin bottom left; last known when released
+//   Input::GetKeyDown(name)            a key ("a".."z", "0".."9", "space", "escape", "f1"..) this frame
+//   Input::setMultiTouchEnabled(on)    off: only the first touch is reported
+//
+// A frame's input holds still: the sample is taken before any script runs (a press shows
+// in the frame after the window, the autoplay player or a test fed it), and nothing a script does
+// changes it until the next frame. Taps on interface elements also reach their pointer handlers
+// (canvas.h); a script asks EventSystem::IsPointerOverGameObject() to leave those alone.
 #include <string_view>
 #include <vector>
 
@@ -31,17 +46,5 @@ public:
     static bool GetKeyDown(std::string_view key);
     static bool anyKeyDown();
 };
-
-// What a front end, a test script or the autoplay player feeds; applied when the next frame samples.
-namespace input_feed {
-void touchDown(int id, Vector2 position);
-void touchMove(int id, Vector2 position);
-void touchUp(int id, Vector2 position);
-// The primary pointer: mouse button 0 (also reported as touch 0 while pressed).
-void pointerDown(Vector2 position);
-void pointerMove(Vector2 position);
-void pointerUp(Vector2 position);
-void keyDown(std::string_view key);
-}  // namespace input_feed
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #pragma once
 // The developer log: info, warning and error lines to standard error, optionally also to a file.
+//
+// log.h: what a script may ask
+//   log::info(line), warning(line), error(line)   one line; never a secret (keys, ids: app_settings.h)
 #include <functional>
 #include <string>
 #include <string_view>

@@ -1,5 +1,11 @@
 #pragma once
 // Vectors, quaternions and the small helpers the game's scripts use, over glm.
+//
+// math.h: what a script may ask
+//   Vector2/3/4, Quaternion, Matrix4x4   glm types; Color RGBA floats in 0..1
+//   math::Clamp, Lerp, InverseLerp, MoveTowards ...   the usual scalar helpers
+//   math::Euler(degrees), EulerAngles(q), LookRotation(forward)   rotations in degrees
+// Pure functions: any time, any thread.
 #include <algorithm>
 #include <cmath>
 #include <glm/glm.hpp>

@@ -1,6 +1,16 @@
 #pragma once
 // Colliders, rigid bodies, joints and scene queries.
 //
+// physics.h: what a script may ask
+//   Box/Sphere/Capsule/PlaneCollider  shapes; setIsTrigger(on), setCenter(c), their sizes; take part
+//                                     while enabled on an active object
+//   Rigidbody                         a body that moves its colliders (and those of children without one)
+//   CharacterJoint, HingeJoint        joints between two bodies, with limits
+//   Physics::Raycast(o, dir, hit, d)  the nearest collider hit within d; triggers only on request;
+//                                     sees positions as of the last fixed step or a script's move
+//   Physics::setGravity(g)            default (0, -9.81, 0)
+//   Behaviour::OnTriggerEnter(other)  once per new overlap, after the physics step of a fixed step
+//
 // A collider is static unless it, or one of its parents, has an enabled Rigidbody: then it moves
 // with the nearest such body. The object's world scale applies to every shape. A static collider
 // that a script moves is moved in the physics world too.

@@ -1,5 +1,11 @@
 #pragma once
 // One seedable random source for the whole game, so a run is reproducible from its seed.
+//
+// random.h: what a script may ask
+//   Random::Range(min, max)   ints: max exclusive; floats: both ends included
+//   Random::value()           [0, 1]
+//   Random::insideUnitCircle()
+// Headless runs seed it from --seed; a script that seeds it (InitState) replays the same numbers.
 #include <cstdint>
 
 #include "platform/math.h"

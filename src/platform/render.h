@@ -1,7 +1,17 @@
 #pragma once
-// Render data: what the game sets and a front end draws. Nothing here draws; the registries at
-// the bottom list every live renderer, camera, light, particle system and world text for the
-// front end, and the engine simulates particles so a front end only reads them.
+// Render data: what the game sets and a front end draws. Nothing here draws; the engine lists the
+// live render components for the front end and simulates particles so a front end only reads them.
+//
+// render.h: what a script may ask
+//   Screen::width(), height()       the drawable area in pixels (the window's, or as a test sets it)
+//   MeshFilter, MeshRenderer        a mesh (Mesh::Primitive(kind) or a loaded one) drawn with materials
+//   renderer->material()            this renderer's own copy (made on first use); sharedMaterial the asset
+//   Camera::main()                  the enabled camera tagged "MainCamera", or null
+//   Light, RenderSettings           the scene's lights, ambient colour and fog
+//   ParticleSystem: Play, Stop, Pause, Clear, Emit(n), Simulate(s)   the effect and, by default, those
+//                                   below it; particles advance once a frame after the animators
+//   TextMesh                        a label in the world (text, size, colour, anchor)
+// Changes show in the next drawn frame; nothing a script sets here is drawn before the frame ends.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -480,13 +490,13 @@ class ParticleSystem : public Component {
     // The renderer on the same object (one is added when missing, as every effect draws with one).
     ParticleSystemRenderer* renderer();
 
-    // Engine: one simulation step (called once per frame for every live system).
-    void advance(float scaledDt, float unscaledDt);
-
   protected:
     void onLiveChanged(bool live) override;
 
   private:
+    friend class RenderSystem;
+    // One simulation step (once per frame for every live system).
+    void advance(float scaledDt, float unscaledDt);
     void emitOne();
     float random01();
     void startPlaying();
@@ -542,16 +552,5 @@ class TextMesh : public Component {
 
     bool isVisible() const;
 };
-
-// ---- registries the front end reads -----------------------------------------------------------------
-// Live (active in the hierarchy and enabled) components of the current world. The lists are valid
-// until the next frame or the next object change; never keep the pointers.
-namespace rendering {
-const std::vector<Renderer*>& renderers();  // mesh, skinned and particle renderers, in order of going live
-const std::vector<Camera*>& cameras();      // sorted by depth, then order of going live
-const std::vector<Light*>& lights();
-const std::vector<ParticleSystem*>& particleSystems();
-const std::vector<TextMesh*>& textMeshes();
-}  // namespace rendering
 
 }  // namespace platform

@@ -1,6 +1,15 @@
 #pragma once
 // Content: the registry of component types and their serialised fields, and loading resources.
 //
+// resources.h: what a script may ask
+//   BRAVADA_COMPONENT(Type, field(...), operation(...))   registers a class's content name, fields and
+//                                  operations; once, next to its definition
+//   BRAVADA_ENUM(Type, "A", "B")   an enum's names in content
+//   resources::Load(path)          a template ("Prefabs/Stickman"), loaded once and cached; null and
+//                                  a logged error when missing or malformed; give it to Instantiate
+//   resources::LoadAsset<T>(path)  a controller, mesh, material or texture by path, cached
+//   PersistentCalls                content-bound calls (button clicks) plus code listeners, in order
+//
 // Every component class registers its type name and fields once, next to its definition:
 //
 //   BRAVADA_COMPONENT(PlayerScript,

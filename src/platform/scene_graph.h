@@ -1,5 +1,52 @@
 #pragma once
 // Objects, transforms, components and behaviours; weak references; instantiate, destroy and scenes.
+//
+// scene_graph.h: what a script may ask
+//   CreateGameObject(name, parent)  a new live object in the active scene (or under parent)
+//   Instantiate(tpl, parent)        deep copy, its references remapped into the copy; an active copy's
+//                                   Awake and OnEnable run before it returns
+//   Destroy(obj, delay)             marked now, released at the end of the frame the delay runs out in;
+//                                   children go too; OnDisable, then OnDestroy run at the release
+//   Destroy(component)              the same for one component
+//   DontDestroyOnLoad(obj)          its root moves to the persistent scene
+//   FindGameObject(name), FindWithTag(tag)   first active match in creation order; do not keep the pointer
+//   FindObjectOfType<T>(), FindObjectsOfType<T>()   live components of a class (inactive ones on request)
+//   obj->GetComponent<T>() and the InChildren/InParent forms   by class, bases included
+//   obj->AddComponent<T>()          attached now; on a live object its Awake and OnEnable run at once
+//   obj->SetActive(on)              OnEnable/OnDisable down the subtree at once; deactivating stops routines
+//   scenes::LoadScene(i)            applied when the next frame begins; LoadSceneAsync(i) loads in the
+//                                   background and may be held at 0.9 (allowSceneActivation false)
+//   Ref<T>                          a weak reference: reads as null once the target is released; every
+//                                   field or static that may outlive its target is one
+//
+// The frame, in order (the engine's World::frame calls each step by name):
+//   1. input is sampled: what the window, the autoplay player or a test fed shows in Input now (none
+//      while a full-screen advert is on screen)
+//   2. due scene changes apply (the old scene's objects get OnDisable, OnDestroy; the new scene's every
+//      object exists before the first Awake); then Start of every enabled behaviour not yet started
+//   3. pointer events go to the interface (canvas.h), so their handlers see this frame's input
+//   4. fixed steps while the scaled time covers fixedDeltaTime (at most 8 a frame; a long frame drops
+//      the rest): FixedUpdate, then the physics step, then OnTriggerEnter
+//   5. Update of every enabled behaviour, in creation order
+//   6. notifications of the outside services (adverts.h), then scheduled calls (Invoke) that are due,
+//      then routines whose wait is over
+//   7. animators advance (curves sampled, events fired), then particles
+//   8. LateUpdate of every enabled behaviour, in creation order
+//   9. the interface lays out what changed; destroyed objects are released (OnDestroy runs then);
+//      the front end draws
+//
+// A behaviour's lifecycle:
+//   Awake      once, when its object first becomes active in the hierarchy (at creation, Instantiate,
+//              scene load or a later SetActive); a behaviour on an inactive object sleeps until then
+//   OnEnable   right after Awake and every time it becomes active and enabled again
+//   Start      once, before its first FixedUpdate or Update: at step 2 for one enabled before the
+//              frame, right after the pointer events or the fixed steps for one they enabled; one
+//              enabled during Update or later starts in the next frame; a disabled one when enabled
+//   FixedUpdate, Update, LateUpdate   every frame (FixedUpdate every fixed step) while it is active and
+//              enabled and has started; those made during a pass join the next one
+//   OnDisable  when it or its object is switched off, and before OnDestroy
+//   OnDestroy  when it is released (end of frame) or its world ends; its scheduled calls and routines
+//              die with it
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,5 +1,10 @@
 #pragma once
 // The social SDK: initialisation, activation and application events.
+//
+// social.h: what a script may ask
+//   services::social().Init(done)        done runs once the SDK is ready (IsInitialized() then true)
+//   services::social().ActivateApp(), LogAppEvent(name, value, params)
+// services::setSocial(sdk) replaces the provider (tests install recording fakes).
 #include <functional>
 #include <memory>
 #include <optional>

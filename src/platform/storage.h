@@ -1,5 +1,12 @@
 #pragma once
 // The persistent data folder and whole-file access to it.
+//
+// storage.h: what a script may ask
+//   persistentDataPath()          the writable folder (--data-dir, else the XDG data folder)
+//   readFile(path, &error)        whole file, or nullopt and why
+//   writeFileAtomic(path, bytes)  all or nothing: a reader sees the old or the new content
+//   exists, createDirectories, renameFile   as named; false and *error on failure
+// Main thread only; every call touches the disk at once (save at game moments, not per frame).
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,23 @@
 #pragma once
 // Scaled and unscaled time, the fixed step, and cooperative routines (C++20 coroutines).
+//
+// time.h: what a script may ask
+//   Time::deltaTime()              scaled seconds of this frame; the fixed step inside FixedUpdate
+//   Time::unscaledDeltaTime()      real seconds of this frame, whatever the time scale
+//   Time::time(), unscaledTime()   game / real seconds since start (the fixed clock inside FixedUpdate)
+//   Time::setTimeScale(s)          0 freezes game time (fixed steps, game-time waits, animators); < 0 refused
+//   Time::setFixedDeltaTime(dt)    the fixed step; at most 8 run in one frame
+//   Time::frameCount()             frames begun so far
+//   Time::setTargetFrameRate(fps)  the pace a window front end keeps; headless runs ignore it
+//   StartCoroutine(routine)        on a Behaviour: runs at once up to its first co_await; resumed in
+//                                  step 6 of a later frame (scene_graph.h); stops with the behaviour's
+//                                  object deactivated or destroyed, or StopAllCoroutines
+//   co_await WaitForSeconds{s}     game seconds; WaitForSecondsRealtime{s} real ones; never resumes
+//                                  in the frame the wait began
+//   co_await NextFrame{}           the next frame; WaitUntil{cond} / WaitWhile{cond} the first later
+//                                  frame the condition holds / fails
+//   co_await otherRoutine()        runs it first; resumes when it has finished
+// The frame order these take part in is told once, in scene_graph.h.
 #include <coroutine>
 #include <cstdint>
 #include <exception>

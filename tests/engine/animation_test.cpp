@@ -540,7 +540,7 @@ TEST(AnimLoad, TemplatesCarryControllerAndSpeedIntoCopies) {
     EXPECT_EQ(a->GetCurrentAnimatorStateInfo().name(), "Idle");
     EXPECT_DOUBLE_EQ(a->GetCurrentAnimatorStateInfo().normalizedTime, 0.25);
     EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo().poseTime(), 0.25f);
-    EXPECT_EQ(world.system<AnimationSystem>()->liveCount(), 1u);
+    EXPECT_EQ(world.animation().liveCount(), 1u);
 }
 
 TEST(AnimLoad, GameControllersHaveTheNamesTheScriptsUse) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/draw_data.h"
+#include "engine/input_feed.h"
 #include "engine/world.h"
 #include "platform/input.h"
 #include "test_support.h"

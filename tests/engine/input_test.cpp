@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/input_feed.h"
 #include "engine/world.h"
 #include "platform/input.h"
 

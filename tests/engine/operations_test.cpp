@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/content.h"
+#include "engine/input_feed.h"
 #include "engine/world.h"
 #include "frame/menu_script.h"
 #include "platform/canvas.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/draw_data.h"
 #include "engine/world.h"
 #include "test_support.h"
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/input_feed.h"
 #include "engine/world.h"
 #include "fakes.h"
 #include "frame/game_script.h"

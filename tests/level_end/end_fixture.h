@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../frame/fakes.h"
+#include "engine/input_feed.h"
 #include "engine/world.h"
 #include "frame/config.h"
 #include "level_end/end_script.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "end_fixture.h"
+#include "engine/input_feed.h"
 #include "level_end/meter_script.h"
 #include "level_end/ragdoll_script.h"
 

@@ -1,6 +1,7 @@
 // Steering the crowd, recruiting, jumping, and losing members to obstacles and enemies.
 #include <gtest/gtest.h>
 
+#include "engine/input_feed.h"
 #include "run/enemy_script.h"
 #include "run_fixture.h"
 

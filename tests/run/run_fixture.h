@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input_feed.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "frame/settings.h"

@@ -110,7 +110,7 @@ TEST_F(LevelsTool, EachFaultIsNamedWithItsFileAndObject) {
          "gate is its own partner"},
         {"no_end", gatePair("A", 60, "+5", "x2"), true, "level", "exactly one end trigger (a collider tagged \"End\"); found 0"},
         {"two_ends", std::string(kEnd) + R"(, {"template": "Prefabs/Track/EndSection", "position": [0, 0, 250]})", true,
-         "EndSection/End", "found 2"},
+         "EndSection/Fight/EndTrigger", "found 2"},
         {"off_side", R"({"template": "Prefabs/Track/Static", "name": "Crate", "position": [5, 0, 80]}, )" +
                          std::string(kEnd),
          true, "Crate/Static/Block", "off the track sideways: x 3.8 to 6.2"},

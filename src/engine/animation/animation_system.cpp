@@ -6,12 +6,7 @@
 
 namespace platform {
 
-namespace {
-[[maybe_unused]] const int g_registered =
-    registerSystemFactory([](World& w) { return std::make_unique<AnimationSystem>(w); });
-}
-
-void AnimationSystem::animate() {
+void AnimationSystem::advance() {
     const float dt = Time::deltaTime();
     walking_ = true;
     // Animators that become live during the walk (made by an event handler) start next frame.

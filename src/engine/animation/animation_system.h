@@ -8,11 +8,11 @@
 
 namespace platform {
 
-class AnimationSystem final : public System {
+class AnimationSystem final {
   public:
-    explicit AnimationSystem(World&) {}
-    void animate() override;
-    void componentLive(Component& c, bool live) override;
+    // Every live animator steps by the scaled frame time, then samples its curves.
+    void advance();
+    void componentLive(Component& c, bool live);
     std::size_t liveCount() const;
 
   private:

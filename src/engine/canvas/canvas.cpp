@@ -6,14 +6,13 @@
 
 #include "engine/canvas/canvas_system.h"
 #include "engine/canvas/rect_layout.h"
+#include "engine/draw_data.h"
 #include "engine/render/render_system.h"
 #include "platform/input.h"
 
 namespace platform {
 
 namespace {
-const int kRegistered = registerSystemFactory([](World& w) { return std::make_unique<CanvasSystem>(w); });
-
 int modeRank(RenderMode m) {
     switch (m) {
         case RenderMode::WorldSpace:
@@ -173,9 +172,8 @@ void shadowsOf(const GameObject* obj, std::vector<const Shadow*>& out) {
 // ---- the system: canvases, layout, traversal
 // -------------------------------------------------------------------------
 CanvasSystem* CanvasSystem::current() {
-    (void)kRegistered;
     World* w = World::currentOrNull();
-    return w ? w->system<CanvasSystem>() : nullptr;
+    return w ? &w->canvas() : nullptr;
 }
 
 void CanvasSystem::componentLive(Component& c, bool live) {
@@ -319,7 +317,7 @@ ParentRect layOutObject(const GameObject* g, const Canvas* root, const Parts& pa
         RectLayout::placeOnScreen(*parts.canvas, s);
         return {RectLayout::screenRect(s), isUI};
     }
-    if (g == root->gameObject()) root->updateScreenPlacement();
+    if (g == root->gameObject()) RectLayout::updateScreenPlacement(*root);
     if (parts.rt && parent.isUI) RectLayout::place(*parts.rt, parent.rect);
     return {parts.rt ? RectLayout::fromParent(*parts.rt, parent.rect) : Rect{}, isUI};
 }
@@ -434,14 +432,6 @@ void CanvasSystem::raycastAll(Vector2 p, std::vector<RaycastResult>& out) {
 GameObject* CanvasSystem::raycastTop(Vector2 p) {
     raycastAll(p, hits_);
     return hits_.empty() ? nullptr : hits_.front().gameObject;
-}
-
-void CanvasSystem::afterInput() {
-    processPointer();
-}
-
-void CanvasSystem::beforeDraw() {
-    layout();
 }
 
 // ---- the platform side

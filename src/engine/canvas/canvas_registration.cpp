@@ -1,4 +1,5 @@
 // Content names and serialised fields of the interface components.
+#include "engine/canvas/rect_layout.h"
 #include "platform/animatable.h"
 #include "platform/canvas.h"
 #include "platform/resources.h"
@@ -19,10 +20,10 @@ FieldInfo<RectTransform> anchoredPositionField() {
             [](RectTransform& r, const FieldSource& s) {
                 Vector2 v(0.f);
                 FieldCodec<Vector2>::read(s, v);
-                r.setStoredAnchoredPosition(v);
+                RectLayout::setStoredAnchoredPosition(r, v);
             },
             [](RectTransform& d, const RectTransform& s, const RefRemap&) {
-                d.setStoredAnchoredPosition(s.storedAnchoredPosition());
+                RectLayout::setStoredAnchoredPosition(d, RectLayout::storedAnchoredPosition(s));
             }};
 }
 FieldInfo<Image> fillAmountField() {

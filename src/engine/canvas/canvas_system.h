@@ -3,25 +3,25 @@
 // pointer input module that dispatches down, up, click and drag events.
 #include <vector>
 
+#include "engine/draw_data.h"
 #include "engine/world.h"
 #include "platform/canvas.h"
 
 namespace platform {
 
-class CanvasSystem final : public System {
+class CanvasSystem final {
   public:
     explicit CanvasSystem(World& w) : world_(w) {}
     static CanvasSystem* current();
 
-    void componentLive(Component& c, bool live) override;
+    void componentLive(Component& c, bool live);
     // Pointer events. Their hit tests lay out the trees they walk, so a screen resized or a rectangle
     // changed in Start since the last layout is hit where it now is.
-    void afterInput() override;
-    // The frame's one layout pass, after LateUpdate, for the front end and the next frame's scripts.
-    void beforeDraw() override;
+    void dispatchPointerEvents();
 
     // Root canvases, back to front.
     const std::vector<Canvas*>& rootCanvases();
+    // The frame's one layout pass, after LateUpdate, for the front end and the next frame's scripts.
     void layout();
     // Visits every live element of every root canvas, back to front.
     void collect(std::vector<UIDrawItem>& out);
@@ -32,7 +32,6 @@ class CanvasSystem final : public System {
     GameObject* pressed() const { return press_.get(); }
 
   private:
-    void processPointer();
     World& world_;
     std::vector<Canvas*> canvases_;  // every live canvas, order of going live
     std::vector<Canvas*> roots_;

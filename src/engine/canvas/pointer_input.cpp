@@ -52,7 +52,7 @@ std::vector<Ref<Component>>& scratchList() {
 }
 }  // namespace
 
-void CanvasSystem::processPointer() {
+void CanvasSystem::dispatchPointerEvents() {
     const bool down = Input::GetMouseButtonDown(0);
     const bool up = Input::GetMouseButtonUp(0);
     const Vector2 pos = Input::mousePosition();

@@ -63,10 +63,6 @@ Vector2 RectTransform::anchorReference() const {
     return anchorReferenceIn(*this, parentRect(transform()));
 }
 
-void RectTransform::sync() const {
-    if (laidOut(this)) RectLayout::place(*this, parentRect(transform()));
-}
-
 void RectLayout::place(const RectTransform& rt, const Rect& parentRect) {
     Transform* t = rt.transform();
     const Vector3 lp = t->localPosition();

@@ -25,6 +25,11 @@ class RectLayout {
     // Brings rt's Transform in line with its anchors in the parent rectangle (rt is laid out: under an
     // interface parent and not a screen canvas itself).
     static void place(const RectTransform& rt, const Rect& parentRect);
+    // Places a top-level screen canvas (nothing for other canvases).
+    static void updateScreenPlacement(const Canvas& c) { c.updateScreenPlacement(); }
+    // The anchored position content gives, kept until the first layout; what a copy lays out with.
+    static void setStoredAnchoredPosition(RectTransform& rt, const Vector2& p) { rt.setStoredAnchoredPosition(p); }
+    static Vector2 storedAnchoredPosition(const RectTransform& rt) { return rt.storedAnchoredPosition(); }
     // Lays out the chain from the root down to t, so its world pose is current; returns t's rectangle.
     static Rect syncChain(const Transform* t);
 

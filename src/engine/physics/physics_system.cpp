@@ -34,9 +34,6 @@ const bool g_allocHook = [] {
     return true;
 }();
 
-const int g_registered =
-    registerSystemFactory([](World& w) -> std::unique_ptr<System> { return std::make_unique<PhysicsSystem>(w); });
-
 constexpr btScalar kBodyFriction = 0.6f;
 constexpr btScalar kStaticFriction = 1.f;
 constexpr btScalar kRollingFriction = 0.02f;
@@ -205,7 +202,6 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
 PhysicsSystem::Impl::Impl(World& w)
     : world(w), dispatcher(&config), dynamics(&dispatcher, &broadphase, &solver, &config) {
     (void)g_allocHook;
-    (void)g_registered;
     // Several contact points per shape pair from the first touch, so flat faces land flat.
     config.setPlaneConvexMultipointIterations(3, 3);
     config.setConvexConvexMultipointIterations(3, 3);
@@ -863,16 +859,16 @@ void PhysicsSystem::Impl::deliverTriggerEnters() {
 PhysicsSystem::PhysicsSystem(World& world) : impl_(std::make_unique<Impl>(world)) {}
 PhysicsSystem::~PhysicsSystem() = default;
 
-PhysicsSystem& PhysicsSystem::current() { return *World::current().system<PhysicsSystem>(); }
+PhysicsSystem& PhysicsSystem::current() { return World::current().physics(); }
 
-void PhysicsSystem::fixedStep() {
+void PhysicsSystem::step() {
     impl_->sync();
     impl_->step(impl_->world.clock().fixedDeltaTime);
     impl_->writeBack();
     impl_->findTriggerEnters();
 }
 
-void PhysicsSystem::afterFixedStep() { impl_->deliverTriggerEnters(); }
+void PhysicsSystem::deliverTriggerEnters() { impl_->deliverTriggerEnters(); }
 
 Vector3 PhysicsSystem::gravity() const { return impl_->gravity; }
 

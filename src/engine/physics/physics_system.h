@@ -9,16 +9,18 @@
 
 namespace platform {
 
-class PhysicsSystem final : public System {
+class PhysicsSystem final {
 public:
     explicit PhysicsSystem(World& world);
-    ~PhysicsSystem() override;
+    ~PhysicsSystem();
 
     // The system of the current world (every world has one).
     static PhysicsSystem& current();
 
-    void fixedStep() override;       // push moved transforms, step, write dynamic poses back
-    void afterFixedStep() override;  // trigger-enter callbacks of the step
+    // One fixed step: push moved transforms, step, write dynamic poses back, find new overlaps.
+    void step();
+    // OnTriggerEnter for the overlaps the step found.
+    void deliverTriggerEnters();
 
     Vector3 gravity() const;
     void setGravity(const Vector3& g);

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/draw_data.h"
 #include "platform/time.h"
 
 namespace platform {
 namespace {
-const int kRegistered = registerSystemFactory([](World& w) { return std::make_unique<RenderSystem>(w); });
-
 template <class T>
 void track(std::vector<T*>& list, T* item, bool live) {
     auto it = std::find(list.begin(), list.end(), item);
@@ -20,9 +19,8 @@ void track(std::vector<T*>& list, T* item, bool live) {
 }  // namespace
 
 RenderSystem* RenderSystem::current() {
-    (void)kRegistered;
     World* w = World::currentOrNull();
-    return w ? w->system<RenderSystem>() : nullptr;
+    return w ? &w->render() : nullptr;
 }
 
 void RenderSystem::componentLive(Component& c, bool live) {
@@ -61,7 +59,7 @@ Camera* RenderSystem::mainCamera() const {
     return nullptr;
 }
 
-void RenderSystem::animate() {
+void RenderSystem::advanceParticles() {
     const float dt = Time::deltaTime();
     const float udt = Time::unscaledDeltaTime();
     // Index loop: a system may not leave the list while it advances, but be safe with the size.

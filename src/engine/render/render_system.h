@@ -8,11 +8,12 @@
 
 namespace platform {
 
-class RenderSystem final : public System {
+class RenderSystem final {
   public:
     explicit RenderSystem(World& w) : world_(w) {}
-    void componentLive(Component& c, bool live) override;
-    void animate() override;  // particles advance after routines, before LateUpdate
+    void componentLive(Component& c, bool live);
+    // Every live particle system takes one simulation step.
+    void advanceParticles();
 
     static RenderSystem* current();  // of the current world, or null
 

@@ -1,0 +1,51 @@
+// Ten levels played by the built-in player, headless, from the loader scene: how much faster than
+// real time the levels run, and the average frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "autoplay/autoplayer.h"
+#include "engine/world.h"
+#include "frame/values.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/storage.h"
+
+namespace {
+void BM_AutoplayTenLevels(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("bravada-bench-autoplay-" + std::to_string(::getpid()));
+    const std::string previous = platform::storage::persistentDataPath();
+    const int quiet = platform::log::addObserver([](platform::LogLevel, std::string_view) {});
+    double playSeconds = 0, wallSeconds = 0, frames = 0;
+    for (auto _ : state) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        platform::storage::setPersistentDataPath(dir.string());
+        StandardAssets::Values::ResetToDefaults();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            platform::World world;
+            platform::Random::InitState(1);
+            world.loadSceneNow(0);
+            bravada::autoplay::Autoplayer player;
+            const float dt = 1.f / 60.f;
+            while (player.levelsFinished() < 10 && player.levelSeconds() < 900.f) {
+                player.beforeFrame(dt);
+                world.frame(dt);
+                frames += 1;
+                if (auto r = player.afterFrame(dt)) playSeconds += r->seconds;
+            }
+        }
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    platform::log::removeObserver(quiet);
+    platform::storage::setPersistentDataPath(previous);
+    fs::remove_all(dir);
+    state.counters["play_to_wall"] = playSeconds / wallSeconds;
+    state.counters["us_per_frame"] = wallSeconds / frames * 1e6;
+    state.counters["play_seconds"] = playSeconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AutoplayTenLevels)->Unit(benchmark::kMillisecond)->Iterations(3);
+}  // namespace

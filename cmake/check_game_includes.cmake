@@ -1,0 +1,28 @@
+# Every #include in the game's folders names the standard library (<vector>), glm, a platform
+# header or a game folder's header; anything else is listed and the check fails.
+#   cmake -DDIRS="a;b" -DGAME_FOLDERS="frame|run" -P check_game_includes.cmake
+set(bad "")
+foreach(dir IN LISTS DIRS)
+  file(GLOB_RECURSE files ${dir}/*.h ${dir}/*.cpp)
+  list(SORT files)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines)
+    set(n 0)
+    foreach(line IN LISTS lines)
+      math(EXPR n "${n} + 1")
+      if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"][^>\"]*[>\"])")
+        continue()
+      endif()
+      set(what "${CMAKE_MATCH_1}")
+      if(what MATCHES "^<[a-z_0-9]+>$" OR what MATCHES "^<glm/[^.][^>]*>$"
+         OR what MATCHES "^\"(platform|${GAME_FOLDERS})/[^.][^\"]*\"$")
+        continue()
+      endif()
+      get_filename_component(name ${file} NAME)
+      string(APPEND bad "  ${name}:${n}: ${what}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "game files include what only the engine may:\n${bad}")
+endif()

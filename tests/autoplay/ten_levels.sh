@@ -1,0 +1,33 @@
+#!/bin/sh
+# bravada --headless --autoplay --levels 10 --seed 1, twice: one line per level, the same lines both
+# times, most levels won, the save holds the raised level and the banked coins, and the event log a
+# start and a finish per level.
+set -eu
+game=$1 save=$2 work=$3
+rm -rf "$work" && mkdir -p "$work/a" "$work/b"
+fail() { echo "FAIL: $*"; exit 1; }
+"$game" --headless --autoplay --levels 10 --seed 1 --data-dir "$work/a" >"$work/a.txt" 2>"$work/a.err" || fail "first run exited $?"
+"$game" --headless --autoplay --levels 10 --seed 1 --data-dir "$work/b" >"$work/b.txt" 2>"$work/b.err" || fail "second run exited $?"
+cat "$work/a.txt"
+cmp -s "$work/a.txt" "$work/b.txt" || fail "two runs with one seed printed different lines"
+[ "$(wc -l <"$work/a.txt")" -eq 10 ] || fail "expected 10 lines"
+pattern='^level [0-9]+ (win|lose) crowd=[0-9]+ coins=[0-9]+ multi=[0-9]+\.[0-9] reward=[0-9]+ seconds=[0-9]+$'
+[ "$(grep -Ec "$pattern" "$work/a.txt")" -eq 10 ] || fail "a line is not in the report format"
+n=1
+while read -r word num rest; do
+  [ "$num" -eq "$n" ] || fail "line $n is numbered $num"
+  n=$((n + 1))
+done <"$work/a.txt"
+# A lost level reports no crowd and no reward.
+if grep -q " lose " "$work/a.txt"; then
+  grep " lose " "$work/a.txt" | grep -Eqv "crowd=0 .* reward=0 " && fail "a lost level reports a crowd or a reward"
+fi
+wins=$(grep -c " win " "$work/a.txt")
+[ "$wins" -ge 6 ] || fail "only $wins of 10 levels won"
+coins=$(sed -n 's/.* reward=\([0-9]*\) .*/\1/p' "$work/a.txt" | awk '{s += $1} END {print s}')
+"$save" dump "$work/a/data001.dat" >"$work/save.json" || fail "bravada-save could not read the save"
+grep -q "\"currentLevel\": $wins," "$work/save.json" || fail "the save does not hold level $wins"
+grep -q "\"coins\": $coins," "$work/save.json" || fail "the save does not hold the $coins banked coins"
+[ "$(grep -c '"level_start"' "$work/a/analytics.jsonl")" -eq 10 ] || fail "expected 10 level_start events"
+[ "$(grep -c '"level_finish"' "$work/a/analytics.jsonl")" -eq 10 ] || fail "expected 10 level_finish events"
+echo "ok: $wins of 10 won, $coins coins banked"
