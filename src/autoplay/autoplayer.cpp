@@ -26,6 +26,7 @@
 #include "level_end/meter_script.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/render.h"
 #include "run/coin_in_game.h"
 #include "run/multi_script.h"
@@ -213,7 +214,12 @@ bool Autoplayer::offer() {
     for (auto& ref : UpgradeScript::upgrades) {
         UpgradeScript* u = ref.get();
         if (!u || !u->gameObject()->activeInHierarchy() || !u->maxMoney) continue;
-        if ((u->m && forCoins) || (!u->m && u->r && forAdvert)) return tapButton(u->gameObject());
+        if ((u->m && forCoins) || (!u->m && u->r && forAdvert)) {
+            // Said on the log, so a check of the banked coins can take the spent ones off.
+            if (u->m) platform::log::info("autoplay: buys an upgrade for " + std::to_string(u->costs) + " coins");
+            else platform::log::info("autoplay: takes an upgrade for an advert");
+            return tapButton(u->gameObject());
+        }
     }
     return false;
 }

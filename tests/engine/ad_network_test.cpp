@@ -8,6 +8,7 @@
 #include "engine/sdk/outside_services.h"
 #include "engine/world.h"
 #include "platform/app_settings.h"
+#include "engine/input_feed.h"
 #include "platform/input.h"
 #include "platform/time.h"
 #include "test_support.h"

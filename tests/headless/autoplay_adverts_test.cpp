@@ -37,6 +37,7 @@ TEST(AutoplayAdverts, TenLevelsOnAndroidPassTheConsentPanelAndReportInterstitial
     std::map<std::string, int> count;
     std::string lastResult;       // of the latest level_finish
     std::string startedPlacement;  // of the interstitial on screen
+    std::string lastInterstitial;  // the latest interstitial event
     std::string line;
     while (std::getline(in, line)) {
         const auto e = nlohmann::json::parse(line);
@@ -49,6 +50,7 @@ TEST(AutoplayAdverts, TenLevelsOnAndroidPassTheConsentPanelAndReportInterstitial
         // The placement follows the level that was just left.
         EXPECT_EQ(placement, lastResult == "win" ? "ad_on_continue" : "ad_on_retry") << line;
         ++count[name + "/interstitial"];
+        lastInterstitial = name;
         if (name == "video_ads_started") startedPlacement = placement;
         if (name == "video_ads_watch") {
             EXPECT_EQ(placement, startedPlacement) << line;
@@ -58,6 +60,8 @@ TEST(AutoplayAdverts, TenLevelsOnAndroidPassTheConsentPanelAndReportInterstitial
     EXPECT_GE(count["rate_us"], 1);
     EXPECT_GE(count["video_ads_available/interstitial"], 1);
     EXPECT_GE(count["video_ads_started/interstitial"], 1);
-    EXPECT_EQ(count["video_ads_watch/interstitial"], count["video_ads_started/interstitial"]);
+    // The run stops with the tenth level's button, which may have just put an advert on screen.
+    const int open = count["video_ads_started/interstitial"] - count["video_ads_watch/interstitial"];
+    EXPECT_TRUE(open == 0 || (open == 1 && lastInterstitial == "video_ads_started")) << open;
     fs::remove_all(dir);
 }

@@ -11,6 +11,7 @@
 #include "meta/star_script.h"
 #include "platform/canvas.h"
 #include "platform/device.h"
+#include "engine/input_feed.h"
 #include "platform/input.h"
 
 using StandardAssets::DateTime;

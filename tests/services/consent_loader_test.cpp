@@ -12,6 +12,7 @@
 #include "platform/app_settings.h"
 #include "platform/canvas.h"
 #include "platform/device.h"
+#include "engine/input_feed.h"
 #include "platform/input.h"
 #include "test_support.h"
 
