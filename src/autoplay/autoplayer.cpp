@@ -166,7 +166,11 @@ bool Autoplayer::advert(float dt) {
         net->closeAdvert();
         advertClose_ = -1.f;
     }
-    return true;  // otherwise it runs its course and closes by itself
+    // Headless it closes by itself once it has run; in a window the player closes it then.
+    const bool done = ad->kind == platform::sdk::AdKind::Rewarded ? ad->rewardPaid : ad->countdown <= 0.f;
+    if (!net->autoClose() && ad->closable && done && ad->elapsed >= net->settings().advertSeconds + 0.5f)
+        net->closeAdvert();
+    return true;
 }
 
 bool Autoplayer::consent(float dt) {

@@ -63,7 +63,7 @@ int runWindow(const Options& o) {
         std::int64_t frames = 0;
         const bool noFrames = o.frames && *o.frames == 0;
         // With --autoplay the built-in player drives the same input feed the mouse does.
-        autoplay::Autoplayer player;
+        autoplay::Autoplayer player(o.seed);
         bool levelsDone = false;
         while (!noFrames) {
             if (!window.pollEvents()) break;

@@ -70,6 +70,7 @@ public:
     void advance(float dt);
     // Closes on their own once they have run (headless); a window leaves that to the player.
     void setAutoClose(bool on) { autoClose_ = on; }
+    bool autoClose() const { return autoClose_; }
 
     const AdOnScreen* onScreen() const { return showing_ ? &screen_ : nullptr; }
     // The close button; false (and nothing happens) while it may not close yet.
