@@ -1,7 +1,7 @@
 # The SDL2 + OpenGL window front end. Included by the top CMakeLists.txt when BRAVADA_DESKTOP is ON.
 # Its objects go into `bravada`; a static initialiser in src/desktop registers the window runner, so
 # the command line opens a window unless --headless is given.
-pkg_check_modules(BRAVADA_DESKTOP_DEPS REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf epoxy)
+pkg_check_modules(BRAVADA_DESKTOP_DEPS REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf SDL2_mixer epoxy)
 
 bravada_glob(DESKTOP_SOURCES src/desktop)
 add_library(bravada_desktop OBJECT ${DESKTOP_SOURCES})

@@ -34,6 +34,7 @@
 #include "run/stickman_script.h"
 #include "scenery/ground_script.h"
 #include "services/analytics_script.h"
+#include "ui_kit/button.h"
 
 namespace bravada::autoplay {
 
@@ -97,7 +98,7 @@ bool shown(const platform::Ref<platform::GameObject>& g) { return g && g->active
 // The first live button below a shown panel.
 platform::GameObject* buttonOf(platform::GameObject* panel) {
     if (!panel) return nullptr;
-    auto* click = panel->GetComponentInChildren<StandardAssets::ClickAction>();
+    auto* click = panel->GetComponentInChildren<StandardAssets::ButtonClick>();
     return click ? click->gameObject() : nullptr;
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "autoplay/autoplayer.h"
+#include "desktop/audio_mixer.h"
 #include "desktop/desktop_window.h"
 #include "desktop/frame_capture.h"
 #include "desktop/frame_pacer.h"
@@ -13,7 +14,9 @@
 #include "engine/sdk/outside_services.h"
 #include "engine/world.h"
 #include "platform/device.h"
+#include "platform/audio.h"
 #include "platform/random.h"
+#include "platform/resources.h"
 #include "platform/render.h"
 #include "platform/time.h"
 
@@ -44,6 +47,8 @@ int runWindow(const Options& o) {
 
     FrameCapture captures;
     captures.install();
+    // Sound is a nicety: without a device the game goes on silently.
+    platform::audio::setBackend(AudioMixer::open(platform::resources::contentRoot() + "/Sounds"));
 
     int status = 0;
     {
@@ -103,6 +108,7 @@ int runWindow(const Options& o) {
             if (!captures.writePending(renderer, w, h)) status = 1;
         }
     }
+    platform::audio::setBackend(nullptr);
     renderer.release();
     return status;
 }

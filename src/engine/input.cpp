@@ -156,6 +156,11 @@ bool Input::GetMouseButtonDown(int b) { return b == 0 && st().pointerDown; }
 bool Input::GetMouseButtonUp(int b) { return b == 0 && st().pointerUp; }
 bool Input::GetMouseButton(int b) { return b == 0 && st().pointerHeld; }
 Vector2 Input::mousePosition() { return st().pointerPos; }
+namespace {
+bool g_developerKeys = false;
+}
+bool Input::developerKeys() { return g_developerKeys; }
+void Input::setDeveloperKeys(bool on) { g_developerKeys = on; }
 bool Input::GetKeyDown(std::string_view key) {
     std::string k(key);
     for (auto& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -63,8 +63,10 @@ platform::Routine GameScript::EndSequence(float delay) {
         if (!MapScript::levelActiv) SA::AddLevel();
         OpenSkinOrWin();
         RateUsScript::winOnce = true;
+        SA::PlaySound(SA::Sounds::win);
     } else {
         show(currentVersion.losePanel, true);
+        SA::PlaySound(SA::Sounds::lose);
     }
     if (CoinInGame* counter = CoinInGame::scr.get())
         if (platform::Transform* holder = counter->transform()->parent()) holder->gameObject()->SetActive(false);

@@ -16,11 +16,6 @@ BRAVADA_COMPONENT_NAMED(StartCondition, "StartCondition", field("text", &StartCo
                         field("image", &StartCondition::image));
 BRAVADA_COMPONENT_NAMED(ClickAction, "ClickAction", field("onClick", &ClickAction::onClick));
 BRAVADA_COMPONENT_NAMED(SettingsObject, "Settings");
-BRAVADA_COMPONENT_NAMED(LevelCaption, "LevelCaption");
-
-void LevelCaption::OnEnable() {
-    if (auto* t = GetComponent<platform::Text>()) t->text = SA::GetLevelText();
-}
 
 void MenuScript::OnEnable() {
     if (Config::DesignSettings::version == Version::game)
@@ -35,7 +30,11 @@ void StartCondition::Start() {
     if (t) t->setEnabled(true);
 }
 
-void ClickAction::OnPointerClick(platform::PointerEventData&) { onClick.Invoke(); }
+void ClickAction::OnPointerClick(platform::PointerEventData&) {
+    onClick.Invoke();
+    // After the calls: a press that turns sound on is heard, one that turns it off is not.
+    SA::PlaySound(SA::Sounds::button);
+}
 
 void SettingsObject::Awake() { Settings(Values::currentLevel, platform::Screen::width()); }
 

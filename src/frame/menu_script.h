@@ -26,12 +26,6 @@ public:
     void OnPointerClick(platform::PointerEventData& e) override;
 };
 
-// Shows the level caption ("LEVEL 3") on its text whenever it is shown.
-class LevelCaption : public platform::Behaviour {
-public:
-    void OnEnable() override;
-};
-
 // The scene object whose creation fits the run's tuning to the level and the screen.
 class SettingsObject : public platform::Behaviour {
 public:

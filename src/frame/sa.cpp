@@ -5,9 +5,12 @@
 #include "frame/config.h"
 #include "frame/initialize.h"
 #include "frame/values.h"
+#include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/social.h"
+#include "ui_kit/level_bar.h"
+#include "ui_kit/stage_script.h"
 
 namespace StandardAssets {
 
@@ -37,7 +40,24 @@ platform::Color SA::GetColor(float h, float s, float v, float alpha) {
 
 void SA::SetFill(float fill) {
     Values::fillBar = fill;
-    // The level fill bar shows itself from Values::fillBar once the level bar exists in the scene.
+    // The bar hides itself when it is created; the first progress shows it.
+    if (LevelFillBar* bar = LevelFillBar::fillBar.get()) bar->gameObject()->SetActive(true);
+}
+
+void SA::Stages(int stagesCount) {
+    if (StageScript* s = StageScript::scr.get()) s->Initialize(stagesCount);
+    else platform::log::error("SA: Stages needs the level bar's stage row in the scene");
+}
+
+void SA::ActivateNextStage() {
+    if (StageScript* s = StageScript::scr.get()) s->ActivateNextStage();
+    else platform::log::error("SA: ActivateNextStage needs the level bar's stage row in the scene");
+}
+
+void SA::PlaySound(std::string_view effect) {
+    // The option is the master mute; keep the two in step whoever wrote the option (the save, a test).
+    if (platform::audio::muted() == Values::soundOn) platform::audio::SetMuted(!Values::soundOn);
+    if (Values::soundOn) platform::audio::Play(effect);
 }
 
 void SA::Hide::OpenPrivacyPolicy() { platform::Device::OpenURL(Config::MarketingSettings::privacyPolicyURL()); }

@@ -3,6 +3,7 @@
 // colours, social events, save and load.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/haptics.h"
 #include "platform/math.h"
@@ -53,10 +54,30 @@ public:
     // Hue in degrees, saturation, value and alpha in percent.
     static platform::Color GetColor(float h, float s, float v, float alpha);
     static float CameraScale();
+    // The level bar's stage row: `stagesCount` more points, and lighting the next one.
+    static void Stages(int stagesCount);
+    static void ActivateNextStage();
+    // Progress through the level (0..1) for the level fill bar, which this also shows.
     static void SetFill(float fill);
     static bool isPlayMode() { return true; }
 
     static void SendEvents(EventType eventType, int level);
+
+    // The game's sound effects, named by their files in the content's Sounds folder.
+    struct Sounds {
+        static constexpr std::string_view button = "button";       // an interface button is pressed
+        static constexpr std::string_view recruit = "recruit";     // a waiting figure joins the crowd
+        static constexpr std::string_view gateGood = "gate_good";  // a gate that adds or multiplies
+        static constexpr std::string_view gateBad = "gate_bad";    // a gate that subtracts or divides
+        static constexpr std::string_view coin = "coin";           // a coin on the track is picked up
+        static constexpr std::string_view wall = "wall";           // a block wall bursts
+        static constexpr std::string_view punch = "punch";         // the giant lands a punch
+        static constexpr std::string_view flight = "flight";       // the final blow launches the boy
+        static constexpr std::string_view win = "win";             // the win panel comes up
+        static constexpr std::string_view lose = "lose";           // the lose panel comes up
+    };
+    // Plays an effect unless the player has turned sound off (Values::soundOn).
+    static void PlaySound(std::string_view effect);
 };
 
 }  // namespace StandardAssets

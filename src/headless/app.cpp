@@ -10,6 +10,7 @@
 #include "engine/sdk/outside_services.h"
 #include "engine/world.h"
 #include "platform/device.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/storage.h"
@@ -33,7 +34,7 @@ void setWindowRunner(WindowRunner runner) { g_window = runner; }
 std::string usage() {
     return "usage: bravada [--data-dir DIR] [--size WxH] [--headless] [--frames N | --seconds S]\n"
            "               [--autoplay] [--levels N] [--seed N] [--screenshot FILE.png]\n"
-           "               [--platform desktop|android]\n";
+           "               [--platform desktop|android] [--dev-keys]\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
@@ -50,6 +51,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
             return argv[++i];
         };
         if (a == "--headless") o.headless = true;
+        else if (a == "--dev-keys") o.devKeys = true;
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--data-dir") {
             const char* v = value("DIR");
@@ -143,6 +145,7 @@ int runApp(int argc, char** argv) {
         return 2;
     }
     if (!o->dataDir.empty()) platform::storage::setPersistentDataPath(o->dataDir);
+    platform::Input::setDeveloperKeys(o->devKeys);
     platform::Device::setPlatform(o->platform == "android" ? platform::RuntimePlatform::Android
                                                            : platform::RuntimePlatform::Desktop);
     if (o->headless || !g_window) {

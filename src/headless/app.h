@@ -17,6 +17,7 @@ struct Options {
     std::uint64_t seed = 1;
     std::string screenshot;
     std::string platform = "desktop";
+    bool devKeys = false;  // the developer shortcuts (F G H J X Y) are live
 };
 
 // Parses argv; on error returns nullopt with the message in *error.

@@ -73,6 +73,7 @@ void EndScript::Boy::GetDamage(float d) {
         if (platform::Image* img = e->imgHealth.get()) img->setFillAmount(health / 100.f);
     }
     SA::PlayHaptic(platform::HapticTypes::MediumImpact);
+    SA::PlaySound(SA::Sounds::punch);
     if (health <= 0.f) {
         Die();
         return;
@@ -90,6 +91,7 @@ void EndScript::Boy::Die() {
     const platform::Transform* giant = e ? e->trGiantWoman.get() : nullptr;
     const Vector3 forward = giant ? giant->forward() : Vector3(0.f, 0.f, 1.f);
     if (r) r->Velocity(LaunchVelocity(StandardAssets::Values::upgradeKick, forward));
+    SA::PlaySound(SA::Sounds::flight);
     CameraScript::SetCamera(CameraScript::CameraType::FollowBoy);
     if (e)
         if (platform::GameObject* c = e->objCanvas.get()) c->SetActive(false);

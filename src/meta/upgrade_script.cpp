@@ -17,7 +17,7 @@ BRAVADA_COMPONENT(UpgradeScript, field("type", &UpgradeScript::type), field("txt
                   field("txtValue", &UpgradeScript::txtValue), field("arrows", &UpgradeScript::arrows),
                   field("imgBack", &UpgradeScript::imgBack), field("imgOut", &UpgradeScript::imgOut),
                   field("objBuy", &UpgradeScript::objBuy), field("objMax", &UpgradeScript::objMax),
-                  field("objAd", &UpgradeScript::objAd), field("normalArrows", &UpgradeScript::normalArrows),
+                  field("objAd", &UpgradeScript::objAd), field("popup", &UpgradeScript::popup), field("normalArrows", &UpgradeScript::normalArrows),
                   field("grayArrows", &UpgradeScript::grayArrows), field("adArrows", &UpgradeScript::adArrows),
                   field("normalValue", &UpgradeScript::normalValue), field("grayValue", &UpgradeScript::grayValue),
                   field("adValue", &UpgradeScript::adValue), field("colBackNormal", &UpgradeScript::colBackNormal),
@@ -106,6 +106,7 @@ void UpgradeScript::CheckRewardReady() {
     r = AdsScript::IsRewardReady();
     if (r) paint(colBackAD, colBackOutAD, adArrows, adValue);
     else paint(colBackGrey, colBackOutGrey, grayArrows, grayValue);
+    if (StandardAssets::AnimationPopup* p = popup.get()) p->scaleup = r;
 }
 
 void UpgradeScript::Buy(UpgradeType t) {

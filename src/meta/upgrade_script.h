@@ -4,6 +4,7 @@
 
 #include "platform/canvas.h"
 #include "platform/scene_graph.h"
+#include "ui_kit/popups.h"
 
 class UpgradeScript : public platform::Behaviour, public platform::IPointerClickHandler {
 public:
@@ -17,6 +18,7 @@ public:
     std::vector<platform::Ref<platform::Image>> arrows;
     platform::Ref<platform::Image> imgBack, imgOut;
     platform::Ref<platform::GameObject> objBuy, objMax, objAd;
+    platform::Ref<StandardAssets::AnimationPopup> popup;  // pulses while the advert offer is ready
     platform::Color normalArrows, grayArrows, adArrows;
     platform::Color normalValue, grayValue, adValue;
     platform::Color colBackNormal, colBackAD, colBackGrey;

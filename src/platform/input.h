@@ -45,6 +45,9 @@ public:
     // Keys by lower-case name: "a".."z", "0".."9", "space", "escape", "f1".. .
     static bool GetKeyDown(std::string_view key);
     static bool anyKeyDown();
+    // The developer shortcuts are live (the command line's --dev-keys); off by default.
+    static bool developerKeys();
+    static void setDeveloperKeys(bool on);
 };
 
 }  // namespace platform

@@ -22,6 +22,7 @@ void BlockWall::OnTriggerEnter(platform::Collider* other) {
 
 void BlockWall::Explode(platform::Transform* other) {
     if (!other) return;
+    StandardAssets::SA::PlaySound(StandardAssets::SA::Sounds::wall);
     const platform::Vector3 centre = other->position();
     for (auto& r : rbs)
         if (platform::Rigidbody* rb = r.get()) rb->AddExplosionForce(force, centre, radius);

@@ -16,6 +16,7 @@ void CoinScript::Update() { tr->Rotate(platform::Vector3(0.f, turnSpeed * platfo
 void CoinScript::OnTriggerEnter(platform::Collider* other) {
     if (!other || !other->CompareTag("Stickman")) return;
     StandardAssets::SA::PlayHaptic(platform::HapticTypes::MediumImpact);
+    StandardAssets::SA::PlaySound(StandardAssets::SA::Sounds::coin);
     if (platform::Collider* c = col.get()) c->setEnabled(false);
     if (platform::MeshRenderer* r = mr.get()) r->setEnabled(false);
     if (CoinInGame* counter = CoinInGame::scr.get()) counter->CollectCoin();

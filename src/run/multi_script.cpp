@@ -63,6 +63,7 @@ void MultiScript::OnTriggerEnter(platform::Collider* c) {
 
 void MultiScript::Touch() {
     SA::PlayHaptic(platform::HapticTypes::MediumImpact);
+    SA::PlaySound(type == Type::Add || type == Type::Mul ? SA::Sounds::gateGood : SA::Sounds::gateBad);
     if (platform::ParticleSystem* p = psEnter.get()) {
         // Detached so that it plays on after the gate is gone.
         p->transform()->SetParent(nullptr, true);
@@ -139,6 +140,7 @@ bool MultiScript::AddOne() {
     }
     p->stickmans.push_back(m);
     if (Animator* a = m->anim.get()) a->SetInteger(kRun, Settings::runID + 1);
+    m->ShowSpeech();
     m->player = p;
     t->SetParent(p->tr.get(), true);
     if (Animator* pop = m->animPop.get()) {

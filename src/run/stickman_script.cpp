@@ -16,6 +16,7 @@
 #include "run/group_script.h"
 #include "run/player_script.h"
 #include "run/speed_object.h"
+#include "ui_kit/effects.h"
 
 using platform::Animator;
 using platform::Collider;
@@ -33,6 +34,7 @@ BRAVADA_COMPONENT(StickmanScript, field("fusion", &StickmanScript::fusion), fiel
                   field("Target", &StickmanScript::Target), field("firingAngle", &StickmanScript::firingAngle),
                   field("gravity", &StickmanScript::gravity), field("Projectile", &StickmanScript::Projectile),
                   field("anim", &StickmanScript::anim), field("health", &StickmanScript::health),
+                  field("iconEffect", &StickmanScript::iconEffect),
                   platform::operation("Attack", &StickmanScript::Attack),
                   platform::operation("GoInUp", &StickmanScript::GoInUp));
 
@@ -173,10 +175,19 @@ void StickmanScript::Collect(StickmanScript* collect) {
     PlayerScript* p = player.get();
     if (!collect || !p || collect->player) return;
     SA::PlayHaptic(HapticTypes::LightImpact);
+    SA::PlaySound(SA::Sounds::recruit);
     p->stickmans.push_back(collect);
     if (Animator* a = collect->anim.get()) a->SetInteger(kRun, running());
+    collect->ShowSpeech();
     collect->player = p;
     collect->tr->SetParent(p->tr.get(), true);
+}
+
+void StickmanScript::ShowSpeech() {
+    StandardAssets::IconEffect* e = iconEffect.get();
+    if (!e) return;
+    e->gameObject()->SetActive(true);
+    e->SetSpeech();
 }
 
 void StickmanScript::Die() {

@@ -11,6 +11,9 @@
 class PlayerScript;
 class GroupScript;
 class EnemyScript;
+namespace StandardAssets {
+class IconEffect;
+}
 
 class StickmanScript : public platform::Behaviour {
 public:
@@ -36,6 +39,7 @@ public:
     platform::Ref<platform::Collider> col;
     bool scaleDead = false;
     float scaleTime = 0.f;
+    platform::Ref<StandardAssets::IconEffect> iconEffect;  // the speech bubble over the head
 
     // Within this distance of the crowd root a hidden skin shows.
     static constexpr float skinDistance = 60.f;
@@ -55,6 +59,8 @@ public:
     void GoInUp();
     void SetSkin();
     void SetSkinObj(platform::GameObject* obj);
+    // Shows the speech bubble with a random icon (a recruit joining, a gate adding).
+    void ShowSpeech();
     platform::Routine SimulateProjectile();
 
 private:

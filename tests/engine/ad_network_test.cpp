@@ -152,6 +152,9 @@ TEST(AdNetwork, LoadsTakeTheLatencyAndReachTheGameAtTheFramesDeliveryPoint) {
     EXPECT_TRUE(w.rec.seen.empty());
     w.seconds(0.2f);
     EXPECT_EQ(w.rec.seen, std::vector<std::string>{"initialised"});
+    w.net.InitializeSdk();  // asked again once started: it reports again at the next delivery
+    w.seconds(1.f / 60.f);
+    EXPECT_EQ(w.rec.seen, (std::vector<std::string>{"initialised", "initialised"}));
     w.net.LoadInterstitial("u");
     w.net.LoadInterstitial("u");  // one load at a time
     w.seconds(1.1f);

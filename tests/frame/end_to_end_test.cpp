@@ -14,6 +14,10 @@
 #include "frame/static_objects.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
+#include "platform/audio.h"
+#include "platform/device.h"
+#include "ui_kit/level_bar.h"
+#include "ui_kit/stage_script.h"
 
 using namespace StandardAssets;
 namespace fs = std::filesystem;
@@ -70,6 +74,12 @@ struct RealGame {
     }
 };
 
+// The level bar's label in the look the design shows.
+std::string levelLabel() {
+    LevelText* t = platform::FindObjectOfType<LevelText>();
+    return t && t->text ? t->text->text : "";
+}
+
 bool menuShown() {
     CanvasChecker* c = CanvasChecker::scr.get();
     return c && c->menu && c->menu->activeInHierarchy() && platform::FindGameObject("Menu") != nullptr;
@@ -85,7 +95,7 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     platform::GameObject* prompt = platform::FindGameObject("Prompt");
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->transform()->Find("Text")->gameObject()->GetComponent<platform::Text>()->text, "TAP TO START");
-    EXPECT_EQ(platform::FindGameObject("LevelText")->GetComponent<platform::Text>()->text, "LEVEL 1");
+    EXPECT_EQ(levelLabel(), "LEVEL 1");
 
     SA::StartGame();  // what the tap-to-start handler calls
     EXPECT_TRUE(CanvasChecker::scr->game->activeSelf());
@@ -96,6 +106,9 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     EXPECT_EQ(Values::currentLevel, 1);
 
     platform::GameObject* cont = GameScript::scr->currentVersion.winPanel->transform()->Find("Continue")->gameObject();
+    // The panel reveals its button last; a player taps it once it has popped in.
+    ASSERT_TRUE(g.runUntil([cont] { return cont->activeInHierarchy(); }, 120));
+    for (int i = 0; i < 30; ++i) g.world->frame(kFrame);
     g.click(cont);
     // The reload fades out, replaces the scene and fades the next level's menu in.
     ASSERT_TRUE(g.runUntil([] { return platform::FindGameObject("WinPanel") == nullptr || !GameScript::scr->currentVersion.winPanel->activeSelf(); }, 120));
@@ -104,7 +117,7 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
                                        !Fade::scr->animate; }));
     g.click(CanvasChecker::scr->rate->transform()->Find("Panel/Close")->gameObject());
     ASSERT_TRUE(g.runUntil([] { return menuShown(); }));
-    EXPECT_EQ(platform::FindGameObject("LevelText")->GetComponent<platform::Text>()->text, "LEVEL 2");
+    EXPECT_EQ(levelLabel(), "LEVEL 2");
     EXPECT_FALSE(Values::levelCompleted.has_value());
 
     auto d = nrbf::DecodeData(*platform::storage::readFile(SA::Hide::SavePath()));
@@ -128,4 +141,117 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     EXPECT_EQ(ev[2]["event"], "rate_us");
     EXPECT_EQ(ev[2]["params"]["show_reason"], "new_player");
     EXPECT_EQ(ev[2]["params"]["rate_result"], "0");
+}
+
+namespace {
+platform::GameObject* child(platform::GameObject* root, const char* path) {
+    platform::Transform* t = root ? root->transform()->Find(path) : nullptr;
+    return t ? t->gameObject() : nullptr;
+}
+std::string caption(platform::GameObject* button) {
+    return button->GetComponentInChildren<platform::Text>(true)->text;
+}
+// Green for on, red for off.
+bool looksOn(platform::GameObject* button) {
+    const platform::Color c = button->GetComponent<platform::Image>()->color;
+    return c.g > c.r;
+}
+Data saved() { return *nrbf::DecodeData(*platform::storage::readFile(SA::Hide::SavePath())); }
+
+// A recording audio backend for one test.
+struct AudioRecord {
+    fakes::Recorded rec;
+    AudioRecord() { platform::audio::setBackend(std::make_unique<fakes::Audio>(rec)); }
+    ~AudioRecord() {
+        platform::audio::setBackend(nullptr);
+        platform::audio::SetMuted(false);
+    }
+};
+}  // namespace
+
+TEST(EndToEnd, SettingsScreenTogglesSaveRedrawAndMuteAtOnce) {
+    RealGame g;
+    AudioRecord audio;
+    std::vector<std::string> opened;
+    platform::Device::setOpener([&](const std::string& a) { opened.push_back(a); });
+    ASSERT_TRUE(g.world->loadSceneNow(0));
+    ASSERT_TRUE(g.runUntil([] { return menuShown() && Fade::scr && !Fade::scr->animate; }));
+
+    g.click(platform::FindGameObject("SettingsButton"));
+    CanvasChecker* c = CanvasChecker::scr.get();
+    ASSERT_TRUE(c->settings->activeInHierarchy());
+    EXPECT_FALSE(c->menu->activeSelf());
+    platform::GameObject* panel = child(c->settings, "Panel");
+    platform::GameObject* sound = child(panel, "Sound/Toggle");
+    platform::GameObject* haptic = child(panel, "Haptic/Toggle");
+    ASSERT_TRUE(sound && haptic);
+    EXPECT_EQ(caption(sound), "ON");
+    EXPECT_TRUE(looksOn(sound));
+    EXPECT_EQ(audio.rec.sounds, std::vector<std::string>{"button"});  // the settings button's press
+
+    // Sound off: saved, drawn red "OFF", muted at once, and the press itself is not heard.
+    g.click(sound);
+    EXPECT_FALSE(Values::soundOn);
+    EXPECT_FALSE(saved().soundOn);
+    EXPECT_EQ(caption(sound), "OFF");
+    EXPECT_FALSE(looksOn(sound));
+    EXPECT_TRUE(platform::audio::muted());
+    EXPECT_EQ(audio.rec.sounds.size(), 1u);
+
+    // Haptics twice: back where it was, saved after each press, green "ON" again.
+    g.click(haptic);
+    EXPECT_FALSE(saved().hapticOn);
+    EXPECT_EQ(caption(haptic), "OFF");
+    g.click(haptic);
+    EXPECT_TRUE(Values::hapticOn);
+    EXPECT_TRUE(saved().hapticOn);
+    EXPECT_EQ(caption(haptic), "ON");
+    EXPECT_TRUE(looksOn(haptic));
+
+    // The privacy policy opens its address and saves too, changing no option.
+    std::filesystem::remove(SA::Hide::SavePath());
+    g.click(child(panel, "Privacy"));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(platform::storage::exists(SA::Hide::SavePath()));
+    EXPECT_FALSE(saved().soundOn);
+    EXPECT_EQ(audio.rec.sounds.size(), 1u) << "nothing is heard while sound is off";
+
+    // Sound on again: heard from this press on.
+    g.click(sound);
+    EXPECT_TRUE(saved().soundOn);
+    EXPECT_EQ(caption(sound), "ON");
+    EXPECT_EQ(audio.rec.sounds.size(), 2u);
+
+    g.click(child(panel, "Back"));
+    EXPECT_TRUE(menuShown());
+    EXPECT_FALSE(c->settings->activeSelf());
+    platform::Device::setOpener(nullptr);
+}
+
+TEST(EndToEnd, DeveloperKeysDriveTheLevelOnlyWhenTurnedOn) {
+    for (bool on : {false, true}) {
+        RealGame g;
+        platform::Input::setDeveloperKeys(on);
+        ASSERT_TRUE(g.world->loadSceneNow(0));
+        ASSERT_TRUE(g.runUntil([] { return menuShown() && Fade::scr && !Fade::scr->animate; }));
+        auto press = [&](const char* key) {
+            platform::input_feed::keyDown(key);
+            g.world->frame(kFrame);
+        };
+        press("y");
+        press("x");
+        press("f");
+        StageScript* row = StageScript::scr.get();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(SA::Hide::isGame, on);
+        EXPECT_EQ(row->stagePointScripts.size(), on ? 3u : 0u);
+        EXPECT_EQ(row->currentStage, on ? 1 : 0);
+        press("g");
+        press("g");  // a second win in a row counts nothing
+        EXPECT_FALSE(SA::Hide::isGame);
+        g.runUntil([] { return false; }, 5);
+        EXPECT_EQ(Values::currentLevel, on ? 1 : 0);
+        EXPECT_EQ(Values::levelCompleted.has_value(), on);
+        platform::Input::setDeveloperKeys(false);
+    }
 }

@@ -13,6 +13,7 @@
 #include "meta/rate_us_script.h"
 #include "meta/shop_script.h"
 #include "platform/analytics.h"
+#include "platform/audio.h"
 #include "platform/haptics.h"
 #include "platform/social.h"
 #include "platform/storage.h"
@@ -46,6 +47,8 @@ struct Recorded {
     std::vector<std::optional<float>> socialValues;
     int activations = 0;
     std::vector<platform::HapticTypes> pulses;
+    std::vector<std::string> sounds;  // effects that reached the audio backend, in order
+    std::vector<bool> mutes;          // master mute changes the backend saw
 };
 
 class Analytics final : public platform::AnalyticsSdk {
@@ -84,6 +87,16 @@ private:
     Recorded& r_;
 };
 
+class Audio final : public platform::AudioBackend {
+public:
+    explicit Audio(Recorded& r) : r_(r) {}
+    void Play(std::string_view effect) override { r_.sounds.emplace_back(effect); }
+    void SetMuted(bool muted) override { r_.mutes.push_back(muted); }
+
+private:
+    Recorded& r_;
+};
+
 inline void resetGameState() {
     StandardAssets::Values::ResetToDefaults();
     ShopScript::ShopValues::skins.clear();
@@ -111,6 +124,9 @@ public:
         platform::services::setAnalytics(std::make_unique<Analytics>(rec));
         platform::services::setSocial(std::make_unique<Social>(rec));
         platform::services::setHaptics(std::make_unique<Haptics>(rec));
+        platform::audio::SetMuted(false);
+        platform::audio::setBackend(std::make_unique<Audio>(rec));
+        rec.mutes.clear();
         dir = std::filesystem::temp_directory_path() / ("bravada-frame-" + std::to_string(::getpid()) + "-" +
                                                         std::to_string(counter()++));
         std::filesystem::remove_all(dir);
@@ -123,6 +139,8 @@ public:
         platform::services::setAnalytics(nullptr);
         platform::services::setSocial(nullptr);
         platform::services::setHaptics(nullptr);
+        platform::audio::setBackend(nullptr);
+        platform::audio::SetMuted(false);
         platform::storage::setPersistentDataPath(previousDir_);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);

@@ -38,3 +38,12 @@ TEST(CommandLine, RejectsBadArguments) {
         EXPECT_FALSE(error.empty());
     }
 }
+
+TEST(CommandLine, DeveloperKeysAreOffUnlessAsked) {
+    std::string error;
+    auto plain = parse({"--headless"}, &error);
+    auto dev = parse({"--headless", "--dev-keys"}, &error);
+    ASSERT_TRUE(plain && dev) << error;
+    EXPECT_FALSE(plain->devKeys);
+    EXPECT_TRUE(dev->devKeys);
+}

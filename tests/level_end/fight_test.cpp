@@ -151,3 +151,16 @@ TEST(FinalFight, TheBoyFliesOverTheMeterAndTheWinIsReportedOnceWhenHeRests) {
     s.frames(60 * 6);
     EXPECT_EQ(levelFinishes(s), 1);
 }
+
+TEST(FinalFight, EveryLandedPunchIsHeardAndTheLaunchOnce) {
+    EndSection s;
+    s.crowd(12);
+    s.reachEnd();
+    ASSERT_GE(s.until([&] { return !s.player->fusion; }, 600), 0);
+    s.services.rec.sounds.clear();
+    const int taps = s.punchToDeath();
+    ASSERT_GT(taps, 0);
+    std::vector<std::string> want(static_cast<std::size_t>(taps), "punch");
+    want.push_back("flight");  // the final blow lands, then he flies
+    EXPECT_EQ(s.services.rec.sounds, want);
+}

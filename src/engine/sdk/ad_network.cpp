@@ -118,7 +118,13 @@ void SimulatedAdNetwork::SetSdkKey(const std::string& key) {
 }
 
 void SimulatedAdNetwork::InitializeSdk() {
-    if (initialising_ || initialised_) return;
+    if (initialising_) return;  // one report comes
+    if (initialised_) {
+        // Asked again (a new game world in the same process): it reports again, so the asker waits for nothing.
+        const SdkConfiguration config{settings_.consentDialogState};
+        post([config] { notes().OnSdkInitialized.Raise(config); });
+        return;
+    }
     initialising_ = true;
     initTimer_ = settings_.loadLatency;
 }
