@@ -206,7 +206,7 @@ bool Autoplayer::rateUs(float dt) {
             if (StarScript* star = ref.get(); star && star->id == stars_) tapButton(star->gameObject());
         return true;
     }
-    tapButton(r->rateButton.get());
+    tapButton(r->rateButton ? r->rateButton->gameObject() : nullptr);
     return true;
 }
 

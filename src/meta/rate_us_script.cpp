@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "frame/menu_script.h"
 #include "frame/sa.h"
 #include "frame/static_objects.h"
 #include "frame/values.h"
@@ -14,8 +13,7 @@
 using platform::field;
 using StandardAssets::DateTime;
 
-BRAVADA_COMPONENT(RateUsScript, field("rateButton", &RateUsScript::rateButton), field("colGrey", &RateUsScript::colGrey),
-                  field("colGreen", &RateUsScript::colGreen), field("showAt", &RateUsScript::showAt),
+BRAVADA_COMPONENT(RateUsScript, field("rateButton", &RateUsScript::rateButton), field("showAt", &RateUsScript::showAt),
                   field("panel", &RateUsScript::panel), platform::operation("ShowRateUs", &RateUsScript::ShowRateUs),
                   platform::operation("Refresh", &RateUsScript::Refresh),
                   platform::operation("ClickRate", &RateUsScript::ClickRate),
@@ -33,10 +31,11 @@ void RateUsScript::OnDestroy() {
 void RateUsScript::Start() { paintButton(false); }  // the player picks stars first
 
 void RateUsScript::paintButton(bool on) {
-    platform::GameObject* b = rateButton.get();
+    StandardAssets::ButtonScript* b = rateButton.get();
     if (!b) return;
-    if (auto* img = b->GetComponent<platform::Image>()) img->color = on ? colGreen : colGrey;
-    if (auto* click = b->GetComponent<StandardAssets::ClickAction>()) click->setEnabled(on);
+    b->button.uiColor = on ? StandardAssets::UIColors::green : StandardAssets::UIColors::grey;
+    if (auto* click = b->GetComponent<StandardAssets::ButtonClick>()) click->setEnabled(on);
+    b->Init();
 }
 
 void RateUsScript::ShowRateUs() {

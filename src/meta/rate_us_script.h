@@ -8,6 +8,7 @@
 #include "platform/canvas.h"
 #include "platform/math.h"
 #include "platform/scene_graph.h"
+#include "ui_kit/button.h"
 
 class StarScript;
 
@@ -20,8 +21,7 @@ public:
 
     std::vector<platform::Ref<StarScript>> starScripts;  // the stars register themselves
     // The confirm button: grey and untappable until a star is chosen.
-    platform::Ref<platform::GameObject> rateButton;
-    platform::Color colGrey{0.62f, 0.64f, 0.68f, 1.f}, colGreen{0.3f, 0.8f, 0.35f, 1.f};
+    platform::Ref<StandardAssets::ButtonScript> rateButton;
     int showAt = 5;  // the least rating that opens the store page
     platform::Ref<platform::GameObject> panel;
     std::string reason;  // why the prompt shows: "new_player" or "after_24h"

@@ -13,6 +13,7 @@
 #include "platform/device.h"
 #include "engine/input_feed.h"
 #include "platform/input.h"
+#include "ui_kit/button.h"
 
 using StandardAssets::DateTime;
 using StandardAssets::Values;
@@ -126,15 +127,16 @@ TEST(RateUs, StarsChooseTheRatingAndOnlyTheBestOpenTheStore) {
         ASSERT_TRUE(g.promptShown());
         // Before a star is chosen the rate button is grey and a tap on it does nothing.
         platform::GameObject* button = g.find("Panel/Rate");
-        const platform::Color grey = button->GetComponent<platform::Image>()->color;
-        EXPECT_EQ(grey, g.rate().colGrey);
+        auto* styled = button->GetComponent<StandardAssets::ButtonScript>();
+        EXPECT_EQ(styled->button.uiColor, StandardAssets::UIColors::grey);
         g.tap(button);
         EXPECT_FALSE(RateUsScript::rated);
         EXPECT_EQ(g.rateEvents(), 0);
 
         g.tap(g.find(("Panel/Stars/Star" + std::to_string(c.stars)).c_str()));
         EXPECT_EQ(StarScript::idNow, c.stars);
-        EXPECT_EQ(button->GetComponent<platform::Image>()->color, g.rate().colGreen);
+        EXPECT_EQ(styled->button.uiColor, StandardAssets::UIColors::green);
+        EXPECT_TRUE(button->GetComponent<StandardAssets::ButtonClick>()->enabled());
         for (int i = 1; i <= 5; ++i)
             EXPECT_EQ(g.find(("Panel/Stars/Star" + std::to_string(i) + "/Filled").c_str())->activeSelf(), i <= c.stars)
                 << "star " << i;

@@ -52,6 +52,8 @@ TEST(ConsentLoader, OnAndroidThePanelHoldsTheGameSceneUntilAcceptedAndOnlyOnce) 
     {
         Loader l(platform::RuntimePlatform::Android);
         ASSERT_TRUE(l.runUntil(Loader::panelUp, 5 * 60));
+        // It covers the loading screen.
+        EXPECT_GT(GDPRscript::scr->objPanel->GetComponent<platform::Image>()->color.a, 0.9f);
         EXPECT_FALSE(l.runUntil(Loader::inGame, 10 * 60));  // the bar is full, the scene waits
         EXPECT_FLOAT_EQ(StandardAssets::LoadScript::loadProgress, 1.f);
         platform::GameObject* accept = GDPRscript::scr->objPanel->transform()->Find("Accept")->gameObject();
