@@ -31,6 +31,9 @@ void main() {
 }
 )";
 
+const std::string kTitle = "TEST ADVERT", kRewarded = "REWARDED", kInterstitial = "INTERSTITIAL",
+                  kVisit = "TAP HERE TO VISIT", kClose = "X", kBanner = "TEST BANNER";
+
 std::string seconds(float s) { return std::to_string(static_cast<int>(std::ceil(s))); }
 }  // namespace
 
@@ -103,8 +106,12 @@ void AdvertOverlay::rect(const PixelRect& r, platform::Color c) {
 
 void AdvertOverlay::text(const std::string& s, float cx, float cy, int pixelSize, platform::Color c) {
     if (!text_ || !text_->ready() || s.empty()) return;
-    const std::string key = std::to_string(pixelSize) + ":" + s;
-    Label& l = labels_[key];
+    // The key's buffer is kept between frames, so looking a label up allocates nothing.
+    key_.clear();
+    key_ += std::to_string(pixelSize);
+    key_ += ':';
+    key_ += s;
+    Label& l = labels_[key_];
     if (!l.texture) {
         TextStyle style;
         style.pixelSize = pixelSize;
@@ -129,19 +136,24 @@ void AdvertOverlay::drawAdvert(const platform::sdk::AdOnScreen& ad, const Advert
     rect({0.f, 0.f, w, h}, backdrop);
     rect(l.body, card);
     const platform::Color white{1.f, 1.f, 1.f, 1.f};
-    text("TEST ADVERT", w * 0.5f, h * 0.82f, static_cast<int>(72 * u), white);
+    text(kTitle, w * 0.5f, h * 0.82f, static_cast<int>(72 * u), white);
     text(ad.placement, w * 0.5f, h * 0.76f, static_cast<int>(34 * u), white);
     const bool rewarded = ad.kind == platform::sdk::AdKind::Rewarded;
-    text(rewarded ? "REWARDED" : "INTERSTITIAL", l.body.x + l.body.w * 0.5f, l.body.y + l.body.h * 0.62f,
+    text(rewarded ? kRewarded : kInterstitial, l.body.x + l.body.w * 0.5f, l.body.y + l.body.h * 0.62f,
          static_cast<int>(48 * u), white);
-    text("TAP HERE TO VISIT", l.body.x + l.body.w * 0.5f, l.body.y + l.body.h * 0.38f, static_cast<int>(32 * u), white);
-    std::string line;
-    if (rewarded) line = ad.rewardPaid ? "REWARD EARNED" : "REWARD IN " + seconds(ad.countdown);
-    else line = ad.countdown > 0.f ? "CLOSE IN " + seconds(ad.countdown) : "YOU MAY CLOSE THE ADVERT";
-    text(line, w * 0.5f, h * 0.2f, static_cast<int>(40 * u), white);
+    text(kVisit, l.body.x + l.body.w * 0.5f, l.body.y + l.body.h * 0.38f, static_cast<int>(32 * u), white);
+    line_.clear();
+    if (rewarded) {
+        line_ += ad.rewardPaid ? "REWARD EARNED" : "REWARD IN ";
+        if (!ad.rewardPaid) line_ += seconds(ad.countdown);
+    } else {
+        line_ += ad.countdown > 0.f ? "CLOSE IN " : "YOU MAY CLOSE THE ADVERT";
+        if (ad.countdown > 0.f) line_ += seconds(ad.countdown);
+    }
+    text(line_, w * 0.5f, h * 0.2f, static_cast<int>(40 * u), white);
     if (ad.closable) {
         rect(l.close, closeButton);
-        text("X", l.close.x + l.close.w * 0.5f, l.close.y + l.close.h * 0.5f, static_cast<int>(56 * u), backdrop);
+        text(kClose, l.close.x + l.close.w * 0.5f, l.close.y + l.close.h * 0.5f, static_cast<int>(56 * u), backdrop);
     }
 }
 
@@ -169,7 +181,7 @@ void AdvertOverlay::draw(int width, int height) {
     const AdvertLayout l = advertLayout(width, height);
     if (net->bannerVisible()) {
         rect(l.banner, net->bannerColor());
-        text("TEST BANNER", l.banner.w * 0.5f, l.banner.h * 0.5f, static_cast<int>(28 * l.unit),
+        text(kBanner, l.banner.w * 0.5f, l.banner.h * 0.5f, static_cast<int>(28 * l.unit),
              advert_colours::bannerText);
     }
     if (ad) drawAdvert(*ad, l);

@@ -74,6 +74,7 @@ class AdvertOverlay {
     std::int64_t frame_ = 0;
     std::unordered_map<std::string, Label> labels_;
     TextBlock block_;
+    std::string key_, line_;  // reused every frame
     bool ready_ = false;
 };
 
