@@ -59,7 +59,10 @@ int runWindow(const Options& o) {
         platform::Random::InitState(o.seed);
         // In a window the player closes adverts; they do not close by themselves.
         platform::sdk::resetSimulatedAdNetwork(o.seed).setAutoClose(false);
-        if (!world.loadSceneNow(0)) return 1;
+        if (!world.loadSceneNow(0)) {
+            stopForContent(world);
+            return 1;
+        }
 
         using Clock = std::chrono::steady_clock;
         FramePacer pacer;
@@ -88,6 +91,10 @@ int runWindow(const Options& o) {
                 }
             }
             ++frames;
+            if (stopForContent(world)) {
+                status = 1;
+                break;
+            }
             renderer.draw(w, h);
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
             const bool finished =
