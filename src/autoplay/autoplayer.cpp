@@ -1,5 +1,12 @@
 #include "autoplay/autoplayer.h"
 
+#include "engine/sdk/outside_services.h"
+#include "meta/gdpr_script.h"
+#include "meta/rate_us_script.h"
+#include "meta/star_script.h"
+#include "meta/upgrade_script.h"
+#include "services/ads_script.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +26,7 @@
 #include "level_end/meter_script.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/render.h"
 #include "run/coin_in_game.h"
 #include "run/multi_script.h"
@@ -115,13 +123,121 @@ void Autoplayer::release() {
     down_ = false;
 }
 
+double Autoplayer::draw() {
+    std::uint64_t z = (rng_ += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) / 9007199254740992.0;
+}
+
+bool Autoplayer::tapButton(platform::GameObject* button) {
+    if (!button || !button->activeInHierarchy()) return false;
+    auto* rt = button->GetComponent<platform::RectTransform>();
+    if (!rt) return false;
+    press(rt->screenRect().center());
+    tapping_ = true;
+    return true;
+}
+
+bool Autoplayer::advert(float dt) {
+    platform::sdk::SimulatedAdNetwork* net = platform::sdk::simulatedAdNetwork();
+    const platform::sdk::AdOnScreen* ad = net ? net->onScreen() : nullptr;
+    if (!ad) {
+        inAdvert_ = false;
+        return false;
+    }
+    // The advert took the screen: whatever the finger held was cancelled under it.
+    down_ = false;
+    tapping_ = false;
+    if (!inAdvert_) {
+        inAdvert_ = true;
+        const float runs = net->settings().advertSeconds;
+        advertClick_ = draw() < 0.1 ? static_cast<float>(draw()) * runs : -1.f;
+        advertClose_ = ad->kind == platform::sdk::AdKind::Rewarded && draw() < 0.2
+                           ? static_cast<float>(draw()) * net->settings().rewardSeconds
+                           : -1.f;
+    }
+    (void)dt;
+    if (advertClick_ >= 0.f && ad->elapsed >= advertClick_) {
+        net->clickAdvert();
+        advertClick_ = -1.f;
+    }
+    if (advertClose_ >= 0.f && ad->elapsed >= advertClose_ && !ad->rewardPaid) {
+        net->closeAdvert();
+        advertClose_ = -1.f;
+    }
+    // Headless it closes by itself once it has run; in a window the player closes it then.
+    const bool done = ad->kind == platform::sdk::AdKind::Rewarded ? ad->rewardPaid : ad->countdown <= 0.f;
+    if (!net->autoClose() && ad->closable && done && ad->elapsed >= net->settings().advertSeconds + 0.5f)
+        net->closeAdvert();
+    return true;
+}
+
+bool Autoplayer::consent(float dt) {
+    GDPRscript* g = GDPRscript::scr.get();
+    if (!g || !g->holding() || !shown(g->objPanel)) return false;
+    uiWait_ += dt;
+    if (uiWait_ < kPanelPause) return true;
+    uiWait_ = 0.f;
+    platform::Transform* accept = g->objPanel->transform()->Find("Accept");
+    tapButton(accept ? accept->gameObject() : nullptr);
+    return true;
+}
+
+bool Autoplayer::rateUs(float dt) {
+    RateUsScript* r = RateUsScript::scr.get();
+    if (!r || !shown(r->panel)) {
+        stars_ = 0;
+        return false;
+    }
+    uiWait_ += dt;
+    if (uiWait_ < kPanelPause) return true;
+    uiWait_ = 0.f;
+    if (stars_ == 0) {
+        // One in five closes the prompt without rating.
+        if (draw() < 0.2) {
+            platform::Transform* close = r->panel->transform()->Find("Close");
+            tapButton(close ? close->gameObject() : nullptr);
+            return true;
+        }
+        stars_ = 1 + static_cast<int>(draw() * 5.0);
+        for (auto& ref : r->starScripts)
+            if (StarScript* star = ref.get(); star && star->id == stars_) tapButton(star->gameObject());
+        return true;
+    }
+    tapButton(r->rateButton ? r->rateButton->gameObject() : nullptr);
+    return true;
+}
+
+bool Autoplayer::offer() {
+    if (offerDecided_) return false;
+    offerDecided_ = true;
+    // Now and then an upgrade: for coins when they cover it, else for an advert that is ready.
+    const bool forCoins = draw() < 0.5;
+    const bool forAdvert = draw() < 0.5;
+    for (auto& ref : UpgradeScript::upgrades) {
+        UpgradeScript* u = ref.get();
+        if (!u || !u->gameObject()->activeInHierarchy() || !u->maxMoney) continue;
+        if ((u->m && forCoins) || (!u->m && u->r && forAdvert)) {
+            // Said on the log, so a check of the banked coins can take the spent ones off.
+            if (u->m) platform::log::info("autoplay: buys an upgrade for " + std::to_string(u->costs) + " coins");
+            else platform::log::info("autoplay: takes an upgrade for an advert");
+            return tapButton(u->gameObject());
+        }
+    }
+    return false;
+}
+
 void Autoplayer::beforeFrame(float dt) {
+    if (advert(dt)) return;
     // A tap is a press in one frame and a release in the next.
     if (tapping_) {
         release();
         tapping_ = false;
         return;
     }
+    if (consent(dt) || rateUs(dt)) return;
     switch (phase_) {
         case Phase::Menu: menu(dt); break;
         case Phase::Run: run(); break;
@@ -140,6 +256,10 @@ void Autoplayer::menu(float dt) {
     }
     wait_ += dt;
     if (wait_ < kMenuPause) return;
+    if (offer()) {
+        wait_ = 0.f;
+        return;
+    }
     // Somewhere on the open track, below the title and clear of the menu's buttons.
     const float w = static_cast<float>(platform::Screen::width()), h = static_cast<float>(platform::Screen::height());
     Vector2 p(w * 0.5f, h * 0.5f);
@@ -328,6 +448,7 @@ std::optional<LevelReport> Autoplayer::afterFrame(float dt) {
     // Finished once the panel's button was pressed and the next scene has started.
     if (pressedPanel_ && GameScript::scr && GameScript::scr.get() != scene_.get()) {
         release();
+        offerDecided_ = false;
         phase_ = Phase::Menu;
         pressedPanel_ = false;
         wait_ = 0.f;

@@ -2,7 +2,10 @@
 // The built-in player. It plays as a person would, through the input source the window feeds:
 // a tap to start, a finger held down and dragged to steer (to the better gate of each pair for the
 // crowd it has, around obstacles, into recruit groups), taps through the fight, and a press of
-// whatever panel button waits, after a short pause. It reads the scene to decide and never writes it.
+// whatever panel button waits, after a short pause. It accepts the consent panel, rates the game
+// when asked (stars drawn from its seed, then confirm or close), sits through adverts (now and then
+// clicking one or closing a rewarded one early) and now and then takes a rewarded offer on the menu.
+// It reads the scene to decide and never writes it; every choice comes from its seed.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +37,7 @@ struct LevelReport {
 
 class Autoplayer {
 public:
+    explicit Autoplayer(std::uint64_t seed = 1) : rng_(seed) {}
     // Feeds this frame's input; call before each frame.
     void beforeFrame(float unscaledDt);
     // Watches what the frame did; call after each frame. Returns a report when a level has finished
@@ -50,6 +54,12 @@ private:
     void fight();
     void panel(float dt);
     void gather();
+    bool advert(float dt);   // an advert is on screen: watch it; true while one is
+    bool consent(float dt);  // the consent panel holds the loader: accept it
+    bool rateUs(float dt);   // the rate-us prompt is up: rate or close
+    bool offer();            // on the menu: now and then take a rewarded offer
+    double draw();           // [0, 1) from the seed
+    bool tapButton(platform::GameObject* button);
     float chooseLane() const;
     void press(platform::Vector2 p);
     void release();
@@ -72,6 +82,15 @@ private:
     float levelClock_ = 0.f;
     float analyticsT_ = 0.f;
     bool sawEnd_ = false;
+
+    std::uint64_t rng_;
+    // The advert on screen: what the player decided when it came up.
+    bool inAdvert_ = false;
+    float advertClose_ = -1.f;  // close a rewarded advert this many seconds in (early, no reward)
+    float advertClick_ = -1.f;  // click its body this many seconds in
+    float uiWait_ = 0.f;        // pause on the consent and rate-us panels
+    int stars_ = 0;             // the rating chosen for the prompt on screen
+    bool offerDecided_ = false;  // this menu's offer decision is taken
 };
 
 }  // namespace bravada::autoplay

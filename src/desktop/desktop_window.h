@@ -1,7 +1,9 @@
 #pragma once
 // The SDL2 window with its OpenGL 3.3 core context: a portrait phone-shaped window, scaled down to
 // fit a smaller desktop, resizable; its events go to the engine's input feed through InputMapper.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "desktop/input_mapper.h"
 
@@ -45,6 +47,10 @@ class DesktopWindow {
 
   private:
     void syncSize();
+    // A press the simulated adverts take (the advert on screen, the banner); it never reaches the game.
+    bool advertTakes(platform::Vector2 screen) const;
+    bool mouseToAdvert_ = false;
+    std::vector<std::int64_t> fingersToAdvert_;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     InputMapper input_;

@@ -15,7 +15,7 @@ bool FrameRenderer::init(std::string* error) {
     std::string why;
     if (!text_.init(&why)) platform::log::error("desktop: " + why + "; text is left out");
     resources_.init();
-    if (!scene_.init(error) || !canvas_.init(error)) {
+    if (!scene_.init(error) || !canvas_.init(error) || !adverts_.init(&text_, error)) {
         release();
         return false;
     }
@@ -28,6 +28,7 @@ bool FrameRenderer::init(std::string* error) {
 }
 
 void FrameRenderer::release() {
+    adverts_.release();
     canvas_.release();
     scene_.release();
     resources_.release();
@@ -40,6 +41,7 @@ void FrameRenderer::draw(int width, int height) {
     canvas_.beginFrame();
     scene_.draw(width, height, overlay_);
     canvas_.drawScreen(width, height);
+    adverts_.draw(width, height);
     if (++frames_ % 300 == 0) resources_.collect();
 }
 

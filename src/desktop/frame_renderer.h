@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/advert_overlay.h"
 #include "desktop/canvas_renderer.h"
 #include "desktop/gpu_resources.h"
 #include "desktop/scene_renderer.h"
@@ -22,7 +23,8 @@ class FrameRenderer {
     bool init(std::string* error);
     void release();
 
-    // Draws the current world's render data into the bound framebuffer of this size.
+    // Draws the current world's render data into the bound framebuffer of this size, and over it
+    // the simulated network's advert and banner.
     void draw(int width, int height);
     // The pixels just drawn (before the buffers are swapped), RGBA rows from the bottom up, opaque.
     bool readPixels(int width, int height, std::vector<std::uint8_t>& rgba) const;
@@ -36,6 +38,7 @@ class FrameRenderer {
     TextRasterizer text_;
     SceneRenderer scene_{resources_, text_};
     CanvasRenderer canvas_{resources_, text_};
+    AdvertOverlay adverts_;  // over everything: the simulated network's adverts
     SceneRenderer::WorldOverlay overlay_;
     std::int64_t frames_ = 0;
     bool ready_ = false;

@@ -11,6 +11,7 @@
 #include "desktop/frame_capture.h"
 #include "desktop/frame_pacer.h"
 #include "desktop/frame_renderer.h"
+#include "engine/sdk/outside_services.h"
 #include "engine/world.h"
 #include "platform/device.h"
 #include "platform/audio.h"
@@ -56,6 +57,8 @@ int runWindow(const Options& o) {
         platform::Screen::setSize(std::max(1, w), std::max(1, h));
         platform::World world;
         platform::Random::InitState(o.seed);
+        // In a window the player closes adverts; they do not close by themselves.
+        platform::sdk::resetSimulatedAdNetwork(o.seed).setAutoClose(false);
         if (!world.loadSceneNow(0)) {
             stopForContent(world);
             return 1;
@@ -68,7 +71,7 @@ int runWindow(const Options& o) {
         std::int64_t frames = 0;
         const bool noFrames = o.frames && *o.frames == 0;
         // With --autoplay the built-in player drives the same input feed the mouse does.
-        autoplay::Autoplayer player;
+        autoplay::Autoplayer player(o.seed);
         bool levelsDone = false;
         while (!noFrames) {
             if (!window.pollEvents()) break;

@@ -60,6 +60,16 @@ void loadFile(State& s) {
         return;
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.value().is_object()) {
+            // A group ("adverts": {"fillRate": 0.9}) reads as "adverts.fillRate"; numbers as their text.
+            for (auto e = it.value().begin(); e != it.value().end(); ++e) {
+                const std::string key = it.key() + "." + e.key();
+                if (e.value().is_string()) s.file[key] = e.value().get<std::string>();
+                else if (e.value().is_number()) s.file[key] = e.value().dump();
+                else log::warning("app settings: \"" + key + "\" in " + path + " is not a string or a number; ignored");
+            }
+            continue;
+        }
         if (!it.value().is_string()) {
             log::warning("app settings: \"" + it.key() + "\" in " + path + " is not a string; ignored");
             continue;

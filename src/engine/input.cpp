@@ -65,8 +65,26 @@ void reset() {
     s.multiTouch = mt;
 }
 
-void sampleFrame() {
+void sampleFrame(bool blocked) {
     auto& s = st();
+    if (blocked) {
+        // Something covers the screen: what was fed is dropped, and fingers still down are
+        // cancelled (no release, so no click lands on what they pressed).
+        s.queue.clear();
+        s.keys.clear();
+        s.touches.clear();
+        for (auto& f : s.fingers)
+            if (f.held) {
+                Touch t;
+                t.fingerId = f.id == kPointerId ? 0 : f.id;
+                t.position = f.pos;
+                t.phase = TouchPhase::Canceled;
+                s.touches.push_back(t);
+            }
+        s.fingers.clear();
+        s.pointerDown = s.pointerUp = s.pointerHeld = false;
+        return;
+    }
     // Forget fingers released last frame; clear edge flags.
     s.fingers.erase(std::remove_if(s.fingers.begin(), s.fingers.end(), [](const Finger& f) { return !f.held; }),
                     s.fingers.end());

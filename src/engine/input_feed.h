@@ -17,8 +17,9 @@ void pointerMove(Vector2 position);
 void pointerUp(Vector2 position);
 void keyDown(std::string_view key);
 
-// The frame's sample of what was fed since the last one (World::frame only).
-void sampleFrame();
+// The frame's sample of what was fed since the last one (World::frame only). While `blocked` (a
+// full-screen advert is up) what was fed is dropped and fingers still down are cancelled.
+void sampleFrame(bool blocked = false);
 // Forgets every press and queued event, keeping the multi-touch setting (a new world starts clean).
 void reset();
 

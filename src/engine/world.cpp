@@ -11,6 +11,7 @@
 #include "engine/operations.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/render_system.h"
+#include "engine/sdk/outside_services.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 
@@ -27,6 +28,7 @@ World::World() {
     previous_ = g_current;
     g_current = this;
     input_feed::reset();
+    sdk::dropPendingNotifications();  // what an earlier world's services posted is not this world's
     animation_ = std::make_unique<AnimationSystem>();
     canvas_ = std::make_unique<CanvasSystem>(*this);
     physics_ = std::make_unique<PhysicsSystem>(*this);
@@ -68,12 +70,14 @@ World& World::current() {
 
 // ---- frame ---------------------------------------------------------------------------------------------------------
 // The frame, top to bottom; scene_graph.h tells scripts the same order.
-//  1. input is sampled (window, autoplay player or test, all through the input feed)
+//  1. input is sampled (window, autoplay player or test, all through the input feed); while a
+//     full-screen advert is up the game gets none
 //  2. due scene changes apply (Awake, OnEnable of what they bring), then Start of everything not started
 //  3. pointer events go to the canvas, so handlers see this frame's input; Start of what they made
 //  4. fixed steps while scaled time covers the step (at most 8): FixedUpdate, physics, trigger enters
 //  5. Update, in creation order
-//  6. scheduled calls that are due, then routines whose wait is over
+//  6. notifications of the outside services (adverts), then scheduled calls that are due, then
+//     routines whose wait is over
 //  7. animators advance (curves sampled, events fired), then particles
 //  8. LateUpdate, in creation order
 //  9. the canvas lays out what changed, then destroyed objects are released (OnDestroy runs then)
@@ -87,7 +91,7 @@ void World::frame(float unscaledDt) {
     c.unscaledTime += unscaledDt;
     c.time += c.deltaTime;
 
-    input_feed::sampleFrame();
+    input_feed::sampleFrame(sdk::advertCoversScreen());
     applySceneChanges();
     startPending();
     canvas_->dispatchPointerEvents();
@@ -95,6 +99,7 @@ void World::frame(float unscaledDt) {
     runFixedSteps();
     startPending();  // what fixed updates and trigger callbacks made starts before Update
     updateAll();
+    sdk::serviceStep(c.unscaledDeltaTime);
     runScheduled();
     runRoutines();
     animation_->advance();

@@ -12,6 +12,7 @@
 #include "meta/shop_script.h"
 #include "platform/log.h"
 #include "run/coin_in_game.h"
+#include "services/ads_script.h"
 #include "services/analytics_script.h"
 
 using platform::field;
@@ -123,6 +124,7 @@ void GameScript::Option(float t) {
         StartCoroutine(ReloadAfter(t));
         return;
     }
+    AdsScript::ShowInterstitial(s);
     SA::LoadScene(-1);
     if (Values::levelCompleted.value_or(false)) Values::coins += reward();
 }
@@ -147,6 +149,7 @@ void GameScript::flyReward() {
 
 platform::Routine GameScript::ReloadAfter(float seconds) {
     co_await platform::WaitForSecondsRealtime{seconds};
+    AdsScript::ShowInterstitial(s);
     SA::LoadScene(-1);
 }
 

@@ -1,6 +1,7 @@
 #include "frame/static_objects.h"
 
 #include "frame/sa.h"
+#include "meta/rate_us_script.h"
 
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -120,10 +121,14 @@ namespace StandardAssets {
 void GameSceneInit::Start() {
     if (auto* so = GetComponent<StaticObjects>()) so->OpenMenu();
     else platform::log::error("SA: GameSceneInit needs StaticObjects on its object");
-    // The coins the last level's panel banked are saved here, so a quit from this menu keeps them.
-    // The rate-us check, which saves whether or not it shows its prompt, takes this over once the
-    // rate-us prompt is part of the scene.
-    SA::Hide::Save();
+    // The rate-us check saves whether or not it shows its prompt, so the coins the last level's
+    // panel banked are kept by a quit from this menu.
+    if (RateUsScript* r = RateUsScript::scr.get()) {
+        r->ShowRateUs();
+    } else {
+        platform::log::error("SA: the game scene has no rate-us prompt");
+        SA::Hide::Save();
+    }
 }
 
 }  // namespace StandardAssets

@@ -10,6 +10,7 @@
 
 #include "autoplay/autoplayer.h"
 #include "engine/content.h"
+#include "engine/sdk/outside_services.h"
 #include "engine/world.h"
 #include "platform/device.h"
 #include "platform/input.h"
@@ -150,6 +151,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
 int runHeadless(const Options& o) {
     platform::World world;
     platform::Random::InitState(o.seed);
+    platform::sdk::resetSimulatedAdNetwork(o.seed).setAutoClose(true);
     const float dt = 1.f / 60.f;
     if (!world.loadSceneNow(0)) {
         stopForContent(world);
@@ -167,7 +169,7 @@ int runHeadless(const Options& o) {
         }
         return 0;
     }
-    autoplay::Autoplayer player;
+    autoplay::Autoplayer player(o.seed);
     for (std::int64_t f = 0; limit < 0 || f < limit; ++f) {
         player.beforeFrame(dt);
         world.frame(dt);

@@ -6,6 +6,7 @@
 #include "frame/sa.h"
 #include "frame/values.h"
 #include "meta/coin_text.h"
+#include "services/ads_script.h"
 
 using platform::field;
 using StandardAssets::Values;
@@ -102,9 +103,9 @@ void UpgradeScript::CheckCosts() {
 
 void UpgradeScript::CheckRewardReady() {
     if (m || !maxMoney) return;
-    // Rewarded adverts are not part of this build: no advert is ever ready, so the offer stays grey.
-    r = false;
-    paint(colBackGrey, colBackOutGrey, grayArrows, grayValue);
+    r = AdsScript::IsRewardReady();
+    if (r) paint(colBackAD, colBackOutAD, adArrows, adValue);
+    else paint(colBackGrey, colBackOutGrey, grayArrows, grayValue);
     if (StandardAssets::AnimationPopup* p = popup.get()) p->scaleup = r;
 }
 
@@ -117,6 +118,10 @@ void UpgradeScript::Buy(UpgradeType t) {
         return;
     }
     // Without coins the offer is a rewarded advert, which needs a ready advert (r).
+    if (!r) return;
+    AdsScript::rewardEvent.clear();
+    AdsScript::rewardEvent.push_back([t] { Upgrade(t); });  // the levels are the player's even if this menu has gone
+    AdsScript::ShowReward(t == UpgradeType::Kick ? "upgradeKick" : "upgradeMoney");
 }
 
 void UpgradeScript::Upgrade(UpgradeType t) {

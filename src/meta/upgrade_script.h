@@ -40,7 +40,7 @@ public:
     void CheckCosts();
     void CheckRewardReady();
     void Buy(UpgradeType t);
-    void Upgrade(UpgradeType t);
+    static void Upgrade(UpgradeType t);  // raises, saves and refreshes every widget
     static void RefreshAll();
 
 private:

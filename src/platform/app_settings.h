@@ -1,11 +1,13 @@
 #pragma once
 // Deployment settings: account ids, SDK keys and addresses. They differ per build and per
-// account, so they live in content/settings.json (a flat JSON object of string values), never in
-// code, and an environment variable can override any of them:
+// account, so they live in content/settings.json (a JSON object of string values; a group such as
+// "adverts": {"fillRate": 0.5} holds strings or numbers and reads as the key "adverts.fillRate"),
+// never in code, and an environment variable can override any of them:
 //
 //   key "attributionKey"   -> BRAVADA_ATTRIBUTION_KEY
 //   key "appID"            -> BRAVADA_APP_ID
 //   key "privacyPolicyURL" -> BRAVADA_PRIVACY_POLICY_URL
+//   key "adverts.fillRate" -> BRAVADA_ADVERTS_FILL_RATE
 //
 // i.e. "BRAVADA_" + the key in upper case, with "_" where a lower-case letter or digit is followed
 // by a capital and before the last capital of a run that is followed by a lower-case letter

@@ -20,14 +20,16 @@
 //                                   field or static that may outlive its target is one
 //
 // The frame, in order (the engine's World::frame calls each step by name):
-//   1. input is sampled: what the window, the autoplay player or a test fed shows in Input now
+//   1. input is sampled: what the window, the autoplay player or a test fed shows in Input now (none
+//      while a full-screen advert is on screen)
 //   2. due scene changes apply (the old scene's objects get OnDisable, OnDestroy; the new scene's every
 //      object exists before the first Awake); then Start of every enabled behaviour not yet started
 //   3. pointer events go to the interface (canvas.h), so their handlers see this frame's input
 //   4. fixed steps while the scaled time covers fixedDeltaTime (at most 8 a frame; a long frame drops
 //      the rest): FixedUpdate, then the physics step, then OnTriggerEnter
 //   5. Update of every enabled behaviour, in creation order
-//   6. scheduled calls (Invoke) that are due, then routines whose wait is over
+//   6. notifications of the outside services (adverts.h), then scheduled calls (Invoke) that are due,
+//      then routines whose wait is over
 //   7. animators advance (curves sampled, events fired), then particles
 //   8. LateUpdate of every enabled behaviour, in creation order
 //   9. the interface lays out what changed; destroyed objects are released (OnDestroy runs then);

@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/time.h"
+#include "services/ads_script.h"
 
 using StandardAssets::SA;
 using StandardAssets::Values;
@@ -92,7 +93,6 @@ void AnalyticsScript::level_finish(const std::string& result) {
     const int L = result == "win" ? Values::currentLevel - 1 : Values::currentLevel;
     const int seconds = static_cast<int>(t);  // truncated towards zero
     t = 0.f;
-    const int continues = 0;  // the ad script's continue count; this game offers no continue
     send("level_finish",
          {{"level_number", levelNumber(L)},
           {"level_name", levelNumber(L)},
@@ -102,7 +102,7 @@ void AnalyticsScript::level_finish(const std::string& result) {
           {"level_type", std::string(levelType())},
           {"result", result},
           {"time", seconds},
-          {"continue", continues}},
+          {"continue", AdsScript::cout}},
          true);
 }
 

@@ -24,10 +24,13 @@ if grep -q " lose " "$work/a.txt"; then
 fi
 wins=$(grep -c " win " "$work/a.txt")
 [ "$wins" -ge 6 ] || fail "only $wins of 10 levels won"
-coins=$(sed -n 's/.* reward=\([0-9]*\) .*/\1/p' "$work/a.txt" | awk '{s += $1} END {print s}')
+banked=$(sed -n 's/.* reward=\([0-9]*\) .*/\1/p' "$work/a.txt" | awk '{s += $1} END {print s}')
+# The player buys upgrades now and then; what it spent says itself on the log.
+spent=$(sed -n 's/.*autoplay: buys an upgrade for \([0-9]*\) coins.*/\1/p' "$work/a.err" | awk '{s += $1} END {print s + 0}')
+coins=$((banked - spent))
 "$save" dump "$work/a/data001.dat" >"$work/save.json" || fail "bravada-save could not read the save"
 grep -q "\"currentLevel\": $wins," "$work/save.json" || fail "the save does not hold level $wins"
-grep -q "\"coins\": $coins," "$work/save.json" || fail "the save does not hold the $coins banked coins"
+grep -q "\"coins\": $coins," "$work/save.json" || fail "the save does not hold the $coins coins ($banked banked, $spent spent)"
 [ "$(grep -c '"level_start"' "$work/a/analytics.jsonl")" -eq 10 ] || fail "expected 10 level_start events"
 [ "$(grep -c '"level_finish"' "$work/a/analytics.jsonl")" -eq 10 ] || fail "expected 10 level_finish events"
-echo "ok: $wins of 10 won, $coins coins banked"
+echo "ok: $wins of 10 won, $banked coins banked, $spent spent"

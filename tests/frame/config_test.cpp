@@ -321,7 +321,11 @@ TEST(ConfigShippedSettings, PlaceholdersHaveTheRightShape) {
     ASSERT_TRUE(in) << "content/settings.json is missing";
     nlohmann::json j = nlohmann::json::parse(in);
     ASSERT_TRUE(j.is_object());
-    for (auto it = j.begin(); it != j.end(); ++it) EXPECT_TRUE(it.value().is_string()) << it.key();
+    for (auto it = j.begin(); it != j.end(); ++it)
+        EXPECT_TRUE(it.value().is_string() || (it.key() == "adverts" && it.value().is_object())) << it.key();
+    EXPECT_TRUE(std::regex_match(j.value("adSdkKey", ""), std::regex("[A-Za-z0-9_-]{86}")));
+    for (const char* unit : {"interstitialAdUnitId", "rewardedAdUnitId", "bannerAdUnitId"})
+        EXPECT_TRUE(std::regex_match(j.value(unit, ""), std::regex("[0-9a-f]{16}"))) << unit;
     EXPECT_TRUE(std::regex_match(j.value("attributionKey", ""), std::regex("[A-Za-z0-9]{22}")));
     EXPECT_TRUE(std::regex_match(j.value("appID", ""), std::regex("[0-9]{10}")));
     EXPECT_TRUE(std::regex_match(j.value("privacyPolicyURL", ""), std::regex("https://[a-z0-9.-]+\\.example/\\S*")));

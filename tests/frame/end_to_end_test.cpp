@@ -113,7 +113,11 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     g.click(cont);
     // The reload fades out, replaces the scene and fades the next level's menu in.
     ASSERT_TRUE(g.runUntil([] { return platform::FindGameObject("WinPanel") == nullptr || !GameScript::scr->currentVersion.winPanel->activeSelf(); }, 120));
-    ASSERT_TRUE(g.runUntil([] { return menuShown() && Fade::scr && !Fade::scr->animate; }));
+    // The first win of a fresh install: the next scene opens with the rate-us prompt; "later" closes it.
+    ASSERT_TRUE(g.runUntil([] { return CanvasChecker::scr && CanvasChecker::scr->rate->activeSelf() && Fade::scr &&
+                                       !Fade::scr->animate; }));
+    g.click(CanvasChecker::scr->rate->transform()->Find("Panel/Close")->gameObject());
+    ASSERT_TRUE(g.runUntil([] { return menuShown(); }));
     EXPECT_EQ(levelLabel(), "LEVEL 2");
     EXPECT_FALSE(Values::levelCompleted.has_value());
 
@@ -122,8 +126,11 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     EXPECT_EQ(d->currentLevel, 1);
     EXPECT_EQ(d->allLevels, 1);
     EXPECT_FALSE(d->firstStart);  // reached the file with the level's finish event
-    auto ev = g.events();
-    ASSERT_EQ(ev.size(), 2u);
+    auto all = g.events();
+    std::vector<nlohmann::ordered_json> ev;  // the progress events (the adverts have their own tests)
+    for (auto& e : all)
+        if (e["event"].get<std::string>().rfind("video_ads_", 0) != 0) ev.push_back(e);
+    ASSERT_EQ(ev.size(), 3u);
     EXPECT_EQ(ev[0]["event"], "level_start");
     EXPECT_EQ(ev[0]["params"]["level_number"], 1);
     EXPECT_EQ(ev[0]["params"].begin().key(), "level_number");  // parameters keep their order
@@ -131,6 +138,10 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     EXPECT_EQ(ev[1]["params"]["result"], "win");
     EXPECT_EQ(ev[1]["params"]["level_number"], 1);
     EXPECT_EQ(ev[1]["params"]["time"], 3);  // 2.5 s of play and the one-second end delay, truncated
+    EXPECT_EQ(ev[1]["params"]["continue"], 0);
+    EXPECT_EQ(ev[2]["event"], "rate_us");
+    EXPECT_EQ(ev[2]["params"]["show_reason"], "new_player");
+    EXPECT_EQ(ev[2]["params"]["rate_result"], "0");
 }
 
 namespace {

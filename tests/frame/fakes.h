@@ -17,6 +17,8 @@
 #include "platform/haptics.h"
 #include "platform/social.h"
 #include "platform/storage.h"
+#include "meta/star_script.h"
+#include "services/ads_script.h"
 #include "services/analytics_script.h"
 
 namespace fakes {
@@ -111,6 +113,8 @@ inline void resetGameState() {
     StandardAssets::LoadScript::maxOperation = 0;
     StandardAssets::LoadScript::loadProgress = 0.f;
     AnalyticsScript::t = 0.f;
+    AdsScript::ResetForTests();
+    StarScript::idNow = 0;
 }
 
 // Installs the fakes and a scratch data folder; restores the simulated services afterwards.

@@ -1,0 +1,93 @@
+// The real loader with the simulated ad network: the consent panel holds the game scene on the
+// Android platform until it is accepted, a saved consent does not hold it, and the settings that
+// are secrets never reach the log.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/sdk/outside_services.h"
+#include "engine/world.h"
+#include "frame/fakes.h"
+#include "meta/gdpr_script.h"
+#include "platform/app_settings.h"
+#include "platform/canvas.h"
+#include "platform/device.h"
+#include "engine/input_feed.h"
+#include "platform/input.h"
+#include "test_support.h"
+
+namespace {
+const float kFrame = 1.f / 60.f;
+
+struct Loader {
+    std::unique_ptr<platform::World> world;
+    explicit Loader(platform::RuntimePlatform p) {
+        platform::Device::setPlatform(p);
+        platform::AppSettings::reload();
+        platform::sdk::resetSimulatedAdNetwork(3);
+        world = std::make_unique<platform::World>();
+        EXPECT_TRUE(world->loadSceneNow(0));
+    }
+    ~Loader() {
+        world.reset();
+        platform::Device::setPlatform(platform::RuntimePlatform::Desktop);
+        platform::services::setAdverts(nullptr);
+    }
+    template <class F>
+    bool runUntil(F done, int limit) {
+        for (int i = 0; i < limit && !done(); ++i) world->frame(kFrame);
+        return done();
+    }
+    static bool inGame() { return platform::scenes::activeSceneIndex() == 1; }
+    static bool panelUp() {
+        GDPRscript* g = GDPRscript::scr.get();
+        return g && g->objPanel && g->objPanel->activeInHierarchy();
+    }
+};
+}  // namespace
+
+TEST(ConsentLoader, OnAndroidThePanelHoldsTheGameSceneUntilAcceptedAndOnlyOnce) {
+    fakes::Services s;
+    testing_support::LogCapture log;
+    {
+        Loader l(platform::RuntimePlatform::Android);
+        ASSERT_TRUE(l.runUntil(Loader::panelUp, 5 * 60));
+        // It covers the loading screen.
+        EXPECT_GT(GDPRscript::scr->objPanel->GetComponent<platform::Image>()->color.a, 0.9f);
+        EXPECT_FALSE(l.runUntil(Loader::inGame, 10 * 60));  // the bar is full, the scene waits
+        EXPECT_FLOAT_EQ(StandardAssets::LoadScript::loadProgress, 1.f);
+        platform::GameObject* accept = GDPRscript::scr->objPanel->transform()->Find("Accept")->gameObject();
+        const platform::Vector2 p = accept->GetComponent<platform::RectTransform>()->screenRect().center();
+        platform::input_feed::pointerDown(p);
+        l.world->frame(kFrame);
+        platform::input_feed::pointerUp(p);
+        ASSERT_TRUE(l.runUntil(Loader::inGame, 2 * 60));
+        EXPECT_TRUE(StandardAssets::Values::privacyPolicyAccepted);
+        EXPECT_TRUE(platform::sdk::simulatedAdNetwork()->consentGiven());
+        // The adverts were set up on the accept path: one loads in the game scene.
+        EXPECT_TRUE(l.runUntil([] { return platform::services::adverts().IsInterstitialReady(AdsScript::interstitialAdUnitId); },
+                               3 * 60));
+    }
+    // The next start reads the saved consent: no panel, no wait.
+    StandardAssets::Values::privacyPolicyAccepted = false;
+    StandardAssets::Initialize::ResetForTests();
+    {
+        Loader l(platform::RuntimePlatform::Android);
+        EXPECT_TRUE(l.runUntil(Loader::inGame, 4 * 60));
+        EXPECT_FALSE(Loader::panelUp());
+    }
+    // The key and unit ids are secrets.
+    for (const char* key : {"adSdkKey", "interstitialAdUnitId", "rewardedAdUnitId", "bannerAdUnitId"}) {
+        const std::string value = platform::AppSettings::get(key);
+        ASSERT_FALSE(value.empty()) << key;
+        EXPECT_FALSE(log.contains(value)) << key << " was logged";
+    }
+}
+
+TEST(ConsentLoader, TheDesktopDoesNotAskWhileTheRulesAreKnown) {
+    fakes::Services s;
+    Loader l(platform::RuntimePlatform::Desktop);
+    EXPECT_TRUE(l.runUntil(Loader::inGame, 4 * 60));
+    EXPECT_FALSE(Loader::panelUp());
+    EXPECT_TRUE(StandardAssets::Values::privacyPolicyAccepted);
+}
