@@ -3,6 +3,9 @@
 #include "engine/sdk/outside_services.h"
 #include "meta/gdpr_script.h"
 #include "meta/rate_us_script.h"
+#include "meta/shop_data.h"
+#include "meta/shop_script.h"
+#include "meta/skin_button.h"
 #include "meta/star_script.h"
 #include "meta/upgrade_script.h"
 #include "services/ads_script.h"
@@ -145,6 +148,7 @@ bool Autoplayer::advert(float dt) {
     const platform::sdk::AdOnScreen* ad = net ? net->onScreen() : nullptr;
     if (!ad) {
         inAdvert_ = false;
+        if (!net || !net->onScreen()) pending_ = Offer::None;
         return false;
     }
     // The advert took the screen: whatever the finger held was cancelled under it.
@@ -159,6 +163,11 @@ bool Autoplayer::advert(float dt) {
                            : -1.f;
     }
     (void)dt;
+    if (ad->rewardPaid && pending_ != Offer::None) {
+        // Said on the log, so a check of the banked coins can count them in.
+        if (pending_ == Offer::Money) platform::log::info("autoplay: receives 300 coins for an advert");
+        pending_ = Offer::None;
+    }
     if (advertClick_ >= 0.f && ad->elapsed >= advertClick_) {
         net->clickAdvert();
         advertClick_ = -1.f;
@@ -226,7 +235,85 @@ bool Autoplayer::offer() {
             return tapButton(u->gameObject());
         }
     }
+    // Now and then a visit to the shop.
+    ShopData* data = ShopData::scr.get();
+    if (data && shown(data->menuShopButton) && draw() < 0.4 && tapButton(data->menuShopButton.get())) {
+        shopActions_ = 0;
+        phase_ = Phase::Shop;
+        return true;
+    }
     return false;
+}
+
+namespace {
+bool takesTaps(const platform::GameObject* g) {
+    if (!g || !g->activeInHierarchy()) return false;
+    const auto* cg = g->GetComponent<platform::CanvasGroup>();
+    return !cg || (cg->blocksRaycasts && cg->interactable);
+}
+platform::GameObject* child(const platform::Ref<platform::GameObject>& g, const char* path) {
+    if (!g) return nullptr;
+    platform::Transform* t = g->transform()->Find(path);
+    return t ? t->gameObject() : nullptr;
+}
+}  // namespace
+
+bool Autoplayer::shopAction() {
+    ShopScript* shop = ShopScript::scr.get();
+    ShopScript::Page* page = shop ? shop->currentPage : nullptr;
+    if (!page) return false;
+    const double r = draw();
+    if (r < 0.35) {
+        platform::GameObject* buy = page->buyButton.get();
+        if (!takesTaps(buy)) return false;
+        platform::log::info("autoplay: buys a skin for " + std::to_string(page->nowCosts) + " coins");
+        return tapButton(buy);
+    }
+    if (r < 0.55) {
+        platform::GameObject* ad = child(page->unlockButtons, "Ad");
+        return takesTaps(ad) && tapButton(ad);
+    }
+    if (r < 0.75) {
+        platform::GameObject* money = shop->trCoin ? shop->trCoin->gameObject() : nullptr;
+        if (!takesTaps(money)) return false;
+        pending_ = Offer::Money;
+        return tapButton(money);
+    }
+    // An advert skin of the page: preview it, then its advert.
+    for (ShopScript::Skin& k : page->skins) {
+        if (k.watch <= 0 || ShopScript::HaveSkin(k.skinName) || !ShopScript::CheckSkinLevel(k) || !k.button) continue;
+        const StandardAssets::NullableString sel = ShopScript::ShopValues::select.get(ShopScript::kSkin);
+        if (sel && *sel == k.skinName) {
+            platform::GameObject* mid = shop->unlockMid.get();
+            return takesTaps(mid) && tapButton(mid);
+        }
+        return tapButton(k.button->gameObject());
+    }
+    return false;
+}
+
+void Autoplayer::shop(float dt) {
+    StandardAssets::CanvasChecker* screens = StandardAssets::CanvasChecker::scr.get();
+    ShopScript* s = ShopScript::scr.get();
+    if (!screens || !s) return;
+    if (!shown(screens->shop)) {
+        // Back on the menu once the shop has closed; the level starts from there.
+        if (shown(screens->menu) && shopActions_ > 0) phase_ = Phase::Menu;
+        return;
+    }
+    if (s->randomEffect) return;  // the roulette turns
+    wait_ += dt;
+    if (wait_ < kPanelPause) return;
+    wait_ = 0.f;
+    // A few tries at the offers, then the close button.
+    if (shopActions_ < 4) {
+        ++shopActions_;
+        shopAction();
+        return;
+    }
+    shopActions_ = 5;
+    platform::Transform* close = s->transform()->Find("Close");
+    tapButton(close ? close->gameObject() : nullptr);
 }
 
 void Autoplayer::beforeFrame(float dt) {
@@ -243,6 +330,7 @@ void Autoplayer::beforeFrame(float dt) {
         case Phase::Run: run(); break;
         case Phase::Fight: fight(); break;
         case Phase::Panel: panel(dt); break;
+        case Phase::Shop: shop(dt); break;
     }
 }
 
@@ -413,7 +501,13 @@ void Autoplayer::panel(float dt) {
             open = slot->get();
             break;
         }
-    platform::GameObject* button = buttonOf(open);
+    if (open == g->currentVersion.winPanel.get() || open == g->currentVersion.losePanel.get()) {
+        // Kept up to date while the panel shows: a paid triple claim raises the reward.
+        report_.won = open == g->currentVersion.winPanel.get();
+        const EndCoins* ec = EndCoins::scr.get();
+        report_.reward = report_.won && ec ? ec->c : 0;
+    }
+    platform::GameObject* button = panelButton(open);
     if (!button) {
         wait_ = 0.f;
         return;
@@ -421,15 +515,39 @@ void Autoplayer::panel(float dt) {
     wait_ += dt;
     if (wait_ < kPanelPause) return;
     wait_ = 0.f;
-    if (open == g->currentVersion.winPanel.get() || open == g->currentVersion.losePanel.get()) {
-        report_.won = open == g->currentVersion.winPanel.get();
-        const EndCoins* ec = EndCoins::scr.get();
-        report_.reward = report_.won && ec ? ec->c : 0;
+    ShopData* data = ShopData::scr.get();
+    const bool claim = data && button == data->claim.get();
+    if (claim || (data && button == data->buttonGetIt.get())) {
+        panelChoice_ = 2;  // one try: an advert closed before it paid leaves the refusal
+        pending_ = Offer::Claim;
+        claimTried_ = claimTried_ || claim;
+    } else if (open == g->currentVersion.winPanel.get() || open == g->currentVersion.losePanel.get()) {
         pressedPanel_ = true;
     }
     const platform::Rect r = button->GetComponent<platform::RectTransform>()->screenRect();
     press(r.center());
     tapping_ = true;
+}
+
+platform::GameObject* Autoplayer::panelButton(platform::GameObject* open) {
+    GameScript* g = GameScript::scr.get();
+    ShopData* data = ShopData::scr.get();
+    if (!open || !g || !data) return buttonOf(open);
+    // An advert offer on the panel: taken or refused once, from the seed, when an advert is ready.
+    const bool skin = open == g->currentVersion.skinPanel.get();
+    platform::GameObject* offer = skin ? data->buttonGetIt.get() : data->claim.get();
+    platform::GameObject* refuse = skin ? data->buttonLoseIt.get() : data->claimNoThanks.get();
+    if (skin && shown(data->buttonOk)) return data->buttonOk.get();
+    if (shown(data->claim) || (skin && shown(data->buttonGetIt))) {
+        if (panelChoice_ < 0 && AdsScript::IsRewardReady()) panelChoice_ = draw() < 0.4 ? 1 : 0;
+        // One try; an advert closed before it paid leaves the refusal.
+        if (panelChoice_ == 1 && takesTaps(offer)) return offer;
+        return refuse && refuse->activeInHierarchy() ? refuse : nullptr;
+    }
+    if (skin) return shown(data->buttonLoseIt) ? data->buttonLoseIt.get() : nullptr;
+    platform::Transform* cont = open->transform()->Find("Buttons/Continue");
+    if (cont && cont->gameObject()->activeInHierarchy()) return cont->gameObject();
+    return open == g->currentVersion.winPanel.get() ? nullptr : buttonOf(open);
 }
 
 std::optional<LevelReport> Autoplayer::afterFrame(float dt) {
@@ -446,9 +564,11 @@ std::optional<LevelReport> Autoplayer::afterFrame(float dt) {
         if (!*Values::levelCompleted) report_.crowd = 0;
     }
     // Finished once the panel's button was pressed and the next scene has started.
-    if (pressedPanel_ && GameScript::scr && GameScript::scr.get() != scene_.get()) {
+    if ((pressedPanel_ || claimTried_) && GameScript::scr && GameScript::scr.get() != scene_.get()) {
         release();
         offerDecided_ = false;
+        claimTried_ = false;
+        panelChoice_ = -1;
         phase_ = Phase::Menu;
         pressedPanel_ = false;
         wait_ = 0.f;

@@ -4,7 +4,9 @@
 // crowd it has, around obstacles, into recruit groups), taps through the fight, and a press of
 // whatever panel button waits, after a short pause. It accepts the consent panel, rates the game
 // when asked (stars drawn from its seed, then confirm or close), sits through adverts (now and then
-// clicking one or closing a rewarded one early) and now and then takes a rewarded offer on the menu.
+// clicking one or closing a rewarded one early), now and then takes a rewarded offer on the menu,
+// visits the shop (buys a skin for coins, a random skin or 300 coins or an advert skin's advert) and
+// takes the triple-coins claim or the level skin for an advert at the end of a level.
 // It reads the scene to decide and never writes it; every choice comes from its seed.
 #include <cstdint>
 #include <optional>
@@ -48,11 +50,15 @@ public:
     float levelSeconds() const { return levelClock_; }
 
 private:
-    enum class Phase { Menu, Run, Fight, Panel };
+    enum class Phase { Menu, Run, Fight, Panel, Shop };
+    enum class Offer { None, Money, Claim };
     void menu(float dt);
     void run();
     void fight();
     void panel(float dt);
+    void shop(float dt);
+    bool shopAction();  // one of the shop's offers; false when the drawn one is not on offer
+    platform::GameObject* panelButton(platform::GameObject* open);
     void gather();
     bool advert(float dt);   // an advert is on screen: watch it; true while one is
     bool consent(float dt);  // the consent panel holds the loader: accept it
@@ -91,6 +97,10 @@ private:
     float uiWait_ = 0.f;        // pause on the consent and rate-us panels
     int stars_ = 0;             // the rating chosen for the prompt on screen
     bool offerDecided_ = false;  // this menu's offer decision is taken
+    int shopActions_ = 0;        // offers taken in this shop visit
+    Offer pending_ = Offer::None;  // the rewarded offer the advert on screen pays for
+    int panelChoice_ = -1;         // this level's panel offer: 1 take it, 2 taken, 0 refuse it
+    bool claimTried_ = false;      // the triple claim was asked for: the level may end through it
 };
 
 }  // namespace bravada::autoplay

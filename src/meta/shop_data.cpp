@@ -6,6 +6,7 @@
 #include "frame/game_script.h"
 #include "frame/settings.h"
 #include "frame/values.h"
+#include "level_end/end_coins.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
 #include "meta/skin_builder.h"
@@ -94,6 +95,9 @@ void ShopData::Claimed() {
         counter->collectedCoins *= 3;
         if (platform::Text* t = counter->txt.get()) t->text = std::to_string(counter->collectedCoins);
     }
+    // The panel's reward was worked out from the coins before the claim: work it out again, or the
+    // advert would pay nothing.
+    if (EndCoins* e = EndCoins::scr.get()) e->Calc();
     show(claim, false);
     show(claimNoThanks, false);
     if (StandardAssets::GameScript* g = StandardAssets::GameScript::scr.get()) g->Option(1.5f);

@@ -1,9 +1,12 @@
-// The shop's one door to rewarded adverts. This build has no advert layer yet, which the offers
-// treat exactly like an advert that is not ready: nothing is paid and the player may tap again.
+// The shop's one door to rewarded adverts: the pending reward is replaced by this offer's, then the
+// advert is asked for. When none is ready nothing pays and the player may tap again.
+#include <utility>
+
 #include "meta/shop_script.h"
-#include "platform/log.h"
+#include "services/ads_script.h"
 
 void ShopScript::ShowReward(const std::string& placement, std::function<void()> reward) {
-    (void)reward;
-    platform::log::info("ShopScript: no rewarded advert ready for ad_on_" + placement);
+    AdsScript::rewardEvent.clear();
+    AdsScript::rewardEvent.push_back(std::move(reward));
+    AdsScript::ShowReward(placement);
 }

@@ -105,8 +105,9 @@ void SkinBuilder::dress(int i) {
     SetShoes(i);
     setList(k.eyeMesh.get(), k.matEye);
     if (Animator* a = animator()) {
-        const bool alt = UsesAltAnimations(k.name);
-        a->Play(alt ? kIdle0 : kIdle, 0, 0.f);
+        // A rig whose controller has no alternative set (the giant) idles the ordinary way.
+        const bool alt = UsesAltAnimations(k.name) && a->HasState(0, kIdle0);
+        if (a->HasState(0, alt ? kIdle0 : kIdle)) a->Play(alt ? kIdle0 : kIdle, 0, 0.f);
         if (a->HasParameter(kRock)) a->SetBool(kRock, alt);
     }
 }

@@ -3,6 +3,9 @@
 #include "frame/values.h"
 #include "meta/shop_script.h"
 #include "platform/time.h"
+#include "services/ads_script.h"
+#include "ui_kit/button.h"
+#include "ui_kit/resources.h"
 
 using platform::field;
 
@@ -23,6 +26,7 @@ BRAVADA_COMPONENT(SkinButton, field("skinName", &SkinButton::skinName), field("o
                   field("colIconLocked", &SkinButton::colIconLocked),
                   field("colIconLockedSelectable", &SkinButton::colIconLockedSelectable));
 BRAVADA_COMPONENT(AlertScript, field("badge", &AlertScript::badge), platform::operation("See", &AlertScript::See));
+BRAVADA_COMPONENT(CheckReady, field("readyColor", &CheckReady::readyColor));
 BRAVADA_COMPONENT(NoThanks, field("time", &NoThanks::time), field("activ", &NoThanks::activ));
 
 void SkinButton::OnPointerClick(platform::PointerEventData&) {
@@ -97,5 +101,35 @@ void NoThanks::Update() {
     if (t >= time) {
         b = false;
         if (platform::GameObject* g = activ.get()) g->SetActive(true);
+    }
+}
+
+// ---- advert buttons ---------------------------------------------------------------------------------------
+void CheckReady::Start() {
+    b = GetComponent<StandardAssets::ButtonScript>();
+    platform::CanvasGroup* group = GetComponent<platform::CanvasGroup>();
+    cg = group ? group : gameObject()->AddComponent<platform::CanvasGroup>();
+    Update();
+}
+
+void CheckReady::Update() {
+    const bool ready = AdsScript::IsRewardReady();
+    const StandardAssets::UIColors wanted = ready ? readyColor : StandardAssets::UIColors::grey;
+    if (applied_ && wanted == colNow) return;
+    apply(wanted, ready);
+}
+
+void CheckReady::apply(StandardAssets::UIColors wanted, bool ready) {
+    applied_ = true;
+    if (platform::CanvasGroup* g = cg.get()) {
+        g->blocksRaycasts = ready;
+        g->interactable = ready;
+    }
+    colNow = wanted;
+    if (StandardAssets::ButtonScript* styled = b.get()) {
+        styled->button.uiColor = wanted;
+        styled->Init();
+    } else if (auto* face = GetComponent<platform::Image>()) {
+        face->color = StandardAssets::Resources::GetColors(wanted)[2];
     }
 }

@@ -1,10 +1,16 @@
 #pragma once
 // The shop screen's small widgets: a skin's button in the grid, the badge that says a random
-// unlock is affordable, and the refusal button that shows only after a while.
+// unlock is affordable, the refusal button that shows only after a while, and the advert button
+// that is grey and deaf while no advert is ready.
 #include <string>
 
 #include "platform/canvas.h"
 #include "platform/scene_graph.h"
+#include "ui_kit/design_enums.h"
+
+namespace StandardAssets {
+class ButtonScript;
+}
 
 class SkinButton : public platform::Behaviour, public platform::IPointerClickHandler {
 public:
@@ -48,4 +54,21 @@ public:
 
     void OnEnable() override;
     void Update() override;
+};
+
+// On an advert button: its colour and its taps follow whether a rewarded advert is ready. A styled
+// button takes the colour and is rebuilt; a plain face takes the palette's front colour.
+class CheckReady : public platform::Behaviour {
+public:
+    platform::Ref<StandardAssets::ButtonScript> b;
+    StandardAssets::UIColors readyColor = StandardAssets::UIColors::orange;
+    platform::Ref<platform::CanvasGroup> cg;
+    StandardAssets::UIColors colNow = StandardAssets::UIColors::grey;
+
+    void Start() override;
+    void Update() override;
+
+private:
+    bool applied_ = false;  // the first frame applies the look whatever colNow says
+    void apply(StandardAssets::UIColors wanted, bool ready);
 };

@@ -7,6 +7,7 @@
 #include "frame/sa.h"
 #include "frame/values.h"
 #include "meta/gdpr_script.h"
+#include "meta/shop_data.h"
 #include "meta/rate_us_script.h"
 #include "platform/app_settings.h"
 #include "platform/attribution.h"
@@ -26,6 +27,12 @@ namespace {
 platform::AdvertsSdk& sdk() { return platform::services::adverts(); }
 platform::AdvertNotifications& notes() { return platform::services::advertNotifications(); }
 constexpr std::int64_t kDay = StandardAssets::DateTime::TicksPerDay;
+// The full-screen blocker of the game screen: up while a rewarded advert is on, so no tap reaches
+// the menus behind it.
+void setClickBlock(bool on) {
+    if (ShopData* d = ShopData::scr.get())
+        if (platform::GameObject* b = d->clickBlock.get()) b->SetActive(on);
+}
 }  // namespace
 
 template <class N, class F>
@@ -238,6 +245,7 @@ void AdsScript::OnInterstitialHiddenEvent(const std::string&) {
 void AdsScript::ShowReward(const std::string& rv) {
     placement = "ad_on_" + rv;
     if (IsRewardReady()) {
+        setClickBlock(true);
         AnalyticsScript::video_ads_available("rewarded", "success", placement);
         AnalyticsScript::video_ads_started("rewarded", "start", placement);
         sdk().ShowRewardedAd(rewardedAdUnitId, placement);
@@ -257,6 +265,7 @@ void AdsScript::OnRewardedAdLoadFailedEvent(const std::string&, const platform::
 }
 
 void AdsScript::OnRewardedAdFailedToDisplayEvent(const std::string&, const platform::AdErrorInfo&) {
+    setClickBlock(false);
     LoadRewardedAd();
 }
 
@@ -272,6 +281,7 @@ void AdsScript::OnRewardedAdClickedEvent(const std::string&) {
 }
 
 void AdsScript::OnRewardedAdReceivedRewardEvent(const std::string&, const platform::AdReward&) {
+    setClickBlock(false);
     interReady = false;
     needTime = 40.f;
     interTime = 0.f;
@@ -289,6 +299,7 @@ void AdsScript::OnRewardedAdReceivedRewardEvent(const std::string&, const platfo
 }
 
 void AdsScript::OnRewardedAdHiddenEvent(const std::string&) {
+    setClickBlock(false);
     if (!clicked && !watched) {
         canceled = true;
         AnalyticsScript::video_ads_watch("rewarded", "canceled", placement);

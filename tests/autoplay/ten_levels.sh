@@ -25,8 +25,10 @@ fi
 wins=$(grep -c " win " "$work/a.txt")
 [ "$wins" -ge 6 ] || fail "only $wins of 10 levels won"
 banked=$(sed -n 's/.* reward=\([0-9]*\) .*/\1/p' "$work/a.txt" | awk '{s += $1} END {print s}')
-# The player buys upgrades now and then; what it spent says itself on the log.
-spent=$(sed -n 's/.*autoplay: buys an upgrade for \([0-9]*\) coins.*/\1/p' "$work/a.err" | awk '{s += $1} END {print s + 0}')
+# The player buys upgrades and skins now and then and takes coins for adverts; it says so on the log.
+bought=$(sed -n 's/.*autoplay: buys an* [a-z]* for \([0-9]*\) coins.*/\1/p' "$work/a.err" | awk '{s += $1} END {print s + 0}')
+received=$(sed -n 's/.*autoplay: receives \([0-9]*\) coins.*/\1/p' "$work/a.err" | awk '{s += $1} END {print s + 0}')
+spent=$((bought - received))
 coins=$((banked - spent))
 "$save" dump "$work/a/data001.dat" >"$work/save.json" || fail "bravada-save could not read the save"
 grep -q "\"currentLevel\": $wins," "$work/save.json" || fail "the save does not hold level $wins"

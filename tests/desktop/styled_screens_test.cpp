@@ -14,6 +14,7 @@
 #include "frame/values.h"
 #include "platform/canvas.h"
 #include "platform/storage.h"
+#include "services/ads_script.h"
 #include "ui_kit/button.h"
 
 using desktop_test::Rgb;
@@ -74,26 +75,28 @@ TEST(StyledScreens, TheMenuAndTheWinPanelDrawTheirWidgetsWhereTheLayoutPutsThem)
             EXPECT_TRUE(drawnAs(*w, inside(plate, 0.07f, 0.3f), rgb(plate->GetComponent<platform::Image>()->color), name));
         }
 
-        // The win panel, revealed group by group; its button in the palette once it has popped in.
+        // The win panel, revealed group by group. After a level that awards no skin it offers the
+        // triple claim, a styled advert button in the palette: grey while no advert is ready.
         StaticObjects::scr->OpenGame();
         GameScript::scr->currentVersion.version->SetActive(true);
         GameScript::scr->currentVersion.winPanel->SetActive(true);
         w->run(60);
         stillEffects();
         w->run(2);
-        platform::GameObject* front = find("GameScreen", "Game/WinPanel/Continue/Scale/Front");
-        platform::GameObject* icon = find("GameScreen", "Game/WinPanel/Continue/Scale/Icon");
+        EXPECT_FALSE(find("GameScreen", "Game/WinPanel/Buttons/Continue")->activeInHierarchy());
+        platform::GameObject* front = find("GameScreen", "Game/WinPanel/Buttons/Claim/X3/Scale/Front");
+        platform::GameObject* icon = find("GameScreen", "Game/WinPanel/Buttons/Claim/X3/Scale/Icon");
         ASSERT_NE(front, nullptr);
         ASSERT_TRUE(front->activeInHierarchy());
-        EXPECT_FALSE(icon->activeInHierarchy());
-        const auto& green = Resources::GetColors(UIColors::green);
-        // Left of the caption, on the front face; just below the front, the outline.
-        EXPECT_TRUE(drawnAs(*w, inside(front, 0.08f, 0.5f), rgb(green[2]), "front"));
-        EXPECT_TRUE(drawnAs(*w, inside(front, 0.92f, 0.5f), rgb(green[2]), "front, right"));
-        platform::GameObject* outline = find("GameScreen", "Game/WinPanel/Continue/Scale/Background");
+        EXPECT_TRUE(icon->activeInHierarchy());
+        const auto& look = Resources::GetColors(AdsScript::IsRewardReady() ? UIColors::orange : UIColors::grey);
+        const platform::Color face = look[2], rim = look[0];
+        // Right of the caption, on the front face; just left of the front, the outline.
+        EXPECT_TRUE(drawnAs(*w, inside(front, 0.92f, 0.5f), rgb(face), "front, right"));
+        platform::GameObject* outline = find("GameScreen", "Game/WinPanel/Buttons/Claim/X3/Scale/Background");
         const platform::Rect o = outline->GetComponent<platform::RectTransform>()->screenRect();
         EXPECT_GT(o.width, 170.f);  // 370 canvas units at half scale
-        EXPECT_TRUE(drawnAs(*w, {o.x + 2.5f, o.y + o.height * 0.5f}, rgb(green[0]), "outline"));
+        EXPECT_TRUE(drawnAs(*w, {o.x + 2.5f, o.y + o.height * 0.5f}, rgb(rim), "outline"));
     }
     Values::currentLevel = 0;
     Values::coins = 0;

@@ -105,9 +105,11 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     ASSERT_TRUE(g.runUntil([] { return GameScript::scr->currentVersion.winPanel->activeInHierarchy(); }, 120));
     EXPECT_EQ(Values::currentLevel, 1);
 
-    platform::GameObject* cont = GameScript::scr->currentVersion.winPanel->transform()->Find("Continue")->gameObject();
-    // The panel reveals its button last, after the fill towards the next level skin; a player taps it
-    // once it has popped in.
+    // The first level awards no skin: the panel offers the triple claim and, a moment later, its
+    // refusal, revealed last after the fill towards the next level skin; a player refuses once it
+    // has popped in.
+    platform::GameObject* cont =
+        GameScript::scr->currentVersion.winPanel->transform()->Find("Buttons/Claim/NoThanks")->gameObject();
     ASSERT_TRUE(g.runUntil([cont] { return cont->activeInHierarchy(); }, 180));
     for (int i = 0; i < 30; ++i) g.world->frame(kFrame);
     g.click(cont);
