@@ -2,12 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <memory>
 #include <string>
 
 #include "../frame/fakes.h"
+#include "engine/sdk/outside_services.h"
 #include "engine/world.h"
+#include "level_end/end_coins.h"
+#include "level_end/meter_script.h"
+#include "meta/skin_button.h"
+#include "services/ads_script.h"
+#include "ui_kit/resources.h"
 #include "frame/game_script.h"
 #include "frame/nrbf.h"
 #include "frame/values.h"
@@ -266,6 +273,142 @@ TEST(Shop, TheLevelSkinIsDueExactlyAtItsLevelAndTheClaimTriplesOnce) {
     data->Claimed();
     EXPECT_EQ(counter->collectedCoins, 51);
     EXPECT_FALSE(claim->activeSelf());
+}
+
+// ---- rewarded offers on the simulated ad network -----------------------------------------------------------
+namespace {
+// The shop of `Shop` with the ad layer on a fresh simulated network, the game screen's click
+// blocker and the end of a level's coin counter.
+struct Adverts : Shop {
+    GameObject* block = nullptr;
+    ShopData* data = nullptr;
+    CoinInGame* counter = nullptr;
+    EndCoins* end = nullptr;
+    platform::sdk::SimulatedAdNetwork* net = &platform::sdk::resetSimulatedAdNetwork(5);
+    Adverts() : Shop(0, 100) {
+        platform::CreateGameObject("Ads")->AddComponent<AdsScript>();
+        data = platform::CreateGameObject("Data")->AddComponent<ShopData>();
+        block = platform::CreateGameObject("Block");
+        block->SetActive(false);
+        data->clickBlock = block;
+        data->claim = platform::CreateGameObject("Claim");
+        counter = platform::CreateGameObject("Counter")->AddComponent<CoinInGame>();
+        end = platform::CreateGameObject("End")->AddComponent<EndCoins>();
+    }
+    ~Adverts() {
+        MeterPart::multi = 0.f;
+        platform::services::setAdverts(nullptr);
+    }
+    bool untilReady() {
+        for (int i = 0; i < 600 && !AdsScript::IsRewardReady(); ++i) frames(1);
+        return AdsScript::IsRewardReady();
+    }
+    // The advert runs to its payout and closes; true when one was on screen.
+    bool watch() {
+        if (!net->onScreen()) return false;
+        for (int i = 0; i < 1200 && net->onScreen(); ++i) frames(1);
+        frames(2);
+        return !net->onScreen();
+    }
+};
+}  // namespace
+
+TEST(ShopAdverts, EveryOfferPaysOnceWhenItsAdvertPaysAndNothingWithoutOne) {
+    struct Case {
+        const char* placement;
+        std::function<void(Adverts&)> offer;
+        std::function<std::string()> effect;  // what the player can see of it
+        std::string before, after;
+    };
+    const auto owned = [] {
+        return std::to_string(std::count_if(SV::skins.begin(), SV::skins.end(), [](auto& e) { return e.second; }));
+    };
+    const Case cases[] = {
+        {"plus_300_money", [](Adverts& a) { a.shop->AddMoney(); }, [] { return std::to_string(Values::coins); }, "100",
+         "400"},
+        {"skinunlock_random", [](Adverts& a) { a.shop->ClickUnlock(true); }, owned, "1", "2"},
+        {"claimX3",
+         [](Adverts& a) {
+             a.counter->collectedCoins = 17;
+             MeterPart::multi = 1.f;  // the meter's last segment
+             a.end->Calc();
+             a.data->Claim();
+         },
+         [] { return std::to_string(CoinInGame::scr->collectedCoins) + " " + std::to_string(EndCoins::scr->c); },
+         "17 17", "51 51"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placement);
+        Adverts a;
+        c.offer(a);  // no advert loaded yet: nothing happens, the player may tap again
+        a.frames(2);
+        EXPECT_EQ(c.effect(), c.before);
+        EXPECT_EQ(a.services.lastAnalytics("video_ads_available")->text("result"), "not_available");
+        EXPECT_FALSE(a.block->activeSelf());
+        ASSERT_TRUE(a.untilReady());
+        c.offer(a);
+        EXPECT_TRUE(a.block->activeSelf());  // the game beneath takes no taps while it shows
+        ASSERT_NE(a.net->onScreen(), nullptr);
+        EXPECT_EQ(a.net->onScreen()->placement, std::string("ad_on_") + c.placement);
+        EXPECT_EQ(c.effect(), c.before);  // nothing before the payout
+        ASSERT_TRUE(a.watch());
+        EXPECT_EQ(c.effect(), c.after);
+        EXPECT_FALSE(a.block->activeSelf());
+        EXPECT_TRUE(AdsScript::rewardEvent.empty());
+        a.frames(30);
+        EXPECT_EQ(c.effect(), c.after);  // paid once
+        if (std::string(c.placement) == "claimX3") {
+            EXPECT_FALSE(a.data->claim->activeSelf());
+        }
+    }
+}
+
+TEST(ShopAdverts, AnAdSkinTakesItsCountOfRealAdvertsAndAClosedOneCountsNothing) {
+    Adverts a;
+    a.shop->SelectSkinButton("Wizard", true);  // preview the ad skin (3 adverts)
+    ASSERT_TRUE(a.untilReady());
+    a.shop->Watch();
+    ASSERT_NE(a.net->onScreen(), nullptr);
+    a.net->setAutoClose(false);
+    a.frames(30);
+    a.net->closeAdvert();  // closed before it paid
+    a.frames(2);
+    a.net->setAutoClose(true);
+    EXPECT_EQ(SV::watch.get("Wizard"), 0);
+    EXPECT_FALSE(a.block->activeSelf());
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(a.untilReady()) << n;
+        a.shop->Watch();
+        ASSERT_TRUE(a.watch()) << n;
+        EXPECT_EQ(SV::watch.get("Wizard"), n == 3 ? 4 : n);
+        EXPECT_EQ(SV::skins.get("Wizard", false), n == 3) << n;
+        EXPECT_EQ(a.selected(), "Wizard") << n;
+        EXPECT_EQ(a.saved().watch.get("Wizard"), n == 3 ? 4 : n);
+    }
+    EXPECT_EQ(a.services.lastAnalytics("skin_unlock")->text("unlock_type"), "watch_ads");
+}
+
+TEST(ShopAdverts, AnAdvertButtonIsGreyAndDeafUntilAnAdvertIsReady) {
+    Adverts a;
+    GameObject* button = platform::CreateGameObject("Money");
+    auto* face = button->AddComponent<platform::Image>();
+    auto* check = button->AddComponent<CheckReady>();
+    check->readyColor = StandardAssets::UIColors::orange;
+    a.frames(1);
+    auto* group = button->GetComponent<platform::CanvasGroup>();
+    ASSERT_NE(group, nullptr);
+    ASSERT_FALSE(AdsScript::IsRewardReady());
+    EXPECT_FALSE(group->blocksRaycasts);
+    EXPECT_EQ(face->color, StandardAssets::Resources::GetColors(StandardAssets::UIColors::grey)[2]);
+    int frames = 0;
+    while (!AdsScript::IsRewardReady() && frames < 600) {
+        a.frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(AdsScript::IsRewardReady());
+    a.frames(1);  // the first frame that sees it ready
+    EXPECT_TRUE(group->blocksRaycasts);
+    EXPECT_EQ(face->color, StandardAssets::Resources::GetColors(StandardAssets::UIColors::orange)[2]);
 }
 
 // ---- the progress fill ---------------------------------------------------------------------------------------
