@@ -294,6 +294,7 @@ struct Adverts : Shop {
         data->claim = platform::CreateGameObject("Claim");
         counter = platform::CreateGameObject("Counter")->AddComponent<CoinInGame>();
         end = platform::CreateGameObject("End")->AddComponent<EndCoins>();
+        frames(1);  // every script has started
     }
     ~Adverts() {
         MeterPart::multi = 0.f;
