@@ -11,8 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/world.h"
+#include "fakes.h"
 #include "frame/nrbf.h"
+#include "frame/sa.h"
 #include "frame/save_samples.h"
+#include "meta/shop_script.h"
+#include "meta/skin_button.h"
+#include "platform/canvas.h"
+#include "platform/storage.h"
+#include "run/player_script.h"
+#include "run/stickman_script.h"
 
 namespace {
 
@@ -148,7 +157,7 @@ TEST_F(MonoInterop, WeReadWhatBinaryFormatterWrites) {
         decoded.emplace(name, *d);
     }
     for (const char* name :
-         {"full", "full_untyped", "empty", "sized", "null_preselect", "null_collections", "big"})
+         {"full", "full_untyped", "empty", "sized", "null_preselect", "null_collections", "big", "shop"})
         ASSERT_TRUE(decoded.count(name)) << "the fixture wrote no " << name;
 
     // The cases that matter most to a player, stated outright.
@@ -165,6 +174,59 @@ TEST_F(MonoInterop, WeReadWhatBinaryFormatterWrites) {
     EXPECT_EQ(sized.dateTime.kind, DateTimeKind::Utc);
     EXPECT_EQ(decoded["full"].dateTime.kind, DateTimeKind::Local);
     EXPECT_EQ(decoded["null_collections"].coins, 5);
+}
+
+// The game started on a save .NET wrote: the shop and the crowd show the skins it holds.
+TEST_F(MonoInterop, AShopSaveFromBinaryFormatterShowsItsSkinsInTheGame) {
+    const fs::path data = dir_ / "game";
+    fs::create_directories(data);
+    fs::copy_file(dir_ / "written" / "shop.dat", data / "data001.dat", fs::copy_options::overwrite_existing);
+    const std::string previous = platform::storage::persistentDataPath();
+    platform::storage::setPersistentDataPath(data.string());
+    fakes::resetGameState();
+    {
+        platform::World world;
+        ASSERT_TRUE(world.loadSceneNow(0));
+        for (int i = 0; i < 900 && !(platform::scenes::activeSceneIndex() == 1 && PlayerScript::scr); ++i)
+            world.frame(1.f / 60.f);
+        ASSERT_TRUE(PlayerScript::scr);
+        for (int i = 0; i < 30; ++i) world.frame(1.f / 60.f);
+        EXPECT_EQ(StandardAssets::Values::coins, 2500);
+        EXPECT_EQ(ShopScript::ShopValues::select.get("Skin"), std::optional<std::string>("Knight"));
+        ShopScript* shop = ShopScript::scr.get();
+        ASSERT_NE(shop, nullptr);
+        struct Case {
+            const char* skin;
+            bool owned, selected;
+            const char* watched;  // the advert badge's caption
+        };
+        const Case cases[] = {{"Knight", true, true, "1/0"}, {"Ninja", true, false, "1/0"},
+                              {"Wizard", true, false, "4/3"}, {"Viking", false, false, "1/2"},
+                              {"Surfer", true, false, "1/0"}, {"Green", false, false, "0/0"}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.skin);
+            ShopScript::Skin* k = shop->GetSkin(c.skin);
+            ASSERT_NE(k, nullptr);
+            EXPECT_EQ(ShopScript::HaveSkin(k->skinName), c.owned);
+            SkinButton* b = k->button.get();
+            ASSERT_NE(b, nullptr);
+            const platform::Color out = b->imgOut->color;
+            if (c.selected) EXPECT_EQ(out, b->colOutSelected);
+            else if (c.owned) EXPECT_EQ(out, b->colOutUnlockedSelectable);
+            // Only an ad skin still short of its adverts wears the advert badge.
+            EXPECT_EQ(b->objWatch->activeSelf(), !c.owned && k->watch > 0);
+            EXPECT_EQ(b->txtWatch->text, c.watched);
+        }
+        // The leader wears the knight: the stocky body, the helmet, the sword.
+        auto* leader = PlayerScript::scr->GetComponentInChildren<StickmanScript>();
+        ASSERT_NE(leader, nullptr);
+        platform::Transform* figure = leader->objSkin->transform();
+        for (const char* part : {"BodyB", "Head/Helmet", "HandR/Sword"})
+            EXPECT_TRUE(figure->Find(part)->gameObject()->activeSelf()) << part;
+        EXPECT_FALSE(figure->Find("BodyA")->gameObject()->activeSelf());
+    }
+    platform::storage::setPersistentDataPath(previous);
+    fakes::resetGameState();
 }
 
 }  // namespace

@@ -206,6 +206,27 @@ static class Program {
         big.preSelect["Skin"] = "Skin3";
         big.dateTime = new DateTime(2025, 6, 1, 12, 0, 0, DateTimeKind.Local);
         cases["big"] = big;
+
+        // A player well into the shop: skins of every kind owned, one chosen, an ad skin half
+        // watched, a map skin won.
+        var shop = Fresh();
+        shop.privacyPolicyAccepted = true;
+        shop.currentLevel = 12;
+        shop.allLevels = 12;
+        shop.coins = 2500;
+        shop.maps["Surfer"] = true;
+        foreach (var skin in new[] { "Blue", "Red", "Ninja", "Knight", "Wizard", "Surfer" }) shop.skins[skin] = true;
+        foreach (var skin in new[] { "Green", "Viking", "Explorer" }) shop.skins[skin] = false;
+        shop.select["Skin"] = "Knight";
+        shop.preSelect["Skin"] = null;
+        foreach (var skin in new[] { "Blue", "Red", "Ninja", "Knight", "Surfer" }) shop.watch[skin] = 1;
+        shop.watch["Wizard"] = 4;
+        shop.watch["Viking"] = 1;
+        shop.dateTime = new DateTime(2025, 3, 1, 9, 0, 0, DateTimeKind.Local);
+        shop.rated = true;
+        shop.soundOn = true;
+        shop.hapticOn = true;
+        cases["shop"] = shop;
         return cases;
     }
 
