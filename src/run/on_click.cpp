@@ -1,6 +1,7 @@
 #include "run/on_click.h"
 
 #include "frame/sa.h"
+#include "frame/static_objects.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/resources.h"
@@ -15,8 +16,14 @@ bool OnClick::IsPointerOverUIElement() {
 }
 
 void OnClick::Update() {
-    // One run per scene visit: a tap on the track after the level has ended starts nothing.
-    if (SA::Hide::isGame || started_ || !platform::Input::GetMouseButtonDown(0) || IsPointerOverUIElement()) return;
+    // One run per scene visit: a tap on the track after the level has ended starts nothing. Only
+    // from the menu: a screen over it (the shop, whose taps pass through while its roulette turns)
+    // is the interface, whatever it lets through.
+    const CanvasChecker* screens = CanvasChecker::scr.get();
+    const bool onMenu = !screens || !screens->menu || screens->menu->activeInHierarchy();
+    if (SA::Hide::isGame || started_ || !onMenu || !platform::Input::GetMouseButtonDown(0) ||
+        IsPointerOverUIElement())
+        return;
     started_ = true;
     SA::StartGame();
     CameraScript::SetCamera(CameraScript::CameraType::Follow);
