@@ -20,6 +20,9 @@
 #include "platform/canvas.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/resources.h"
+#include "scenery/cloud_script.h"
+#include "scenery/mesh_combiner.h"
 
 using namespace platform;
 
@@ -56,6 +59,7 @@ std::shared_ptr<Material> mat(Color c, ShaderKind s = ShaderKind::Standard) {
     auto m = std::make_shared<Material>("bench");
     m->color = c;
     m->shader = s;
+    m->enableInstancing = true;  // as the game's instancing switch leaves its repeated materials
     return m;
 }
 
@@ -346,6 +350,70 @@ void BM_RenderFrame(benchmark::State& state) {
     QualitySettings::reset();
 }
 BENCHMARK(BM_RenderFrame)->ArgName("shadows")->Arg(1)->Arg(0)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// A decorated level as the run sees it: the track with its rails, the Meadow's land, decoration
+// sections, spawned props, a street with traffic and the cloud layer. Arg 0: the decoration drawn
+// piece by piece (combiners switched off before they start); 1: merged by the combiners.
+void BM_DecoratedLevel(benchmark::State& state) {
+    Window& win = window();
+    if (!win.ok) {
+        state.SkipWithError(win.error.c_str());
+        return;
+    }
+    platform::log::setMinimumLevel(LogLevel::Warning);
+    {
+        World world;
+        Screen::setSize(win.w, win.h);
+        GameObject* camObj = CreateGameObject("Main Camera");
+        camObj->setTag("MainCamera");
+        // 0: the run's view down on the crowd; 1: the final fight's view towards the horizon.
+        const bool horizon = state.range(1) != 0;
+        camObj->transform()->setPosition(horizon ? Vector3(0.f, 6.f, 380.f) : Vector3(0.f, 10.f, 20.f));
+        camObj->transform()->setEulerAngles({horizon ? 15.f : 35.f, 0.f, 0.f});
+        auto* cam = camObj->AddComponent<Camera>();
+        cam->farClipPlane = 400.f;
+        GameObject* sun = CreateGameObject("Sun");
+        sun->transform()->setEulerAngles({50.f, -30.f, 0.f});
+        sun->AddComponent<Light>()->type = LightType::Directional;
+        Instantiate(resources::Load("Prefabs/Scenery/Instancing"));
+        Instantiate(resources::Load("Prefabs/Scenery/Clouds"));
+        GameObject* level = CreateGameObject("Level");
+        GameObject* ground = Instantiate(resources::Load("Prefabs/Track/Ground"), level->transform());
+        ground->transform()->setPosition({0.f, -0.5f, 252.5f});
+        ground->transform()->setLocalScale({10.f, 1.f, 515.f});
+        GameObject* decor = Instantiate(resources::Load("Prefabs/Track/Scenery/Meadow"), level->transform());
+        Instantiate(resources::Load("Prefabs/Track/Scenery/Street"), Vector3(-12.f, -2.f, 300.f),
+                    Quaternion(1.f, 0.f, 0.f, 0.f), level->transform());
+        if (state.range(0) == 0)
+            for (MeshCombiner* c : decor->GetComponentsInChildren<MeshCombiner>()) c->setEnabled(false);
+        for (int i = 0; i < 10; ++i) {
+            world.frame(1.f / 60.f);
+            win.renderer.draw(win.w, win.h);
+            win.window.swap();
+        }
+        std::vector<double> frame;
+        frame.reserve(1024);
+        using Clock = std::chrono::steady_clock;
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            win.window.pollEvents();
+            world.frame(1.f / 60.f);
+            win.renderer.draw(win.w, win.h);
+            glFinish();
+            win.window.swap();
+            frame.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        const auto& s = win.renderer.sceneStats();
+        state.counters["frame_median_ms"] = median(frame);
+        state.counters["frame_p90_ms"] = percentile(frame, 0.9);
+        state.counters["instances"] = s.instances;
+        state.counters["batches"] = s.batches;
+        if (CloudScript::scr) Destroy(CloudScript::scr->gameObject());
+        world.frame(1.f / 60.f);
+    }
+    RenderSettings::reset();
+}
+BENCHMARK(BM_DecoratedLevel)->ArgNames({"combined", "horizon"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(200)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -42,6 +42,8 @@ std::string billboardDefines(unsigned k) {
 
 // Batch keys: what may not change inside one instanced draw.
 constexpr std::uint64_t kFlipBit = 1u << 2, kNoCastBit = 1u << 1;
+// Bits 3..19: a per-draw number for instances that must not share a draw.
+constexpr std::uint64_t kSoloShift = 3, kSoloMask = 0x1FFFF;
 std::uint64_t makeKey(bool lit, int mesh, int sub, int tex, bool flip, bool noCast) {
     return (static_cast<std::uint64_t>(lit ? 0 : 1) << 60) |
            (static_cast<std::uint64_t>(mesh & 0xFFFF) << 44) |
@@ -349,7 +351,7 @@ int SceneRenderer::textureSlot(GLuint tex) {
 
 void SceneRenderer::addInstance(int meshId, int subMesh, const Material* mat, const Matrix4x4& model,
                                 const Color& color, bool castShadows, bool receiveShadows,
-                                const Vector3& center) {
+                                const Vector3& center, bool instanced) {
     const bool transparent = isTransparent(mat);
     int tex = 0;
     if (mat && mat->mainTexture) tex = textureSlot(res_.texture(mat->mainTexture));
@@ -357,8 +359,10 @@ void SceneRenderer::addInstance(int meshId, int subMesh, const Material* mat, co
     const bool mirrored = !GpuResources::isSegment(meshId) && glm::determinant(glm::mat3(model)) < 0.f;
     const auto index = static_cast<std::uint32_t>(instances_.size());
     instances_.push_back({model, rgba(color), Vector4(0.f, receiveShadows ? 1.f : 0.f, 0.f, 0.f)});
-    const std::uint64_t key =
+    std::uint64_t key =
         makeKey(isLit(mat), meshId, subMesh, tex, mirrored != viewMirrored_, !castShadows || transparent);
+    // A material with instancing off is drawn on its own: its own key keeps it out of every batch.
+    if (!instanced) key |= (static_cast<std::uint64_t>(index + 1) & kSoloMask) << kSoloShift;
     if (transparent) {
         const Vector3 d = center - cameraPos_;
         transparent_.push_back({key, glm::dot(d, d), index});
@@ -386,7 +390,7 @@ void SceneRenderer::addMesh(const MeshRenderer& r) {
     for (std::size_t k = 0; k < g.subMeshes.size(); ++k) {
         const Material* mat = slot(r.sharedMaterials, k);
         addInstance(id, static_cast<int>(k), mat, model, mat ? mat->color : Color::white(), cast,
-                    r.receiveShadows, center);
+                    r.receiveShadows, center, !mat || mat->enableInstancing);
     }
 }
 

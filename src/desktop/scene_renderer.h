@@ -1,6 +1,6 @@
 #pragma once
 // Draws the engine's 3D render data for each camera: mesh renderers (instanced by mesh and
-// material kind), figures posed from their animators, a directional-light shadow map when the
+// material kind when their material has instancing on, else one draw each), figures posed from their animators, a directional-light shadow map when the
 // quality settings and the light ask for one, fog, the sky, particles and world-space text.
 #include <epoxy/gl.h>
 
@@ -132,7 +132,7 @@ class SceneRenderer {
     void drawFigures(bool shadowPass);
     void addInstance(int meshId, int subMesh, const platform::Material* mat, const platform::Matrix4x4& model,
                      const platform::Color& color, bool castShadows, bool receiveShadows,
-                     const platform::Vector3& center);
+                     const platform::Vector3& center, bool instanced = true);
     int textureSlot(GLuint tex);
     void buildBatches(std::vector<DrawRef>& refs, std::vector<Batch>& out, bool backToFront);
     void drawBatches(const std::vector<Batch>& batches, bool shadowPass);

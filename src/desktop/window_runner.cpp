@@ -56,7 +56,10 @@ int runWindow(const Options& o) {
         platform::Screen::setSize(std::max(1, w), std::max(1, h));
         platform::World world;
         platform::Random::InitState(o.seed);
-        if (!world.loadSceneNow(0)) return 1;
+        if (!world.loadSceneNow(0)) {
+            stopForContent(world);
+            return 1;
+        }
 
         using Clock = std::chrono::steady_clock;
         FramePacer pacer;
@@ -85,6 +88,10 @@ int runWindow(const Options& o) {
                 }
             }
             ++frames;
+            if (stopForContent(world)) {
+                status = 1;
+                break;
+            }
             renderer.draw(w, h);
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
             const bool finished =

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/json_text.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 
@@ -43,14 +44,17 @@ void loadFile(State& s) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        log::warning("app settings: " + path + " is not valid JSON (near byte " + std::to_string(e.byte) +
+    json_text::Failure failure;
+    const std::string body = text.str();
+    auto parsed = json_text::parse(body, {}, &failure);
+    if (!parsed) {
+        log::warning("app settings: " + path + " is not valid JSON (" +
+                     (failure.syntax ? std::string("malformed") : failure.message) + " at line " +
+                     std::to_string(failure.line) + ", column " + std::to_string(failure.column) +
                      "); settings come from the environment only");
         return;
     }
+    const nlohmann::json& j = *parsed;
     if (!j.is_object()) {
         log::warning("app settings: " + path + " must be a JSON object of strings; settings come from the environment only");
         return;

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/json_text.h"
 #include "engine/world.h"
 #include "platform/log.h"
 
@@ -15,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 std::string& root() {
-    static std::string r = BRAVADA_CONTENT_DIR;
+    static std::string r = findContentRoot().found;
     return r;
 }
 
@@ -128,11 +129,7 @@ void applyComponentFields(Component& c, const json& j, const std::string& ptr, B
         const std::string p = ptr + "/" + key;
         if (key == "enabled") {
             if (!it->is_boolean()) throw ContentError(where(ctx.file, p) + ": expected true or false");
-            // Set directly: templates have no lifecycle.
-            struct Access : Component {
-                static void set(Component& comp, bool on) { static_cast<Access&>(comp).enabled_ = on; }
-            };
-            Access::set(c, it->get<bool>());
+            World::setTemplateEnabled(&c, it->get<bool>());
             continue;
         }
         const FieldInfo<Component>* f = info->findField(key);
@@ -258,7 +255,8 @@ void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, Bui
             expect(it->is_string(), "a string");
             g->setTag(it->get<std::string>());
         } else if (key == "layer") {
-            expect(it->is_number_integer(), "a whole number");
+            expect(it->is_number_integer() && it->get<std::int64_t>() >= 0 && it->get<std::int64_t>() <= 31,
+                   "a layer from 0 to 31");
             g->setLayer(it->get<int>());
         } else if (key == "active") {
             expect(it->is_boolean(), "true or false");
@@ -354,13 +352,23 @@ json readJson(const std::string& resourcePath, std::string* fileOut) {
         throw ContentError("\"" + resourcePath + "\" is not a resource path");
     const std::string file = root() + "/" + resourcePath + ".json";
     if (fileOut) *fileOut = file;
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     if (!in) throw ContentError(file + ": no such resource");
-    try {
-        return json::parse(in, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        throw ContentError(file + ": malformed JSON: " + e.what());
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseText(text.str(), file);
+}
+
+json parseText(std::string_view text, const std::string& file) {
+    json_text::Failure f;
+    auto doc = json_text::parse(text, {.comments = true, .singlePrecision = true}, &f);
+    if (!doc) {
+        std::string message = where(file, f.pointer) + ": " + (f.syntax ? "malformed JSON: " : "") + f.message;
+        if (f.positioned)
+            message += " (line " + std::to_string(f.line) + ", column " + std::to_string(f.column) + ")";
+        throw ContentError(message);
     }
+    return std::move(*doc);
 }
 
 GameObject* buildTemplate(const json& doc, const std::string& file, std::vector<std::unique_ptr<GameObject>>& store) {
@@ -405,7 +413,10 @@ const std::string& contentRoot() { return content::root(); }
 const GameObject* Load(std::string_view path) {
     std::string error;
     const GameObject* g = Load(path, &error);
-    if (!g) log::error("content: " + error);
+    if (!g) {
+        log::error("content: " + error);
+        if (World* w = World::currentOrNull()) w->failContent(error);
+    }
     return g;
 }
 
@@ -433,6 +444,10 @@ const GameObject* Load(std::string_view path, std::string* error) {
         entry->store.clear();
         entry->root = nullptr;
         entry->error = e.what();
+    } catch (const nlohmann::json::exception& e) {  // a conversion the loader did not check first
+        entry->store.clear();
+        entry->root = nullptr;
+        entry->error = std::string(path) + ": " + e.what();
     }
     stack.pop_back();
     const GameObject* result = entry->root;
@@ -462,8 +477,12 @@ std::shared_ptr<void> loadAssetErased(const std::type_info& type, std::string_vi
         }
     }
     if (!asset) {
-        if (error) *error = message;
-        else log::error("content: " + message);
+        if (error) {
+            *error = message;
+        } else {
+            log::error("content: " + message);
+            if (World* w = World::currentOrNull()) w->failContent(message);
+        }
         return nullptr;
     }
     cache.emplace(key, asset);

@@ -5,7 +5,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <typeindex>
+#include <vector>
 
 #include "platform/resources.h"
 
@@ -22,6 +24,9 @@ void registerAssetLoader(const std::type_info& type, AssetLoader loader);
 
 // Reads a content file (path without extension, ".json" added) into JSON; throws ContentError.
 nlohmann::json readJson(const std::string& resourcePath, std::string* fileOut = nullptr);
+// Parses content text; a syntax error or a number out of range throws ContentError naming the file,
+// the JSON pointer and the line.
+nlohmann::json parseText(std::string_view text, const std::string& file);
 // A location inside a file for messages: "content/Prefabs/Stickman.json at /components/0/speed".
 std::string where(const std::string& file, const std::string& pointer);
 
@@ -29,6 +34,14 @@ std::string where(const std::string& file, const std::string& pointer);
 // Returns the root; the objects are owned by `store`.
 GameObject* buildTemplate(const nlohmann::json& doc, const std::string& file,
                           std::vector<std::unique_ptr<GameObject>>& store);
+
+// Where content is read from unless the front end names a folder: $BRAVADA_CONTENT when set, else
+// the first folder found beside the executable (the installed data folder, then "content").
+struct ContentLookup {
+    std::string found;               // empty when nothing was found
+    std::vector<std::string> tried;  // for the message when nothing was found
+};
+ContentLookup findContentRoot();
 
 // Checks run on every built template tree (file names it); they throw ContentError to fail the load.
 using TreeCheck = std::function<void(const GameObject& root, const std::string& file)>;

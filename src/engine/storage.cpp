@@ -1,5 +1,10 @@
 #include "platform/storage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,10 @@ std::string& dataDir() {
     return dir;
 }
 int& failingWrites() {
+    static int n = 0;
+    return n;
+}
+int& failingRenames() {
     static int n = 0;
     return n;
 }
@@ -48,25 +57,80 @@ void setPersistentDataPath(const std::string& dir) {
     dataDir() = d;
 }
 
+bool prepareFolder(const std::string& dir, std::string* error) {
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+        setError(error, dir + " is not a folder");
+        return false;
+    }
+    fs::create_directories(dir, ec);
+    if (ec) {
+        setError(error, "the folder " + dir + " cannot be created: " + ec.message());
+        return false;
+    }
+    const std::string probe = dir + "/.bravada-write-check";
+    bool written = false;
+    if (std::FILE* f = std::fopen(probe.c_str(), "wb")) {
+        written = std::fputc('x', f) != EOF;
+        written = std::fclose(f) == 0 && written;
+    }
+    const int why = errno;
+    std::remove(probe.c_str());
+    if (!written) {
+        setError(error, "the folder " + dir + " cannot be written: " + std::strerror(why));
+        return false;
+    }
+    return true;
+}
+
 bool exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::string* error, std::size_t limit) {
+    // Non-blocking so that a pipe at the path cannot hang the open; regular files ignore the flag.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         setError(error, "cannot open " + path + ": " + std::strerror(errno));
         return std::nullopt;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
-    if (!bytes.empty()) in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad() || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
-        setError(error, "cannot read " + path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        setError(error, "cannot read " + path + ": " + std::strerror(errno));
         return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        const char* kind = S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a pipe" : "not a regular file";
+        setError(error, path + " is " + kind + ", not a file that can be read");
+        return std::nullopt;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+        setError(error, path + " is too large to read (" + std::to_string(st.st_size) + " bytes, at most " +
+                            std::to_string(limit) + ")");
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    // Read to the end, which comes early or late if the file changes meanwhile, never past the limit.
+    std::uint8_t chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            setError(error, "cannot read " + path + ": " + std::strerror(errno));
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        if (static_cast<std::size_t>(n) > limit - bytes.size()) {
+            setError(error, path + " grew past " + std::to_string(limit) + " bytes while being read");
+            return std::nullopt;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
     }
     return bytes;
 }
@@ -118,6 +182,11 @@ bool createDirectories(const std::string& path, std::string* error) {
 }
 
 bool renameFile(const std::string& from, const std::string& to, std::string* error) {
+    if (failingRenames() != 0) {
+        if (failingRenames() > 0) --failingRenames();
+        setError(error, "cannot rename " + from + " to " + to + ": read-only file system (simulated)");
+        return false;
+    }
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec) {
@@ -128,5 +197,6 @@ bool renameFile(const std::string& from, const std::string& to, std::string* err
 }
 
 void failNextWrites(int count) { failingWrites() = count; }
+void failNextRenames(int count) { failingRenames() = count; }
 
 }  // namespace platform::storage

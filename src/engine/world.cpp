@@ -548,6 +548,7 @@ bool World::loadSceneNow(int buildIndex) {
     const GameObject* scene = resources::Load(sceneList_[static_cast<std::size_t>(buildIndex)], &error);
     if (!scene) {
         log::error("engine: scene " + std::to_string(buildIndex) + " cannot be loaded: " + error);
+        failContent(error);
         return false;
     }
     if (activeScene_ >= 0) unloadScene(activeScene_);
@@ -581,6 +582,7 @@ void World::applySceneChanges() {
                 std::string error;
                 if (!resources::Load(sceneList_[static_cast<std::size_t>(p.buildIndex)], &error)) {
                     log::error("engine: scene " + std::to_string(p.buildIndex) + " cannot be loaded: " + error);
+                    failContent(error);
                     pendingLoads_.pop_front();
                     continue;
                 }

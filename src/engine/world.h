@@ -51,6 +51,12 @@ public:
     void setSceneList(std::vector<std::string> resourcePaths) { sceneList_ = std::move(resourcePaths); }
     const std::vector<std::string>& sceneList() const { return sceneList_; }
     int activeSceneIndex() const { return activeScene_; }
+    // A scene or template the game needs could not be loaded (already logged): the game cannot go
+    // on, and the front ends end the run with status 1. The first failure is kept.
+    void failContent(const std::string& message) {
+        if (contentFailure_.empty()) contentFailure_ = message;
+    }
+    const std::string& contentFailure() const { return contentFailure_; }
 
     FrameClock& clock() { return clock_; }
     AnimationSystem& animation() const { return *animation_; }
@@ -96,6 +102,8 @@ public:
     static GameObject* cloneTree(const GameObject* original, int sceneIndex,
                                  std::vector<std::unique_ptr<GameObject>>& owner, std::vector<GameObject*>& created);
     static void markTemplate(GameObject* g);
+    // A template component's flag as content sets it: templates have no lifecycle to run.
+    static void setTemplateEnabled(Component* c, bool on) { c->enabled_ = on; }
     // A live copy in the active scene, its behaviours registered (Awake has not run yet).
     GameObject* copyTree(const GameObject* original);
 
@@ -144,6 +152,7 @@ private:
     };
     std::deque<PendingLoad> pendingLoads_;
     std::vector<std::string> sceneList_{"Scenes/Loader", "Scenes/Game"};
+    std::string contentFailure_;
     std::vector<std::pair<int, std::function<void(int)>>> unloadListeners_;
     int nextListenerId_ = 1;
     int activeScene_ = -1;

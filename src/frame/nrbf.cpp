@@ -112,22 +112,46 @@ std::string withArticle(std::string_view noun) {
     return (vowel ? "an " : "a ") + std::string(noun);
 }
 
-// A name or key from the file, quoted for an error line: control characters escaped and long
-// ones shortened, so a hostile file cannot flood or split the log.
+// Length of the well-formed UTF-8 sequence of a printable character at the start of `s`, or 0:
+// overlong forms, surrogates, code points past U+10FFFF and the C1 controls do not count.
+std::size_t printableUtf8(std::string_view s) {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    const std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    if (n == 0 || b0 > 0xF4 || s.size() < n) return 0;
+    std::uint32_t cp = b0 & (0x3F >> (n - 1));
+    for (std::size_t i = 1; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0xA0, 0x800, 0x10000};  // 0xA0: past the C1 controls
+    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// A name or key from the file, quoted for an error line: every byte that is not printable text
+// (controls, bytes that do not form UTF-8) escaped and long ones shortened, so a hostile file can
+// neither flood or split the log nor put malformed text on a terminal.
 std::string quote(std::string_view s) {
     std::string out = "'";
     const std::size_t limit = 60;
-    for (std::size_t i = 0; i < s.size() && i < limit; ++i) {
+    std::size_t i = 0;
+    while (i < s.size() && i < limit) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 || c == 0x7F) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t n = c >= 0x80 ? printableUtf8(s.substr(i)) : 0; n > 0) {
+            out += s.substr(i, n);
+            i += n;
+        } else {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
             out += hex;
-        } else {
-            out += static_cast<char>(c);
+            ++i;
         }
     }
-    if (s.size() > limit) out += "...";
+    if (i < s.size()) out += "...";
     return out + "'";
 }
 

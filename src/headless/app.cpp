@@ -1,17 +1,21 @@
 #include "headless/app.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string_view>
 
 #include "autoplay/autoplayer.h"
+#include "engine/content.h"
 #include "engine/world.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/resources.h"
 #include "platform/storage.h"
 
 namespace bravada {
@@ -20,20 +24,55 @@ WindowRunner g_window = nullptr;
 // Seconds of play after which the built-in player gives a level up as stuck.
 constexpr float kLongestLevel = 900.f;
 
-template <class T>
-bool parseNumber(const char* s, T& out) {
-    const char* end = s + std::strlen(s);
-    auto r = std::from_chars(s, end, out);
-    return r.ec == std::errc() && r.ptr == end;
+// Every numeric flag takes plain decimal digits (a fraction only where the flag says so) within
+// its range: no sign, exponent, hexadecimal, infinity or trailing text, so a value can never
+// overflow what it is converted to.
+struct NumberRule {
+    const char* flag;
+    const char* what;  // "a number of frames"
+    std::uint64_t min, max;
+    bool fraction;
+};
+constexpr NumberRule kFrames{"--frames", "a whole number of frames", 0, 100000000, false};
+constexpr NumberRule kSeconds{"--seconds", "a number of seconds", 0, 1000000, true};
+constexpr NumberRule kLevels{"--levels", "a whole number of levels", 1, 100000, false};
+constexpr NumberRule kSeed{"--seed", "a whole number", 0, std::numeric_limits<std::uint64_t>::max(), false};
+constexpr NumberRule kSide{"--size", "WxH in whole pixels, e.g. 720x1280, each side", 64, 16384, false};
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string ruleText(const NumberRule& r) {
+    return std::string(r.flag) + " needs " + r.what + " from " + std::to_string(r.min) + " to " +
+           std::to_string(r.max) + (r.fraction ? " (digits with an optional decimal point)" : "");
+}
+
+std::optional<std::uint64_t> wholeNumber(std::string_view s, const NumberRule& r) {
+    std::uint64_t n = 0;
+    if (!allDigits(s)) return std::nullopt;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || n < r.min || n > r.max) return std::nullopt;
+    return n;
+}
+
+std::optional<double> decimalNumber(std::string_view s, const NumberRule& r) {
+    const auto dot = s.find('.');
+    const std::string_view whole = s.substr(0, dot);
+    if (!allDigits(whole) || (dot != std::string_view::npos && !allDigits(s.substr(dot + 1)))) return std::nullopt;
+    // Digits only from here, so the conversion cannot meet a sign, exponent or "inf".
+    const double d = std::strtod(std::string(s).c_str(), nullptr);
+    if (!(d >= static_cast<double>(r.min) && d <= static_cast<double>(r.max))) return std::nullopt;
+    return d;
 }
 }  // namespace
 
 void setWindowRunner(WindowRunner runner) { g_window = runner; }
 
 std::string usage() {
-    return "usage: bravada [--data-dir DIR] [--size WxH] [--headless] [--frames N | --seconds S]\n"
-           "               [--autoplay] [--levels N] [--seed N] [--screenshot FILE.png]\n"
-           "               [--platform desktop|android] [--dev-keys]\n";
+    return "usage: bravada [--data-dir DIR] [--content DIR] [--size WxH] [--headless]\n"
+           "               [--frames N | --seconds S] [--autoplay] [--levels N] [--seed N]\n"
+           "               [--screenshot FILE.png] [--platform desktop|android] [--dev-keys]\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
@@ -43,62 +82,68 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
         return std::nullopt;
     };
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)what;
-            return argv[++i];
+        const std::string a = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        // Flags with a value take the next argument, which must be there and not be empty.
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (!next || !*next) return std::nullopt;
+            ++i;
+            return std::string_view(next);
         };
-        if (a == "--headless") o.headless = true;
-        else if (a == "--dev-keys") o.devKeys = true;
-        else if (a == "--autoplay") o.autoplay = true;
-        else if (a == "--data-dir") {
-            const char* v = value("DIR");
-            if (!v || !*v) return fail("--data-dir needs a folder");
-            o.dataDir = v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--dev-keys") {
+            o.devKeys = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--data-dir" || a == "--content") {
+            auto v = value();
+            if (!v) return fail(a + " needs a folder");
+            (a == "--data-dir" ? o.dataDir : o.contentDir) = std::string(*v);
         } else if (a == "--size") {
-            const char* v = value("WxH");
-            if (!v) return fail("--size needs WxH");
-            std::string s = v;
-            auto x = s.find('x');
-            if (x == std::string::npos || !parseNumber(s.substr(0, x).c_str(), o.width) ||
-                !parseNumber(s.substr(x + 1).c_str(), o.height) || o.width < 64 || o.height < 64 || o.width > 16384 ||
-                o.height > 16384)
-                return fail("--size needs WxH, e.g. 720x1280");
+            auto v = value();
+            const auto x = v ? v->find('x') : std::string_view::npos;
+            if (x == std::string_view::npos) return fail(ruleText(kSide));
+            auto w = wholeNumber(v->substr(0, x), kSide), h = wholeNumber(v->substr(x + 1), kSide);
+            if (!w || !h) return fail(ruleText(kSide));
+            o.width = static_cast<int>(*w);
+            o.height = static_cast<int>(*h);
         } else if (a == "--frames") {
-            const char* v = value("N");
-            std::int64_t n = 0;
-            if (!v || !parseNumber(v, n) || n < 0) return fail("--frames needs a whole number of frames");
-            o.frames = n;
+            auto v = value();
+            auto n = v ? wholeNumber(*v, kFrames) : std::nullopt;
+            if (!n) return fail(ruleText(kFrames));
+            o.frames = static_cast<std::int64_t>(*n);
         } else if (a == "--seconds") {
-            const char* v = value("S");
-            char* end = nullptr;
-            double d = v ? std::strtod(v, &end) : -1;
-            if (!v || *end || !(d >= 0)) return fail("--seconds needs a number of seconds");
-            o.seconds = d;
+            auto v = value();
+            auto d = v ? decimalNumber(*v, kSeconds) : std::nullopt;
+            if (!d) return fail(ruleText(kSeconds));
+            o.seconds = *d;
         } else if (a == "--levels") {
-            const char* v = value("N");
-            int n = 0;
-            if (!v || !parseNumber(v, n) || n < 1) return fail("--levels needs a positive whole number");
-            o.levels = n;
+            auto v = value();
+            auto n = v ? wholeNumber(*v, kLevels) : std::nullopt;
+            if (!n) return fail(ruleText(kLevels));
+            o.levels = static_cast<int>(*n);
         } else if (a == "--seed") {
-            const char* v = value("N");
-            if (!v || !parseNumber(v, o.seed)) return fail("--seed needs a whole number");
+            auto v = value();
+            auto n = v ? wholeNumber(*v, kSeed) : std::nullopt;
+            if (!n) return fail(ruleText(kSeed));
+            o.seed = *n;
         } else if (a == "--screenshot") {
-            const char* v = value("FILE");
-            if (!v || !*v) return fail("--screenshot needs a file name");
-            o.screenshot = v;
+            auto v = value();
+            if (!v) return fail("--screenshot needs a file name");
+            o.screenshot = std::string(*v);
         } else if (a == "--platform") {
-            const char* v = value("NAME");
-            if (!v || (std::strcmp(v, "desktop") != 0 && std::strcmp(v, "android") != 0))
-                return fail("--platform is desktop or android");
-            o.platform = v;
+            auto v = value();
+            if (!v || (*v != "desktop" && *v != "android")) return fail("--platform is desktop or android");
+            o.platform = std::string(*v);
         } else {
             return fail("unknown argument " + a);
         }
     }
     if (o.frames && o.seconds) return fail("--frames and --seconds cannot be combined");
     if (o.levels && !o.autoplay) return fail("--levels needs --autoplay");
+    if (o.headless && !o.screenshot.empty())
+        return fail("--screenshot needs the window: a headless run draws nothing");
     return o;
 }
 
@@ -106,20 +151,27 @@ int runHeadless(const Options& o) {
     platform::World world;
     platform::Random::InitState(o.seed);
     const float dt = 1.f / 60.f;
-    if (!world.loadSceneNow(0)) return 1;
+    if (!world.loadSceneNow(0)) {
+        stopForContent(world);
+        return 1;
+    }
     std::int64_t limit = o.frames ? *o.frames : (o.seconds ? static_cast<std::int64_t>(*o.seconds * 60.0 + 0.5) : -1);
     if (limit < 0 && !(o.autoplay && o.levels)) {
         platform::log::info("bravada: headless without --frames or --seconds runs 600 frames");
         limit = 600;
     }
     if (!o.autoplay) {
-        for (std::int64_t f = 0; f < limit; ++f) world.frame(dt);
+        for (std::int64_t f = 0; f < limit; ++f) {
+            world.frame(dt);
+            if (stopForContent(world)) return 1;
+        }
         return 0;
     }
     autoplay::Autoplayer player;
     for (std::int64_t f = 0; limit < 0 || f < limit; ++f) {
         player.beforeFrame(dt);
         world.frame(dt);
+        if (stopForContent(world)) return 1;
         if (auto report = player.afterFrame(dt)) {
             std::printf("%s\n", report->line().c_str());
             std::fflush(stdout);
@@ -135,6 +187,13 @@ int runHeadless(const Options& o) {
     return 0;
 }
 
+bool stopForContent(const platform::World& world) {
+    if (world.contentFailure().empty()) return false;
+    std::fprintf(stderr, "bravada: stopping: the game's content could not be loaded (%s)\n",
+                 world.contentFailure().c_str());
+    return true;
+}
+
 int runApp(int argc, char** argv) {
     std::string error;
     auto o = parseOptions(argc, argv, &error);
@@ -142,7 +201,39 @@ int runApp(int argc, char** argv) {
         std::fprintf(stderr, "bravada: %s\n%s", error.c_str(), usage().c_str());
         return 2;
     }
-    if (!o->dataDir.empty()) platform::storage::setPersistentDataPath(o->dataDir);
+    // The folders are checked before anything runs: a game that cannot save, or has nothing to
+    // show, must say so rather than play on.
+    if (!o->contentDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(o->contentDir, ec)) {
+            std::fprintf(stderr, "bravada: --content: %s is not a folder\n%s", o->contentDir.c_str(), usage().c_str());
+            return 2;
+        }
+        platform::resources::setContentRoot(o->contentDir);
+    } else if (std::error_code ec; !std::filesystem::is_directory(platform::resources::contentRoot(), ec)) {
+        const auto lookup = platform::content::findContentRoot();
+        std::string tried;
+        for (const auto& t : lookup.tried) tried += (tried.empty() ? "" : ", ") + t;
+        std::fprintf(stderr, "bravada: no content folder (looked in %s); give --content DIR or set BRAVADA_CONTENT\n",
+                     tried.empty() ? "no place: the executable's folder is unknown" : tried.c_str());
+        return 1;
+    }
+    std::string folderError;
+    if (!o->dataDir.empty()) {
+        if (!platform::storage::prepareFolder(o->dataDir, &folderError)) {
+            std::fprintf(stderr, "bravada: --data-dir: %s\n%s", folderError.c_str(), usage().c_str());
+            return 2;
+        }
+        platform::storage::setPersistentDataPath(o->dataDir);
+    } else if (!platform::storage::prepareFolder(platform::storage::persistentDataPath(), &folderError)) {
+        std::fprintf(stderr, "bravada: the data folder is unusable: %s (choose another with --data-dir)\n",
+                     folderError.c_str());
+        return 1;
+    }
+    if (!o->screenshot.empty() && (o->headless || !g_window)) {
+        std::fprintf(stderr, "bravada: --screenshot needs the window, and this build has none\n%s", usage().c_str());
+        return 2;
+    }
     platform::Input::setDeveloperKeys(o->devKeys);
     platform::Device::setPlatform(o->platform == "android" ? platform::RuntimePlatform::Android
                                                            : platform::RuntimePlatform::Desktop);

@@ -4,10 +4,15 @@
 #include <optional>
 #include <string>
 
+namespace platform {
+class World;
+}
+
 namespace bravada {
 
 struct Options {
     std::string dataDir;
+    std::string contentDir;  // empty: BRAVADA_CONTENT, else next to the executable
     int width = 720, height = 1280;
     bool headless = false;
     std::optional<std::int64_t> frames;
@@ -29,6 +34,10 @@ int runHeadless(const Options& options);
 // Set by the window front end when it is built in.
 using WindowRunner = int (*)(const Options&);
 void setWindowRunner(WindowRunner runner);
+
+// True (with a closing line on stderr) once the game's content failed to load: the run ends with
+// status 1 rather than wait for ever on a screen that cannot come.
+bool stopForContent(const platform::World& world);
 
 int runApp(int argc, char** argv);
 

@@ -23,8 +23,10 @@
 //
 // Fields are what content files set and what Instantiate copies; references that point inside
 // the copied tree are remapped to the copy.
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -109,11 +111,15 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
     static void read(const FieldSource& s, T& v) {
         if (s.kind() != FieldSource::Kind::Number) s.fail("expected a number");
         double d = s.asNumber();
+        // Checked before the conversion: converting a number the type cannot hold is undefined.
         if constexpr (std::is_integral_v<T>) {
-            if (d != static_cast<double>(static_cast<long long>(d))) s.fail("expected a whole number");
-            if (d < static_cast<double>(std::numeric_limits<T>::lowest()) ||
-                d > static_cast<double>(std::numeric_limits<T>::max()))
+            if (d != std::floor(d)) s.fail("expected a whole number");
+            // max() + 1 is a power of two, exact as a double even where max() itself is not.
+            if (!(d >= static_cast<double>(std::numeric_limits<T>::lowest()) &&
+                  d < static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0))
                 s.fail("number out of range");
+        } else {
+            if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max()))) s.fail("number out of range");
         }
         v = static_cast<T>(d);
     }
@@ -135,7 +141,9 @@ inline void readFloats(const FieldSource& s, float* out, std::size_t n, std::siz
     for (std::size_t i = 0; i < s.size(); ++i) {
         auto e = s.at(i);
         if (e->kind() != FieldSource::Kind::Number) e->fail("expected a number");
-        out[i] = static_cast<float>(e->asNumber());
+        const double d = e->asNumber();
+        if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) e->fail("number out of range");
+        out[i] = static_cast<float>(d);
     }
 }
 }  // namespace detail
@@ -504,7 +512,7 @@ const GameObject* Load(std::string_view path, std::string* error);
 template <class T>
 std::shared_ptr<T> LoadAsset(std::string_view path);
 std::shared_ptr<void> loadAssetErased(const std::type_info& type, std::string_view path, std::string* error);
-// The folder content files are read from (default: the built-in content folder).
+// The folder content files are read from (default: $BRAVADA_CONTENT, else beside the executable).
 void setContentRoot(const std::string& dir);
 const std::string& contentRoot();
 }  // namespace resources

@@ -577,6 +577,8 @@ TEST(AnimLoad, GameControllersHaveTheNamesTheScriptsUse) {
         {"Animations/Track/Move", {"Motion"}, {}, {}},
         {"Animations/Track/SpikeTrap", {"Rest", "Spike"}, {}, {}},
         {"Animations/Track/Gift", {"Idle"}, {}, {}},
+        // Scenery: balloons bob in "Bob", restarted part-way by their delayer.
+        {"Animations/Scenery/Bob", {"Bob"}, {}, {}},
     };
     std::size_t files = 0;
     const std::filesystem::path root = std::filesystem::path(BRAVADA_CONTENT_DIR);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/world.h"
+#include "platform/animation.h"
+#include "platform/render.h"
 #include "platform/resources.h"
 #include "test_support.h"
 
@@ -31,6 +33,13 @@ BRAVADA_COMPONENT(Holder, field("number", &Holder::number), field("speed", &Hold
                   field("mood", &Holder::mood), field("records", &Holder::records), field("other", &Holder::other));
 struct Marker : Behaviour {};
 BRAVADA_COMPONENT(Marker);
+// Loads a template a frame after it starts, as a spawner does during play.
+struct LateLoader : Behaviour {
+    std::string path;
+    const GameObject* loaded = nullptr;
+    void Update() override { loaded = resources::Load(path); }
+};
+BRAVADA_COMPONENT(LateLoader);
 }  // namespace
 BRAVADA_ENUM(Mood, "calm", "angry")
 
@@ -258,4 +267,78 @@ TEST(Content, AComponentNamedByComponentMaySetAFieldCalledType) {
     std::string error;
     EXPECT_EQ(resources::Load("Prefabs/U", &error), nullptr);
     EXPECT_NE(error.find("/components/0/component: unknown component type \"Nope\""), std::string::npos) << error;
+}
+
+// A number beyond what its field can hold is a content error like any other, whatever the kind of file.
+TEST(Content, NumbersTooLargeForTheirFieldAreErrorsNamingTheLocation) {
+    testing_support::ScratchContent content;
+    struct Case {
+        const char* path;
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Scenes/Big", R"({"objects": [{"components": [{"type": "Camera", "fieldOfView": 1e400}]}]})",
+         "at /objects/0/components/0/fieldOfView: number out of range (line 1, column"},
+        {"Prefabs/Below", "{\"name\": \"x\",\n \"position\": [0, -1e999, 0]}", "at /position/1: number out of range (line 2"},
+        {"Prefabs/Font", R"({"components": [{"type": "Text", "fontSize": 1e400}]})",
+         "at /components/0/fontSize: number out of range"},
+        {"Prefabs/PastFloat", R"({"components": [{"type": "Holder", "speed": 1e39}]})",
+         "at /components/0/speed: number out of range"},
+        {"Prefabs/PastInt", R"({"components": [{"type": "Holder", "number": 3000000000}]})",
+         "at /components/0/number: number out of range"},
+        {"Prefabs/PastLong", R"({"components": [{"type": "Holder", "number": 1e30}]})",
+         "at /components/0/number: number out of range"},
+        {"Prefabs/Layer", R"({"layer": 4294967297})", "at /layer: expected a layer from 0 to 31"},
+        {"Prefabs/Deep", R"({"children": [{}, {"components": [{"type": "Holder", "records": [{"count": 2e400}]}]}]})",
+         "at /children/1/components/0/records/0/count: number out of range"},
+    };
+    {
+        // Nesting is bounded before anything recurses into it.
+        std::string deep;
+        for (int i = 0; i < 5000; ++i) deep += R"({"children": [)";
+        for (int i = 0; i < 5000; ++i) deep += "]}";
+        content.write("Prefabs/Nested", deep);
+        std::string error;
+        EXPECT_EQ(resources::Load("Prefabs/Nested", &error), nullptr);
+        EXPECT_NE(error.find("Prefabs/Nested.json at /children/0/children/0/"), std::string::npos) << error.substr(0, 200);
+        EXPECT_NE(error.find(": nested more than 128 levels deep"), std::string::npos) << error.substr(0, 200);
+    }
+    for (const auto& c : cases) {
+        content.write(c.path, c.json);
+        std::string error;
+        EXPECT_EQ(resources::Load(c.path, &error), nullptr) << c.json;
+        EXPECT_NE(error.find(std::string(c.path) + ".json " + c.expected), std::string::npos) << error;
+    }
+    // Controllers, materials and meshes come through the same reader.
+    const Case assets[] = {
+        {"Animations/Huge", R"({"layers": [{"states": [{"name": "A", "length": 1e400}]}]})",
+         "at /layers/0/states/0/length: number out of range"},
+        {"Materials/Huge", R"({"shader": "Standard", "color": [1e39, 0, 0]})", "at /color/0: number out of range"},
+    };
+    const std::type_info* kinds[] = {&typeid(AnimatorController), &typeid(Material)};
+    for (std::size_t i = 0; i < std::size(assets); ++i) {
+        content.write(assets[i].path, assets[i].json);
+        std::string error;
+        EXPECT_FALSE(resources::loadAssetErased(*kinds[i], assets[i].path, &error)) << assets[i].json;
+        EXPECT_NE(error.find(std::string(assets[i].path) + ".json " + assets[i].expected), std::string::npos) << error;
+    }
+}
+
+// A template the game cannot load during play stops the game (the front ends exit with 1); one that
+// loads leaves it running.
+TEST(Content, ATemplateThatFailsToLoadDuringPlayStopsTheGame) {
+    testing_support::ScratchContent content;
+    content.write("Prefabs/Good", R"({"name": "Good"})");
+    content.write("Prefabs/Bad", R"({"components": [{"type": "Holder", "speed": 1e400}]})");
+    const std::pair<const char*, bool> cases[] = {{"Prefabs/Good", false}, {"Prefabs/Bad", true}, {"Prefabs/None", true}};
+    for (auto [path, stops] : cases) {
+        World world;
+        auto* loader = CreateGameObject("spawner")->AddComponent<LateLoader>();
+        loader->path = path;
+        world.frame(1.f / 60.f);
+        EXPECT_EQ(loader->loaded == nullptr, stops) << path;
+        EXPECT_EQ(world.contentFailure().find(std::string(path) + ".json") != std::string::npos, stops)
+            << path << ": " << world.contentFailure();
+    }
 }

@@ -289,6 +289,23 @@ TEST_F(ConfigAppSettings, BadFilesWarnWithoutQuotingValues) {
     }
 }
 
+// A damaged file warns with the file and where it is damaged, and the environment alone stands.
+TEST_F(ConfigAppSettings, DamagedFilesWarnWithThePositionAndFallBack) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"fine": "ok", "x": 1e400})", "number out of range at line 1, column 21"},
+        {"{\"fine\": \"ok\",\n \"x\": [-1e999]}", "number out of range at line 2, column 8"},
+        {"{\"fine\": \"ok\",\n\n \"x\" 1}", "malformed at line 3, column 6"},
+    };
+    for (auto [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        writeSettings(text);
+        testing_support::LogCapture log;
+        EXPECT_EQ(platform::AppSettings::get("fine"), "");
+        EXPECT_TRUE(log.contains((content.dir() / "settings.json").string() + " is not valid JSON (" + expected + ")"))
+            << (log.lines.empty() ? "" : log.lines[0].second);
+    }
+}
+
 TEST_F(ConfigAppSettings, MissingFileLeavesTheEnvironment) {
     EnvVar env("BRAVADA_APP_ID", "2000000002");
     platform::AppSettings::reload();

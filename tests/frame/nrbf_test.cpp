@@ -220,6 +220,27 @@ TEST(NrbfDamage, HostileStreamsAreRejectedWithAReason) {
     }
 }
 
+// Names quoted from a damaged file come out as printable text: UTF-8 stays, other bytes are escaped.
+TEST(NrbfDamage, NamesFromTheFileAreQuotedAsPrintableText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Caf\xC3\xA9", "'Caf\xC3\xA9'"},
+        {"X\xFF", "'X\\xFF'"},
+        {"\xC3(", "'\\xC3('"},
+        {"\x1B[31mred", "'\\x1B[31mred'"},
+        {"\xC2\x85", "'\\xC2\\x85'"},              // C1 control
+        {"\xC0\xAF", "'\\xC0\\xAF'"},              // overlong '/'
+        {"\xED\xA0\x80", "'\\xED\\xA0\\x80'"},     // surrogate
+        {"\xF4\x90\x80\x80", "'\\xF4\\x90\\x80\\x80'"},  // past U+10FFFF
+        {"\xE2\x82", "'\\xE2\\x82'"},              // cut short
+        {"\xF0\x9F\x98\x80!", "'\xF0\x9F\x98\x80!'"},
+    };
+    for (const auto& [name, quoted] : cases) {
+        std::string error;
+        EXPECT_FALSE(decode(Bytes{}.header().u8(3).i32(1).str(name).i32(0).i32(7).b, &error));
+        EXPECT_NE(error.find("class " + quoted + " names unknown library 7"), std::string::npos) << error;
+    }
+}
+
 // ---- records written by hand, as another writer might ----------------------------------------------
 
 // One member of a hand-written StandardAssets.Data: its type byte, the extra type information,

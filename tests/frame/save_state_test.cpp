@@ -1,6 +1,7 @@
 // The live state's save and load: first start, a full round trip in a fresh process, damaged files
 // and failed writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ protected:
     }
     void TearDown() override {
         platform::storage::failNextWrites(0);
+        platform::storage::failNextRenames(0);
         platform::storage::setPersistentDataPath(previous_);
         fs::remove_all(dir_);
         resetLiveState();
@@ -206,6 +208,93 @@ TEST_F(SaveState, UnreadableFilesAreKeptAsideAndTheDefaultsStand) {
         EXPECT_EQ(*platform::storage::readFile(path + ".bad"), c.bytes) << c.what;
         EXPECT_TRUE(log.contains("SA: the save file cannot be read")) << c.what;
     }
+}
+
+// A folder, a pipe or a huge file at the save's path is damage like any other: refused without
+// reading (or blocking), kept aside, and the game starts from the defaults and saves again.
+TEST_F(SaveState, WhatIsNotASaveFileAtThePathIsKeptAsideUnread) {
+    const std::string path = (dir_ / "data001.dat").string();
+    const struct {
+        const char* what;
+        void (*make)(const std::string&);
+        bool (*keptAs)(const std::string&);
+        const char* says;
+    } cases[] = {
+        {"a folder", [](const std::string& p) { fs::create_directories(p + "/inside"); },
+         [](const std::string& p) { return fs::is_directory(p + "/inside"); }, " is a folder"},
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         [](const std::string& p) { return fs::is_fifo(p); }, " is a pipe"},
+        {"a 2 GB file", [](const std::string& p) {
+             std::ofstream(p) << "x";
+             fs::resize_file(p, std::uintmax_t{2} << 30);  // sparse: costs no disk
+         },
+         [](const std::string& p) { return fs::file_size(p) == std::uintmax_t{2} << 30; }, " is too large to read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        resetLiveState();
+        c.make(path);
+        testing_support::LogCapture log;
+        SA::Hide::Load();
+        EXPECT_TRUE(Values::firstStart);
+        EXPECT_EQ(Values::currentLevel, 0);
+        EXPECT_TRUE(c.keptAs(path + ".bad"));
+        EXPECT_TRUE(log.contains("SA: the save file cannot be read (" + path + c.says)) << log.lines.size();
+        EXPECT_TRUE(log.contains("kept as " + path + ".bad,"));
+        Values::coins = 7;
+        SA::Hide::Save();
+        resetLiveState();
+        SA::Hide::Load();
+        EXPECT_EQ(Values::coins, 7);
+    }
+}
+
+TEST_F(SaveState, EveryDamagedSaveIsKeptUnderANameOfItsOwnUpToTen) {
+    const std::string path = (dir_ / "data001.dat").string();
+    auto damaged = [](int i) { return "damaged " + std::to_string(i); };
+    auto keptName = [&](int i) { return i == 0 ? path + ".bad" : path + ".bad." + std::to_string(i); };
+    for (int i = 0; i <= 10; ++i) {
+        platform::storage::writeFileAtomic(path, damaged(i));
+        resetLiveState();
+        testing_support::LogCapture log;
+        SA::Hide::Load();
+        EXPECT_TRUE(Values::firstStart) << i;
+        const std::string kept = keptName(i);
+        if (i < 10) {
+            EXPECT_TRUE(log.contains("kept as " + kept + ",")) << i;
+            EXPECT_FALSE(fs::exists(path)) << i;
+        } else {
+            // Ten kept is enough to see what goes wrong; the eleventh stays where it is, and says so.
+            EXPECT_TRUE(log.contains("nor kept aside (10 damaged saves are kept already")) << i;
+            EXPECT_TRUE(log.contains("it stays at " + path)) << i;
+            EXPECT_FALSE(log.contains("kept as /")) << i;
+            const auto left = platform::storage::readFile(path);
+            ASSERT_TRUE(left);
+            EXPECT_EQ(std::string(left->begin(), left->end()), damaged(10));
+        }
+    }
+    for (int i = 0; i < 10; ++i) {
+        const std::string kept = keptName(i);
+        auto bytes = platform::storage::readFile(kept);
+        ASSERT_TRUE(bytes) << kept;
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()), damaged(i));
+    }
+}
+
+// On a read-only folder the damaged file cannot be moved: the log says so rather than "kept".
+TEST_F(SaveState, AKeepAsideThatFailsIsReportedAsItIs) {
+    const std::string path = (dir_ / "data001.dat").string();
+    platform::storage::writeFileAtomic(path, std::string("damaged"));
+    platform::storage::failNextRenames(1);
+    testing_support::LogCapture log;
+    SA::Hide::Load();
+    EXPECT_TRUE(Values::firstStart);
+    EXPECT_FALSE(log.contains("kept as /"));
+    EXPECT_TRUE(log.contains("nor kept aside (cannot rename " + path + " to " + path + ".bad: read-only"));
+    EXPECT_FALSE(fs::exists(path + ".bad"));
+    EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(SaveState, AFailedWriteLeavesTheOldFileWhole) {

@@ -74,11 +74,13 @@ std::string resolveTarget(Transform* root, const AnimationTarget& t, Transform*&
         return "no object \"" + t.path + "\" below the animator's object";
     }
     if (t.property != AnimatedProperty::Float) return {};
-    for (const auto& c : tr->gameObject()->components())
-        if (typeid(*c) == *t.field->type && !c->destroyRequested()) {
+    for (const auto& c : tr->gameObject()->components()) {
+        const Component& candidate = *c;
+        if (typeid(candidate) == *t.field->type && !c->destroyRequested()) {
             comp = c.get();
             return {};
         }
+    }
     *blame = "/property";
     return "\"" + tr->gameObject()->name() + "\" has no component for \"" + t.propertyName + "\"";
 }

@@ -74,7 +74,8 @@ std::shared_ptr<void> loadMaterial(const json& doc, const std::string& file) {
             if (!v.is_boolean()) fail("true or false");
             m->enableInstancing = v.get<bool>();
         } else if (k == "renderQueue") {
-            if (!v.is_number_integer()) fail("a whole number");
+            if (!v.is_number_integer() || v.get<std::int64_t>() < -1 || v.get<std::int64_t>() > 5000)
+                fail("a whole number from -1 (the shader's order) to 5000");
             m->renderQueue = v.get<int>();
         } else {
             throw content::ContentError(content::where(file, "/" + k) + ": unknown material field \"" + k +

@@ -60,8 +60,8 @@ std::shared_ptr<void> loadTexture(const nlohmann::json& doc, const std::string& 
             it.key() != "filterMode" && it.key() != "name")
             fail("/" + it.key(), "unknown texture field \"" + it.key() + "\"");
     auto dim = [&](const char* k) {
-        if (!doc.contains(k) || !doc[k].is_number_integer() || doc[k].get<int>() < 1 ||
-            doc[k].get<int>() > 4096)
+        if (!doc.contains(k) || !doc[k].is_number_integer() || doc[k].get<std::int64_t>() < 1 ||
+            doc[k].get<std::int64_t>() > 4096)
             fail(std::string("/") + k, "expected a whole number from 1 to 4096");
         return doc[k].get<int>();
     };

@@ -34,14 +34,15 @@ std::string ParamText(const ParamValue& v) {
 namespace {
 nlohmann::ordered_json toJson(const ParamMap& params) {
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
-    for (auto& [k, v] : params) {
+    for (auto& entry : params) {
+        const auto& k = entry.first;
         std::visit(
             [&](auto&& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, std::monostate>) o[k] = nullptr;
                 else o[k] = x;
             },
-            v);
+            entry.second);
     }
     return o;
 }
