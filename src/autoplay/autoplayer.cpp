@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/input_feed.h"
 #include "frame/game_script.h"
@@ -419,9 +418,7 @@ void Autoplayer::run(float dt) {
     Outcome go;
     const float lane = chooseLane(go);
     // A moving hazard closes the way: lift the finger and let the crowd stop until it opens.
-    const bool hb = seeing && holdBack(lane, go, dt);
-    if (std::getenv("APTRACE")) std::fprintf(stderr, "TR z=%.2f x=%.2f n=%zu v=%.1f lane=%.2f mv=%.0f st=%.0f wait=%d hb=%d wc=%.2f\n", p->tr->position().z, p->tr->position().x, p->stickmans.size(), p->speedNow, lane, go.moving, go.still, (int)waiting_, (int)hb, waitClock_);
-    if (hb) {
+    if (seeing && holdBack(lane, go, dt)) {
         release();
         return;
     }
