@@ -286,6 +286,9 @@ void Autoplayer::menu(float dt) {
     gathered_ = false;
     waiting_ = false;
     committed_ = 0.f;
+    glance_ = 0;
+    heldBack_ = false;
+    glanceDt_ = 0.f;
     // Held down: the tap that starts the level is the finger that then steers.
     press(p);
     phase_ = Phase::Run;
@@ -414,14 +417,20 @@ void Autoplayer::run(float dt) {
         }
         return;
     }
-    const bool seeing = hazards_.look(*p);
-    Outcome go;
-    const float lane = chooseLane(go);
-    // A moving hazard closes the way: lift the finger and let the crowd stop until it opens.
-    if (seeing && holdBack(lane, go, dt)) {
+    glanceDt_ += dt;
+    if (glance_++ % 2 == 0) {
+        const bool seeing = hazards_.look(*p);
+        Outcome go;
+        lane_ = chooseLane(go);
+        // A moving hazard closes the way: lift the finger and let the crowd stop until it opens.
+        heldBack_ = seeing && holdBack(lane_, go, glanceDt_);
+        glanceDt_ = 0.f;
+    }
+    if (heldBack_) {
         release();
         return;
     }
+    const float lane = lane_;
     const float perPixel = Settings::mul * Settings::sens;
     if (perPixel <= 0.f) return;
     const float w = static_cast<float>(platform::Screen::width());

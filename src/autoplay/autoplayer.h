@@ -86,6 +86,12 @@ private:
     float waitClock_ = 0.f;
     float leastSeen_ = 0.f;
     float committed_ = 0.f;  // seconds left of a start that does not stop again
+    // The lane is weighed every other frame, as a person glances ahead; between glances the finger
+    // keeps to the last decision. It halves the player's share of a headless frame.
+    int glance_ = 0;
+    float lane_ = 0.f;
+    bool heldBack_ = false;
+    float glanceDt_ = 0.f;
 
     LevelReport report_;
     int finished_ = 0;
