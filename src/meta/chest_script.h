@@ -122,7 +122,7 @@ public:
 class ChestDoor : public platform::Behaviour {
 public:
     platform::Ref<ChestScript> chest;
-    int every = 3;  // the room opens after every `every`-th won level
+    int every = 4;  // the room opens after every `every`-th won level
 
     void Continue(float t);
     bool Due() const;
