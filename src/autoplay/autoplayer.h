@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/track_hazards.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 #include "platform/scene_graph.h"
@@ -51,7 +52,7 @@ public:
 private:
     enum class Phase { Menu, Run, Fight, Panel };
     void menu(float dt);
-    void run();
+    void run(float dt);
     void fight();
     void panel(float dt);
     void gather();
@@ -62,7 +63,10 @@ private:
     bool offer();            // on the menu: now and then take a rewarded offer
     double draw();           // [0, 1) from the seed
     bool tapButton(platform::GameObject* button);
-    float chooseLane() const;
+    // The lane to steer to, and what going there with the finger down would cost in members.
+    float chooseLane(Outcome& hits) const;
+    // Whether the finger should be up now, to wait for a moving hazard to open the way.
+    bool holdBack(float lane, const Outcome& go, float dt);
     void press(platform::Vector2 p);
     void release();
 
@@ -76,8 +80,20 @@ private:
 
     // Cached per level: what the track holds.
     std::vector<platform::Ref<MultiScript>> gates_;
-    std::vector<platform::Ref<platform::Collider>> obstacles_;
     std::vector<platform::Ref<StickmanScript>> recruits_;
+    TrackHazards hazards_;
+    bool gathered_ = false;
+    // Holding back in front of a moving hazard: for how long, and the least a start would have cost.
+    bool waiting_ = false;
+    float waitClock_ = 0.f;
+    float leastSeen_ = 0.f;
+    float committed_ = 0.f;  // seconds left of a start that does not stop again
+    // The lane is weighed every other frame, as a person glances ahead; between glances the finger
+    // keeps to the last decision. It halves the player's share of a headless frame.
+    int glance_ = 0;
+    float lane_ = 0.f;
+    bool heldBack_ = false;
+    float glanceDt_ = 0.f;
 
     LevelReport report_;
     int finished_ = 0;
