@@ -24,6 +24,7 @@
 #include "level_end/end_coins.h"
 #include "level_end/end_script.h"
 #include "level_end/meter_script.h"
+#include "meta/chest_script.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -243,7 +244,7 @@ void Autoplayer::beforeFrame(float dt) {
         tapping_ = false;
         return;
     }
-    if (consent(dt) || rateUs(dt)) return;
+    if (consent(dt) || rateUs(dt) || chestRoom(dt)) return;
     switch (phase_) {
         case Phase::Menu: menu(dt); break;
         case Phase::Run: run(dt); break;
@@ -456,6 +457,34 @@ void Autoplayer::fight() {
     const float w = static_cast<float>(platform::Screen::width()), h = static_cast<float>(platform::Screen::height());
     press(Vector2(w * 0.5f, h * 0.45f));
     tapping_ = true;
+}
+
+bool Autoplayer::chestRoom(float dt) {
+    ChestScript* room = ChestScript::scr.get();
+    StandardAssets::CanvasChecker* screens = StandardAssets::CanvasChecker::scr.get();
+    if (!room || !screens || !shown(screens->gift)) return false;
+    uiWait_ += dt;
+    if (uiWait_ < kPanelPause) return true;
+    uiWait_ = 0.f;
+    if (shown(room->objUnlockSkin)) {
+        auto* close = room->objUnlockSkin->GetComponentInChildren<StandardAssets::ButtonClick>();
+        if (close) tapButton(close->gameObject());
+        return true;
+    }
+    // A key in hand opens the first closed chest, as a thumb would, through the room's camera.
+    platform::Camera* cam = room->cam.get();
+    if (Values::key > 0 && cam && room->room) {
+        for (platform::Transform* t : room->room->transform()->children()) {
+            const ChestObject* chest = t->gameObject()->GetComponent<ChestObject>();
+            if (!chest || chest->opened()) continue;
+            const Vector3 p = cam->WorldToScreenPoint(t->position() + Vector3(0.f, 0.55f, 0.f));
+            press(Vector2(p.x, p.y));
+            tapping_ = true;
+            return true;
+        }
+    }
+    if (shown(room->objButtonExit)) tapButton(room->objButtonExit.get());
+    return true;
 }
 
 void Autoplayer::panel(float dt) {

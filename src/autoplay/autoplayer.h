@@ -4,7 +4,8 @@
 // crowd it has, around obstacles, into recruit groups), taps through the fight, and a press of
 // whatever panel button waits, after a short pause. It accepts the consent panel, rates the game
 // when asked (stars drawn from its seed, then confirm or close), sits through adverts (now and then
-// clicking one or closing a rewarded one early) and now and then takes a rewarded offer on the menu.
+// clicking one or closing a rewarded one early), now and then takes a rewarded offer on the menu, and
+// in the chest room opens the chests its keys allow and leaves.
 // It reads the scene to decide and never writes it; every choice comes from its seed.
 #include <cstdint>
 #include <optional>
@@ -58,6 +59,7 @@ private:
     bool advert(float dt);   // an advert is on screen: watch it; true while one is
     bool consent(float dt);  // the consent panel holds the loader: accept it
     bool rateUs(float dt);   // the rate-us prompt is up: rate or close
+    bool chestRoom(float dt);  // the chest room is open: open the chests the keys allow, then leave
     bool offer();            // on the menu: now and then take a rewarded offer
     double draw();           // [0, 1) from the seed
     bool tapButton(platform::GameObject* button);

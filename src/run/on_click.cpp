@@ -1,6 +1,7 @@
 #include "run/on_click.h"
 
 #include "frame/sa.h"
+#include "frame/values.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/resources.h"
@@ -15,8 +16,9 @@ bool OnClick::IsPointerOverUIElement() {
 }
 
 void OnClick::Update() {
-    // One run per scene visit: a tap on the track after the level has ended starts nothing.
-    if (SA::Hide::isGame || started_ || !platform::Input::GetMouseButtonDown(0) || IsPointerOverUIElement()) return;
+    // One run per scene visit: a tap on the track after the level has ended (in the chest room, say)
+    // starts nothing.
+    if (SA::Hide::isGame || started_ || Values::levelCompleted.has_value() || !platform::Input::GetMouseButtonDown(0) || IsPointerOverUIElement()) return;
     started_ = true;
     SA::StartGame();
     CameraScript::SetCamera(CameraScript::CameraType::Follow);
