@@ -27,6 +27,7 @@
 #include "level_end/end_coins.h"
 #include "level_end/end_script.h"
 #include "level_end/meter_script.h"
+#include "meta/chest_script.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -55,7 +56,13 @@ constexpr float kMenuPause = 0.5f;   // seconds on the menu before the tap that 
 constexpr float kPanelPause = 0.8f;  // seconds an end panel shows before its button is pressed
 constexpr float kFingerSpeed = 45.f;  // pixels per frame the steering finger moves at most
 constexpr float kGateLook = 30.f;     // units ahead that gates are weighed
-constexpr float kObstacleLook = 9.f;  // units ahead that obstacles are avoided
+constexpr float kLaneStep = 0.5f;     // lanes weighed across the track
+constexpr float kMemberCost = 1000.f; // per member a hazard would meet, against gates and recruits
+// A person who has waited out a hazard's whole cycle without a clean way through goes at the best
+// moment seen, and does not stop again for a while.
+constexpr float kCycleWait = 3.5f;
+constexpr float kCommit = 2.f;
+constexpr float kStopLater = 0.2f;  // seconds the finger may stay down and still stop in time
 constexpr float kRecruitLook = 22.f;  // units ahead that recruits are sought
 
 struct Span {
@@ -324,10 +331,10 @@ void Autoplayer::beforeFrame(float dt) {
         tapping_ = false;
         return;
     }
-    if (consent(dt) || rateUs(dt)) return;
+    if (consent(dt) || rateUs(dt) || chestRoom(dt)) return;
     switch (phase_) {
         case Phase::Menu: menu(dt); break;
-        case Phase::Run: run(); break;
+        case Phase::Run: run(dt); break;
         case Phase::Fight: fight(); break;
         case Phase::Panel: panel(dt); break;
         case Phase::Shop: shop(dt); break;
@@ -363,22 +370,28 @@ void Autoplayer::menu(float dt) {
     sawEnd_ = false;
     pressedPanel_ = false;
     gates_.clear();
-    obstacles_.clear();
     recruits_.clear();
+    hazards_.clear();
+    gathered_ = false;
+    waiting_ = false;
+    committed_ = 0.f;
+    glance_ = 0;
+    heldBack_ = false;
+    glanceDt_ = 0.f;
     // Held down: the tap that starts the level is the finger that then steers.
     press(p);
     phase_ = Phase::Run;
 }
 
 void Autoplayer::gather() {
+    gathered_ = true;
     for (MultiScript* g : platform::FindObjectsOfType<MultiScript>()) gates_.push_back(g);
-    for (platform::Collider* c : platform::FindObjectsOfType<platform::Collider>())
-        if (c->CompareTag("Obstacle")) obstacles_.push_back(c);
+    hazards_.gather();
     for (StickmanScript* s : platform::FindObjectsOfType<StickmanScript>())
         if (!s->player) recruits_.push_back(s);
 }
 
-float Autoplayer::chooseLane() const {
+float Autoplayer::chooseLane(Outcome& hits) const {
     const PlayerScript* p = PlayerScript::scr.get();
     const float R = GroundScript::rand;
     const float rootX = p->tr->position().x;
@@ -418,18 +431,14 @@ float Autoplayer::chooseLane() const {
     }
 
     float bestLane = rootX, bestScore = -1e18f;
-    for (float lane = -R - left; lane <= R - right + 1e-3f; lane += 0.25f) {
+    hits = Outcome{};
+    for (float lane = -R - left; lane <= R - right + 1e-3f; lane += kLaneStep) {
         const float x0 = lane + left - 0.3f, x1 = lane + right + 0.3f;
         float score = -0.5f * std::fabs(lane - rootX);
         if (best) score -= 8.f * std::fabs(lane + (left + right) * 0.5f - (bestSpan.xMin + bestSpan.xMax) * 0.5f);
         if (haveWorst) score -= 400.f * overlap(x0, x1, worstSpan.xMin, worstSpan.xMax);
-        for (const auto& ref : obstacles_) {
-            const platform::Collider* c = ref.get();
-            if (!c || !c->enabled() || !c->gameObject()->activeInHierarchy()) continue;
-            Span s;
-            if (!spanOf(c, s) || s.zMax < back - 0.5f || s.zMin > front + kObstacleLook) continue;
-            score -= 1000.f * overlap(x0 - 0.3f, x1 + 0.3f, s.xMin, s.xMax);
-        }
+        const Outcome o = hazards_.simulate(Plan{lane});
+        score -= kMemberCost * o.total();
         for (const auto& ref : recruits_) {
             const StickmanScript* r = ref.get();
             if (!r || r->player || !r->alive || !r->gameObject()->activeInHierarchy()) continue;
@@ -440,15 +449,49 @@ float Autoplayer::chooseLane() const {
         if (score > bestScore) {
             bestScore = score;
             bestLane = lane;
+            hits = o;
         }
     }
     return bestLane;
 }
 
-void Autoplayer::run() {
+bool Autoplayer::holdBack(float lane, const Outcome& go, float dt) {
+    committed_ = std::max(0.f, committed_ - dt);
+    if (go.moving <= 0.f || committed_ > 0.f) {
+        waiting_ = false;
+        return false;
+    }
+    const Outcome stop = hazards_.simulate(Plan{lane, 0.f});
+    if (waiting_) {
+        waitClock_ += dt;
+        // A whole cycle seen without a clean start: go at the best moment it offered.
+        if ((waitClock_ >= kCycleWait && go.moving <= leastSeen_) || waitClock_ >= 2.f * kCycleWait) {
+            waiting_ = false;
+            committed_ = kCommit;
+            return false;
+        }
+        leastSeen_ = std::min(leastSeen_, go.moving);
+        // Where it stands is no shelter either: going costs no more.
+        if (stop.moving > 0.f && go.moving <= stop.moving) {
+            waiting_ = false;
+            return false;
+        }
+        return true;
+    }
+    // The finger can stay down a little longer and still stop in time.
+    if (hazards_.simulate(Plan{lane, kStopLater}).moving <= 0.f) return false;
+    // Too late to stop cleanly: through at the best lane.
+    if (stop.moving >= go.moving) return false;
+    waiting_ = true;
+    waitClock_ = 0.f;
+    leastSeen_ = 1e9f;
+    return true;
+}
+
+void Autoplayer::run(float dt) {
     PlayerScript* p = PlayerScript::scr.get();
     if (!p) return;
-    if (SA::Hide::isGame && gates_.empty() && obstacles_.empty() && recruits_.empty()) gather();
+    if (SA::Hide::isGame && !gathered_) gather();
     if (p->fight) {
         report_.crowd = static_cast<int>(p->stickmans.size());
         release();
@@ -463,7 +506,20 @@ void Autoplayer::run() {
         }
         return;
     }
-    const float lane = chooseLane();
+    glanceDt_ += dt;
+    if (glance_++ % 2 == 0) {
+        const bool seeing = hazards_.look(*p);
+        Outcome go;
+        lane_ = chooseLane(go);
+        // A moving hazard closes the way: lift the finger and let the crowd stop until it opens.
+        heldBack_ = seeing && holdBack(lane_, go, glanceDt_);
+        glanceDt_ = 0.f;
+    }
+    if (heldBack_) {
+        release();
+        return;
+    }
+    const float lane = lane_;
     const float perPixel = Settings::mul * Settings::sens;
     if (perPixel <= 0.f) return;
     const float w = static_cast<float>(platform::Screen::width());
@@ -489,6 +545,34 @@ void Autoplayer::fight() {
     const float w = static_cast<float>(platform::Screen::width()), h = static_cast<float>(platform::Screen::height());
     press(Vector2(w * 0.5f, h * 0.45f));
     tapping_ = true;
+}
+
+bool Autoplayer::chestRoom(float dt) {
+    ChestScript* room = ChestScript::scr.get();
+    StandardAssets::CanvasChecker* screens = StandardAssets::CanvasChecker::scr.get();
+    if (!room || !screens || !shown(screens->gift)) return false;
+    uiWait_ += dt;
+    if (uiWait_ < kPanelPause) return true;
+    uiWait_ = 0.f;
+    if (shown(room->objUnlockSkin)) {
+        auto* close = room->objUnlockSkin->GetComponentInChildren<StandardAssets::ButtonClick>();
+        if (close) tapButton(close->gameObject());
+        return true;
+    }
+    // A key in hand opens the first closed chest, as a thumb would, through the room's camera.
+    platform::Camera* cam = room->cam.get();
+    if (Values::key > 0 && cam && room->room) {
+        for (platform::Transform* t : room->room->transform()->children()) {
+            const ChestObject* chest = t->gameObject()->GetComponent<ChestObject>();
+            if (!chest || chest->opened()) continue;
+            const Vector3 p = cam->WorldToScreenPoint(t->position() + Vector3(0.f, 0.55f, 0.f));
+            press(Vector2(p.x, p.y));
+            tapping_ = true;
+            return true;
+        }
+    }
+    if (shown(room->objButtonExit)) tapButton(room->objButtonExit.get());
+    return true;
 }
 
 void Autoplayer::panel(float dt) {

@@ -5,14 +5,16 @@
 // whatever panel button waits, after a short pause. It accepts the consent panel, rates the game
 // when asked (stars drawn from its seed, then confirm or close), sits through adverts (now and then
 // clicking one or closing a rewarded one early), now and then takes a rewarded offer on the menu,
-// visits the shop (buys a skin for coins, a random skin or 300 coins or an advert skin's advert) and
-// takes the triple-coins claim or the level skin for an advert at the end of a level.
+// visits the shop (buys a skin for coins, a random skin or 300 coins or an advert skin's advert),
+// takes the triple-coins claim or the level skin for an advert at the end of a level, and in the
+// chest room opens the chests its keys allow and leaves.
 // It reads the scene to decide and never writes it; every choice comes from its seed.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "autoplay/track_hazards.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 #include "platform/scene_graph.h"
@@ -53,7 +55,7 @@ private:
     enum class Phase { Menu, Run, Fight, Panel, Shop };
     enum class Offer { None, Money, Claim };
     void menu(float dt);
-    void run();
+    void run(float dt);
     void fight();
     void panel(float dt);
     void shop(float dt);
@@ -63,10 +65,14 @@ private:
     bool advert(float dt);   // an advert is on screen: watch it; true while one is
     bool consent(float dt);  // the consent panel holds the loader: accept it
     bool rateUs(float dt);   // the rate-us prompt is up: rate or close
+    bool chestRoom(float dt);  // the chest room is open: open the chests the keys allow, then leave
     bool offer();            // on the menu: now and then take a rewarded offer
     double draw();           // [0, 1) from the seed
     bool tapButton(platform::GameObject* button);
-    float chooseLane() const;
+    // The lane to steer to, and what going there with the finger down would cost in members.
+    float chooseLane(Outcome& hits) const;
+    // Whether the finger should be up now, to wait for a moving hazard to open the way.
+    bool holdBack(float lane, const Outcome& go, float dt);
     void press(platform::Vector2 p);
     void release();
 
@@ -80,8 +86,20 @@ private:
 
     // Cached per level: what the track holds.
     std::vector<platform::Ref<MultiScript>> gates_;
-    std::vector<platform::Ref<platform::Collider>> obstacles_;
     std::vector<platform::Ref<StickmanScript>> recruits_;
+    TrackHazards hazards_;
+    bool gathered_ = false;
+    // Holding back in front of a moving hazard: for how long, and the least a start would have cost.
+    bool waiting_ = false;
+    float waitClock_ = 0.f;
+    float leastSeen_ = 0.f;
+    float committed_ = 0.f;  // seconds left of a start that does not stop again
+    // The lane is weighed every other frame, as a person glances ahead; between glances the finger
+    // keeps to the last decision. It halves the player's share of a headless frame.
+    int glance_ = 0;
+    float lane_ = 0.f;
+    bool heldBack_ = false;
+    float glanceDt_ = 0.f;
 
     LevelReport report_;
     int finished_ = 0;

@@ -91,6 +91,17 @@ void GameScript::OpenSkinOrWin() {
     }
     show(currentVersion.winPanel, true);
     showCoinsScreen(true);
+    // A won island: its skin is the prize, shown on the skin panel and unlocked a moment later.
+    if (MapScript::levelActiv && Values::levelCompleted.value_or(false) && !onceSkin) {
+        show(currentVersion.winPanel, false);
+        if (ShopData* d = ShopData::scr.get()) {
+            d->SpecificUnlock("specific_map", 0.5f);
+            show(d->buttonGetIt, false);
+            show(d->buttonLoseIt, false);
+        }
+        show(currentVersion.skinPanel, true);
+        onceSkin = true;
+    }
 }
 
 void GameScript::SkinClose() {

@@ -3,6 +3,7 @@
 #include "frame/config.h"
 #include "frame/load_script.h"
 #include "frame/sa.h"
+#include "frame/settings.h"
 #include "frame/values.h"
 #include "platform/attribution.h"
 #include "platform/device.h"
@@ -46,6 +47,7 @@ void Initialize::ResetForTests() {
 
 void Initialize::ExecuteOnlyOnce() {
     LoadScript::maxOperation += 1;
+    Settings::ReadDeployment();
     SA::Hide::Load();
     LoadSDKs();
     if (platform::Device::platform() == platform::RuntimePlatform::Android) {

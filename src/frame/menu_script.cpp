@@ -14,7 +14,6 @@ namespace StandardAssets {
 BRAVADA_COMPONENT_NAMED(MenuScript, "MenuScript", field("menu", &MenuScript::menu));
 BRAVADA_COMPONENT_NAMED(StartCondition, "StartCondition", field("text", &StartCondition::text),
                         field("image", &StartCondition::image));
-BRAVADA_COMPONENT_NAMED(ClickAction, "ClickAction", field("onClick", &ClickAction::onClick));
 BRAVADA_COMPONENT_NAMED(SettingsObject, "Settings");
 
 void MenuScript::OnEnable() {
@@ -28,12 +27,6 @@ void StartCondition::Start() {
     gameObject()->SetActive(true);
     if (platform::Image* i = image.get()) i->setEnabled(true);
     if (t) t->setEnabled(true);
-}
-
-void ClickAction::OnPointerClick(platform::PointerEventData&) {
-    onClick.Invoke();
-    // After the calls: a press that turns sound on is heard, one that turns it off is not.
-    SA::PlaySound(SA::Sounds::button);
 }
 
 void SettingsObject::Awake() { Settings(Values::currentLevel, platform::Screen::width()); }

@@ -18,14 +18,6 @@ public:
     void Start() override;
 };
 
-// Runs its calls when its element is clicked; the scene binds the end panels' buttons with it
-// (e.g. GameScript "Option" with 0).
-class ClickAction : public platform::Behaviour, public platform::IPointerClickHandler {
-public:
-    platform::PersistentCalls onClick;
-    void OnPointerClick(platform::PointerEventData& e) override;
-};
-
 // The scene object whose creation fits the run's tuning to the level and the screen.
 class SettingsObject : public platform::Behaviour {
 public:

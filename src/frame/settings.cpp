@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/app_settings.h"
 #include "platform/log.h"
 
 Settings::Settings(std::int32_t currentLevel, int screenWidthPixels) {
@@ -20,4 +21,16 @@ Settings::Settings(std::int32_t currentLevel, int screenWidthPixels) {
     }
     sens = sens / 40.f;
     once = true;
+}
+
+void Settings::ReadDeployment() {
+    if (!platform::AppSettings::has("adventure")) return;
+    const std::string v = platform::AppSettings::get("adventure");
+    if (v == "on" || v == "true" || v == "1")
+        adventure = true;
+    else if (v == "off" || v == "false" || v == "0")
+        adventure = false;
+    else
+        platform::log::warning("Settings: the setting \"adventure\" is neither on nor off; the map stays " +
+                               std::string(adventure ? "on" : "off"));
 }

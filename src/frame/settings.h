@@ -43,4 +43,9 @@ public:
     // `screenWidthPixels` wide. A width of 0 or less (no screen known) leaves the touch scale at
     // the reference (mul = 1) with a warning, instead of an infinite scale.
     Settings(std::int32_t currentLevel, int screenWidthPixels);
+
+    // A build may switch the adventure map on or off with the deployment setting "adventure"
+    // ("on"/"off", also "true"/"false", "1"/"0"); without one, or with anything else, the table
+    // default stays. Once per process, at start-up.
+    static void ReadDeployment();
 };

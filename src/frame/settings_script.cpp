@@ -19,14 +19,11 @@ BRAVADA_COMPONENT_NAMED(VersionsText, "VersionsText");
 BRAVADA_COMPONENT_NAMED(DeveloperOnly, "DeveloperOnly", platform::operation("CheckUI", &DeveloperOnly::CheckUI));
 
 namespace {
-// The palette's green and red faces.
-constexpr platform::Color kOnColor{0.3f, 0.8f, 0.35f, 1.f};
-constexpr platform::Color kOffColor{0.95f, 0.35f, 0.3f, 1.f};
-
-void drawToggle(GameObject* button, bool on) {
-    if (!button) return;
-    if (auto* face = button->GetComponent<platform::Image>()) face->color = on ? kOnColor : kOffColor;
-    if (auto* caption = button->GetComponentInChildren<platform::Text>(true)) caption->text = on ? "ON" : "OFF";
+void drawToggle(ButtonScript* toggle, bool on) {
+    if (!toggle) return;
+    toggle->button.uiColor = on ? UIColors::green : UIColors::red;
+    toggle->button.text = on ? "ON" : "OFF";
+    toggle->Init();
 }
 }  // namespace
 

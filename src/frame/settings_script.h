@@ -4,6 +4,7 @@
 
 #include "platform/resources.h"
 #include "platform/scene_graph.h"
+#include "ui_kit/button.h"
 
 namespace StandardAssets {
 
@@ -11,11 +12,12 @@ class SettingsScript : public platform::Behaviour {
 public:
     enum class Option { Sound = 0, Haptic = 1, PrivacyPolicy = 2 };
 
-    // The screen of one design variant: its root and the two toggles (a button face whose text
-    // below it is the caption).
+    // The screen of one design variant: its root and the two toggles (styled buttons whose colour
+    // and caption show the option).
     class Version {
     public:
-        platform::Ref<platform::GameObject> settings, soundButton, hapticButton;
+        platform::Ref<platform::GameObject> settings;
+        platform::Ref<ButtonScript> soundButton, hapticButton;
         static std::vector<platform::FieldInfo<Version>> bravadaFields() {
             return {platform::field("settings", &Version::settings),
                     platform::field("soundButton", &Version::soundButton),

@@ -6,6 +6,8 @@
 #include "frame/sa.h"
 #include "frame/values.h"
 #include "meta/coin_text.h"
+#include "platform/log.h"
+#include "ui_kit/button.h"
 #include "services/ads_script.h"
 
 using platform::field;
@@ -38,6 +40,9 @@ void show(const platform::Ref<platform::GameObject>& g, bool on) {
 void UpgradeScript::Start() {
     upgrades.push_back(this);
     Refresh(type);
+    // The widget is pressed like every button; the press buys. Both live on this object and die together.
+    if (auto* click = GetComponent<StandardAssets::ButtonClick>()) click->onClick.AddListener([this] { Buy(type); });
+    else platform::log::error("SA: the upgrade widget " + gameObject()->name() + " has no ButtonClick");
     // No upgrades before the first level is won.
     if (Values::currentLevel == 0) gameObject()->SetActive(false);
 }
@@ -46,8 +51,6 @@ void UpgradeScript::OnDestroy() {
     // The widgets of one scene die together.
     upgrades.clear();
 }
-
-void UpgradeScript::OnPointerClick(platform::PointerEventData&) { Buy(type); }
 
 void UpgradeScript::Update() { CheckRewardReady(); }
 

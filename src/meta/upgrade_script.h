@@ -6,7 +6,7 @@
 #include "platform/scene_graph.h"
 #include "ui_kit/popups.h"
 
-class UpgradeScript : public platform::Behaviour, public platform::IPointerClickHandler {
+class UpgradeScript : public platform::Behaviour {
 public:
     enum class UpgradeType { Money = 0, Kick = 1 };
 
@@ -34,7 +34,6 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
-    void OnPointerClick(platform::PointerEventData& e) override;
 
     void Refresh(UpgradeType t);
     void CheckCosts();

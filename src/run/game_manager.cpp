@@ -152,6 +152,14 @@ std::string GameManager::LevelPath() const {
 }
 
 void GameManager::SpawnLevel() {
+    // An island's level replaces the numbered one, whole.
+    if (const MapScript::Map* island = MapScript::ActiveIsland()) {
+        if (GameObject* tpl = island->objLevel.get()) {
+            platform::Instantiate(tpl);
+            return;
+        }
+        platform::log::error("GameManager: the island \"" + island->skinName + "\" has no level template");
+    }
     if (!lvls.empty()) {
         const int i = wrap(StandardAssets::Values::currentLevel, static_cast<int>(lvls.size()));
         if (GameObject* tpl = lvls[static_cast<std::size_t>(i)].get()) platform::Instantiate(tpl);

@@ -2,6 +2,7 @@
 
 #include "frame/sa.h"
 #include "frame/static_objects.h"
+#include "frame/values.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/resources.h"
@@ -16,13 +17,13 @@ bool OnClick::IsPointerOverUIElement() {
 }
 
 void OnClick::Update() {
-    // One run per scene visit: a tap on the track after the level has ended starts nothing. Only
-    // from the menu: a screen over it (the shop, whose taps pass through while its roulette turns)
-    // is the interface, whatever it lets through.
+    // One run per scene visit: a tap on the track after the level has ended (in the chest room, say)
+    // starts nothing. Only from the menu: a screen over it (the shop, whose taps pass through while
+    // its roulette turns) is the interface, whatever it lets through.
     const CanvasChecker* screens = CanvasChecker::scr.get();
     const bool onMenu = !screens || !screens->menu || screens->menu->activeInHierarchy();
-    if (SA::Hide::isGame || started_ || !onMenu || !platform::Input::GetMouseButtonDown(0) ||
-        IsPointerOverUIElement())
+    if (SA::Hide::isGame || started_ || Values::levelCompleted.has_value() || !onMenu ||
+        !platform::Input::GetMouseButtonDown(0) || IsPointerOverUIElement())
         return;
     started_ = true;
     SA::StartGame();

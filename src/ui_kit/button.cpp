@@ -275,6 +275,8 @@ void ButtonClick::OnPointerClick(platform::PointerEventData&) { CallFunction(); 
 void ButtonClick::CallFunction() {
     if (oneTime && once) return;
     onClick.Invoke();
+    // After the calls: a press that turns sound on is heard, one that turns it off is not.
+    SA::PlaySound(SA::Sounds::button);
     Invoke(&ButtonClick::Delay, vibSpacing);
     if (vib) SA::PlayHaptic(platform::HapticTypes::MediumImpact);
     once = true;

@@ -6,6 +6,7 @@
 #include "frame/sa.h"
 #include "frame/values.h"
 #include "platform/resources.h"
+#include "ui_kit/effects.h"
 
 using platform::field;
 using platform::GameObject;
@@ -57,6 +58,14 @@ void LevelBarDesign::Init() {
     }
     for (auto& t : endBarText)
         if (platform::Text* e = t.get()) e->text = caption;
+    // The painted parts take the outcome's palette, and take it now: a bar that kept the colour it
+    // was created with would show a lost level in the winner's purple.
+    std::vector<SetColor*> painted;
+    gameObject()->GetComponentsInChildren<SetColor>(painted, false);
+    for (SetColor* c : painted) {
+        c->color = outcomeColor_;
+        c->SetColors();
+    }
 }
 
 void LevelBarScript::Init() {

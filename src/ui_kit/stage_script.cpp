@@ -4,6 +4,7 @@
 #include "platform/canvas.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "ui_kit/popups.h"
 
 using platform::field;
 using platform::GameObject;
@@ -58,7 +59,12 @@ void StageScript::Initialize(int stages) {
         platform::log::error("SA: the stage row has no stage point template");
         return;
     }
+    // One beat of the row's pop-in list per point; the beats hold no object, so the list reveals
+    // nothing and the points show as they are lit.
+    AnimationPopupList* list = GetComponent<AnimationPopupList>();
+    if (list) list->parentList.childList.clear();
     for (int i = 0; i < stages; ++i) {
+        if (list) list->parentList.childList.emplace_back();
         GameObject* point = platform::Instantiate(tmpl, parent.get());
         StagePointScript* s = nullptr;
         if (point && point->transform()->childCount() > 0) {
@@ -74,6 +80,7 @@ void StageScript::Initialize(int stages) {
         stagePointScripts.push_back(s);
     }
     LayOut();
+    if (list) list->Init();
 }
 
 void StageScript::LayOut() {

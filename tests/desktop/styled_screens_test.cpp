@@ -1,4 +1,4 @@
-// The game scene's menu and win panel in a real window: the styled widgets are drawn where their
+// The game scene's menu, settings screen and win panel in a real window: the styled widgets are drawn where their
 // layout puts them, in their design colours (sampled well inside each shape, effects switched off).
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -50,7 +50,7 @@ void stillEffects() {
 }
 }  // namespace
 
-TEST(StyledScreens, TheMenuAndTheWinPanelDrawTheirWidgetsWhereTheLayoutPutsThem) {
+TEST(StyledScreens, TheMenuSettingsAndWinPanelDrawTheirWidgetsWhereTheLayoutPutsThem) {
     BRAVADA_NEED_WINDOW(w);
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bravada-styled-" + std::to_string(::getpid()));
@@ -73,6 +73,53 @@ TEST(StyledScreens, TheMenuAndTheWinPanelDrawTheirWidgetsWhereTheLayoutPutsThem)
             auto* plate = u->transform()->Find("Back")->gameObject();
             w->run(1);
             EXPECT_TRUE(drawnAs(*w, inside(plate, 0.07f, 0.3f), rgb(plate->GetComponent<platform::Image>()->color), name));
+        }
+
+        // The menu's round settings button: its face around the icon plate, the plate behind the icon.
+        stillEffects();
+        w->run(2);
+        {
+            platform::GameObject* front = find("MenuScreen", "MenuRoot/Menu/SettingsButton/Scale/Front");
+            platform::GameObject* plate = find("MenuScreen", "MenuRoot/Menu/SettingsButton/Scale/Icon");
+            ASSERT_NE(front, nullptr);
+            ASSERT_TRUE(front->activeInHierarchy());
+            ASSERT_TRUE(plate->activeInHierarchy());
+            const auto& blue = Resources::GetColors(UIColors::blue);
+            // The face is a ring a few pixels wide around the plate.
+            EXPECT_TRUE(drawnAs(*w, inside(front, 0.06f, 0.5f), rgb(blue[2]), "settings button face, left"));
+            EXPECT_TRUE(drawnAs(*w, inside(front, 0.94f, 0.5f), rgb(blue[2]), "settings button face, right"));
+            EXPECT_TRUE(drawnAs(*w, inside(plate, 0.5f, 0.1f), rgb(blue[3]), "settings icon plate"));
+        }
+
+        // The settings screen: the toggles in green "ON", turned red by a press; privacy and back in theirs.
+        StaticObjects::scr->OpenSettings();
+        w->run(30);
+        stillEffects();
+        w->run(2);
+        {
+            struct Face {
+                const char* path;
+                UIColors color;
+            };
+            for (const Face& f : {Face{"Panel/Sound/Toggle", UIColors::green}, Face{"Panel/Haptic/Toggle", UIColors::green},
+                                  Face{"Panel/Privacy", UIColors::blue}, Face{"Panel/Back", UIColors::green}}) {
+                platform::GameObject* front = find("SettingsScreen", (std::string(f.path) + "/Scale/Front").c_str());
+                ASSERT_NE(front, nullptr) << f.path;
+                ASSERT_TRUE(front->activeInHierarchy()) << f.path;
+                const auto& p = Resources::GetColors(f.color);
+                // Below the caption and right of it (a best-fit caption fills nearly the whole face).
+                EXPECT_TRUE(drawnAs(*w, inside(front, 0.5f, 0.1f), rgb(p[2]), f.path));
+                EXPECT_TRUE(drawnAs(*w, inside(front, 0.97f, 0.5f), rgb(p[2]), f.path));
+            }
+            platform::GameObject* toggle = find("SettingsScreen", "Panel/Sound/Toggle");
+            toggle->GetComponent<ButtonClick>()->CallFunction();
+            stillEffects();
+            w->run(2);
+            EXPECT_TRUE(drawnAs(*w, inside(toggle->transform()->Find("Scale/Front")->gameObject(), 0.5f, 0.1f),
+                                rgb(Resources::GetColors(UIColors::red)[2]), "sound toggle, off"));
+            toggle->GetComponent<ButtonClick>()->CallFunction();
+            StaticObjects::scr->OpenMenu();
+            w->run(10);
         }
 
         // The win panel, revealed group by group. After a level that awards no skin it offers the

@@ -6,7 +6,7 @@
 #include "engine/content.h"
 #include "engine/input_feed.h"
 #include "engine/world.h"
-#include "frame/menu_script.h"
+#include "ui_kit/button.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/resources.h"
@@ -35,7 +35,7 @@ std::string button(const char* name, int x, const std::string& calls) {
     return R"({"name": ")" + std::string(name) + R"(", "components": [
         {"type": "RectTransform", "sizeDelta": [100, 100], "anchoredPosition": [)" +
            std::to_string(x) + R"(, 0]},
-        {"type": "Image"}, {"type": "ClickAction", "onClick": )" + calls + "}]}";
+        {"type": "Image"}, {"type": "ButtonClick", "onClick": )" + calls + "}]}";
 }
 
 // A panel template with a probe at its root and one button whose calls are given.
@@ -85,7 +85,7 @@ TEST_F(Calls, ButtonsPassTheirArgumentsToTheirOwnCopysTargets) {
     EXPECT_TRUE(panel->GetComponent<CallProbe>()->heard.empty()) << "the copy's calls target the copy";
 
     // Code listeners run after the content calls; a target destroyed since is skipped with an error.
-    auto* click = copy->transform()->Find("Int")->gameObject()->GetComponent<StandardAssets::ClickAction>();
+    auto* click = copy->transform()->Find("Int")->gameObject()->GetComponent<StandardAssets::ButtonClick>();
     click->onClick.AddListener([copy] { copy->GetComponent<CallProbe>()->heard.push_back("listener"); });
     copy->GetComponent<CallProbe>()->heard.clear();
     tap({160, 640});

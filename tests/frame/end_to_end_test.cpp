@@ -17,6 +17,7 @@
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "ui_kit/level_bar.h"
+#include "ui_kit/resources.h"
 #include "ui_kit/stage_script.h"
 
 using namespace StandardAssets;
@@ -154,10 +155,12 @@ platform::GameObject* child(platform::GameObject* root, const char* path) {
 std::string caption(platform::GameObject* button) {
     return button->GetComponentInChildren<platform::Text>(true)->text;
 }
-// Green for on, red for off.
-bool looksOn(platform::GameObject* button) {
-    const platform::Color c = button->GetComponent<platform::Image>()->color;
-    return c.g > c.r;
+// The face in the palette's green for on, red for off.
+::testing::AssertionResult looksOn(platform::GameObject* button, bool on) {
+    const platform::Color face = button->transform()->Find("Scale/Front")->gameObject()->GetComponent<platform::Image>()->color;
+    const platform::Color want = Resources::GetColors(on ? UIColors::green : UIColors::red)[2];
+    if (face == want) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the face is " << face.r << " " << face.g << " " << face.b;
 }
 Data saved() { return *nrbf::DecodeData(*platform::storage::readFile(SA::Hide::SavePath())); }
 
@@ -189,7 +192,7 @@ TEST(EndToEnd, SettingsScreenTogglesSaveRedrawAndMuteAtOnce) {
     platform::GameObject* haptic = child(panel, "Haptic/Toggle");
     ASSERT_TRUE(sound && haptic);
     EXPECT_EQ(caption(sound), "ON");
-    EXPECT_TRUE(looksOn(sound));
+    EXPECT_TRUE(looksOn(sound, true));
     EXPECT_EQ(audio.rec.sounds, std::vector<std::string>{"button"});  // the settings button's press
 
     // Sound off: saved, drawn red "OFF", muted at once, and the press itself is not heard.
@@ -197,7 +200,7 @@ TEST(EndToEnd, SettingsScreenTogglesSaveRedrawAndMuteAtOnce) {
     EXPECT_FALSE(Values::soundOn);
     EXPECT_FALSE(saved().soundOn);
     EXPECT_EQ(caption(sound), "OFF");
-    EXPECT_FALSE(looksOn(sound));
+    EXPECT_TRUE(looksOn(sound, false));
     EXPECT_TRUE(platform::audio::muted());
     EXPECT_EQ(audio.rec.sounds.size(), 1u);
 
@@ -205,11 +208,12 @@ TEST(EndToEnd, SettingsScreenTogglesSaveRedrawAndMuteAtOnce) {
     g.click(haptic);
     EXPECT_FALSE(saved().hapticOn);
     EXPECT_EQ(caption(haptic), "OFF");
+    EXPECT_TRUE(looksOn(haptic, false));
     g.click(haptic);
     EXPECT_TRUE(Values::hapticOn);
     EXPECT_TRUE(saved().hapticOn);
     EXPECT_EQ(caption(haptic), "ON");
-    EXPECT_TRUE(looksOn(haptic));
+    EXPECT_TRUE(looksOn(haptic, true));
 
     // The privacy policy opens its address and saves too, changing no option.
     std::filesystem::remove(SA::Hide::SavePath());

@@ -120,10 +120,10 @@ TEST(SkyboxScript, AnIslandsLevelGetsItsSkyAndFogNormalLevelsKeepTheirOwn) {
         GameObject* mapObject = CreateGameObject("Map");
         auto* map = mapObject->AddComponent<MapScript>();
         MapScript::scr = map;
-        map->map.push_back({"Ninja", 0, material("Other"), false, Color::black()});
-        map->map.push_back({"Pirate", 0, sky, true, Color(1.f, 0.5f, 0.f)});
+        map->map.push_back({"Ninja", 0, material("Other"), false, Color::black(), {}, {}});
+        map->map.push_back({"Pirate", 0, sky, true, Color(1.f, 0.5f, 0.f), {}, {}});
         MapScript::levelActiv = c.levelActiv;
-        MapScript::currentMap = MapScript::Map{c.current, 0, sky, true, Color(1.f, 0.5f, 0.f)};
+        MapScript::currentMap = MapScript::Map{c.current, 0, sky, true, Color(1.f, 0.5f, 0.f), {}, {}};
         CreateGameObject("Sky")->AddComponent<SkyboxScript>();
         world.frame(kFrame);
         EXPECT_EQ(RenderSettings::skybox, c.changed ? sky : own) << c.current;

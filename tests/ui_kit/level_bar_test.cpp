@@ -11,7 +11,10 @@
 #include "frame/values.h"
 #include "platform/canvas.h"
 #include "test_support.h"
+#include "ui_kit/effects.h"
 #include "ui_kit/level_bar.h"
+#include "ui_kit/popups.h"
+#include "ui_kit/resources.h"
 #include "ui_kit/stage_script.h"
 
 using namespace StandardAssets;
@@ -101,6 +104,11 @@ TEST(LevelBar, EndBarShowsTheDesignsLookAndTheOutcome) {
             EXPECT_EQ(s.find((std::string(look) + "/Text").c_str())->GetComponent<platform::Text>()->text, c.text);
         }
         EXPECT_EQ(s.find("EndBar")->GetComponent<LevelBarDesign>()->outcomeColor(), c.color);
+        // The bar's painted faces take the outcome's palette at once, whichever look is shown.
+        EXPECT_EQ(s.find("EndBar")->GetComponent<SetColor>()->color, c.color);
+        const platform::Color front = Resources::GetColors(c.color)[2];
+        for (const char* face : {"EndBar/Round", "EndBar/Bar"})
+            EXPECT_EQ(s.find(face)->GetComponent<platform::Image>()->color, front) << c.outcome << " " << face;
     }
 }
 
@@ -170,10 +178,18 @@ TEST(StageRow, EachInitializeAddsPointsAndTheRowStaysCentred) {
     BarScene s;
     ASSERT_TRUE(s.loaded);
     StageScript* row = StageScript::scr.get();
+    auto* beats = row->GetComponent<AnimationPopupList>();
+    ASSERT_NE(beats, nullptr);
     SA::Stages(3);
+    EXPECT_EQ(beats->parentList.childList.size(), 3u);
     SA::ActivateNextStage();
     SA::Stages(2);
     ASSERT_EQ(row->stagePointScripts.size(), 5u);
+    // The pop-in list holds one empty beat per point of the latest call only.
+    EXPECT_EQ(beats->parentList.childList.size(), 2u);
+    for (const auto& beat : beats->parentList.childList) EXPECT_TRUE(beat.childElement.empty());
+    s.frames(60);
+    EXPECT_FALSE(row->stagePointScripts[1]->gameObject()->activeSelf()) << "the beats reveal no point";
     EXPECT_EQ(row->currentStage, 1);  // earlier points stay as they were
     EXPECT_TRUE(row->stagePointScripts[0]->stageON->activeSelf());
     for (int i = 0; i < 5; ++i) {
