@@ -114,10 +114,17 @@ public:
         SA::StartGame();
         frames(10);
         SA::End(true, 0.f);
-        GameObject* cont = GameScript::scr->currentVersion.winPanel->transform()->Find("Continue")->gameObject();
-        ASSERT_TRUE(runUntil([cont] { return cont->activeInHierarchy(); }, 400));
+        // The panel continues through its button, or through the triple claim's refusal when the
+        // level awards no skin.
+        platform::Transform* panel = GameScript::scr->currentVersion.winPanel->transform();
+        GameObject* cont = panel->Find("Buttons/Continue")->gameObject();
+        GameObject* refuse = panel->Find("Buttons/Claim/NoThanks")->gameObject();
+        GameObject* buttons = panel->Find("Buttons")->gameObject();
+        ASSERT_TRUE(runUntil([buttons] { return buttons->activeInHierarchy(); }, 400));
+        frames(2);  // the offer for this level is chosen as it starts
+        ASSERT_TRUE(runUntil([cont, refuse] { return cont->activeInHierarchy() || refuse->activeInHierarchy(); }, 400));
         frames(40);  // its pop-in settles
-        click(cont);
+        click(cont->activeInHierarchy() ? cont : refuse);
     }
     ChestScript& room() { return *ChestScript::scr.get(); }
     ChestObject* chest(int i) {
