@@ -245,7 +245,7 @@ constexpr Named kShapes[] = {
     {"back", back},   {"restart", restart}, {"retry", restart}, {"alert", alert},   {"x", cross},
     {"close", cross}, {"timer", timer},     {"clock", timer},   {"play", play},     {"check", check},
     {"plus", plus},   {"heart", heart},     {"info", info},     {"home", home},     {"gift", gift},
-    {"chest", chest}, {"map", map},         {"hand", hand},     {"finger", hand},   {"arrow", arrowUp},
+    {"chest", chest}, {"map", map},         {"hand", hand},     {"finger", hand},   {"arrow", arrowUp}, {"arrow_up", arrowUp},
     {"crown", crown}, {"skin", figure},     {"figure", figure},
 };
 

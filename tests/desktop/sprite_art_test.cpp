@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
 using bravada::desktop::SpriteArt;
 
 namespace {
@@ -59,4 +66,20 @@ TEST(SpriteArt, UnknownNamesAreNotDrawn) {
     EXPECT_FALSE(SpriteArt::render("icon/does-not-exist", 64, px));
     EXPECT_TRUE(px.empty());
     EXPECT_FALSE(SpriteArt::known(""));
+}
+
+TEST(SpriteArt, EverySpriteTheShippedContentNamesIsDrawn) {
+    // A name the art does not know is drawn as a plain white square, which a player sees at once.
+    const std::regex sprite("\"sprite\"\\s*:\\s*\"([^\"]+)\"");
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(BRAVADA_CONTENT_DIR)) {
+        if (!e.is_regular_file() || e.path().extension() != ".json") continue;
+        std::ifstream in(e.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        for (std::sregex_iterator m(s.begin(), s.end(), sprite), end; m != end; ++m) names.insert((*m)[1].str());
+    }
+    ASSERT_FALSE(names.empty());
+    for (const std::string& n : names) EXPECT_TRUE(SpriteArt::known(n)) << n;
 }
