@@ -211,8 +211,11 @@ TEST_F(MonoInterop, AShopSaveFromBinaryFormatterShowsItsSkinsInTheGame) {
             SkinButton* b = k->button.get();
             ASSERT_NE(b, nullptr);
             const platform::Color out = b->imgOut->color;
-            if (c.selected) EXPECT_EQ(out, b->colOutSelected);
-            else if (c.owned) EXPECT_EQ(out, b->colOutUnlockedSelectable);
+            if (c.selected) {
+                EXPECT_EQ(out, b->colOutSelected);
+            } else if (c.owned) {
+                EXPECT_EQ(out, b->colOutUnlockedSelectable);
+            }
             // Only an ad skin still short of its adverts wears the advert badge.
             EXPECT_EQ(b->objWatch->activeSelf(), !c.owned && k->watch > 0);
             EXPECT_EQ(b->txtWatch->text, c.watched);
