@@ -76,8 +76,9 @@ void BM_MenuCanvasLayout(benchmark::State& state) {
     for (const platform::Canvas* c : canvas->rootCanvases()) objects += activeObjects(c->transform());
     for (auto _ : state) canvas->layout();
     state.counters["objects"] = objects;
-    state.counters["ns_per_object"] = benchmark::Counter(
-        static_cast<double>(objects), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] =
+        benchmark::Counter(static_cast<double>(objects),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MenuCanvasLayout)->Unit(benchmark::kMicrosecond);
 }  // namespace

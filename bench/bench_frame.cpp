@@ -19,8 +19,8 @@ void BM_FrameWith10000Behaviours(benchmark::State& state) {
     for (int i = 0; i < n; ++i) platform::CreateGameObject("s")->AddComponent<Spinner>();
     world.frame(1.f / 60.f);  // Start everything
     for (auto _ : state) world.frame(1.f / 60.f);
-    state.counters["ns_per_behaviour"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_behaviour"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameWith10000Behaviours)->Unit(benchmark::kMicrosecond);
 }  // namespace

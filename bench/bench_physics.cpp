@@ -126,12 +126,16 @@ void runCrowd(benchmark::State& state, bool membersAreTriggers) {
         static_cast<double>(PhysicsSystem::bulletAllocations() - allocationsBefore) / n;
 }
 
-void BM_PhysicsStep160KinematicCapsules300Triggers(benchmark::State& state) { runCrowd(state, false); }
+void BM_PhysicsStep160KinematicCapsules300Triggers(benchmark::State& state) {
+    runCrowd(state, false);
+}
 BENCHMARK(BM_PhysicsStep160KinematicCapsules300Triggers)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The same crowd with the members' capsules as trigger volumes themselves: every pair of
 // neighbouring members is a trigger pair too.
-void BM_PhysicsStep160TriggerCapsules300Triggers(benchmark::State& state) { runCrowd(state, true); }
+void BM_PhysicsStep160TriggerCapsules300Triggers(benchmark::State& state) {
+    runCrowd(state, true);
+}
 BENCHMARK(BM_PhysicsStep160TriggerCapsules300Triggers)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,19 +11,22 @@ namespace {
 std::string hazards() {
     std::vector<std::string> pieces{run_test::ground(30000.f, 60.f)};
     std::vector<std::pair<float, float>> grid;
-    for (int i = 0; i < 59; ++i) grid.push_back({static_cast<float>(i % 8) * 0.6f - 2.1f, static_cast<float>(i / 8) * 0.6f});
+    for (int i = 0; i < 59; ++i)
+        grid.push_back({static_cast<float>(i % 8) * 0.6f - 2.1f, static_cast<float>(i / 8) * 0.6f});
     pieces.push_back(run_test::group(0.f, 10.5f, grid));
     for (int i = 0; i < 40; ++i) {
         const std::string z = std::to_string(30.f + static_cast<float>(i) * 25.f);
         const std::string side = i % 2 ? "-22" : "22";
         pieces.push_back(R"({"name": "Bar", "tag": "Obstacle", "position": [)" + side + ", 0.5, " + z +
                          R"(], "components": [{"type": "BoxCollider", "size": [3, 1, 1]}]})");
-        pieces.push_back(R"({"name": "Trap", "position": [)" + side + ", 0, " + z +
-                         R"(], "components": [{"type": "Animator", "controller": "Animations/Spike"}, {"type": "SpikeScript"}]})");
+        pieces.push_back(
+            R"({"name": "Trap", "position": [)" + side + ", 0, " + z +
+            R"(], "components": [{"type": "Animator", "controller": "Animations/Spike"}, {"type": "SpikeScript"}]})");
         pieces.push_back(R"({"name": "Coin", "position": [-25, 0.6, )" + z + R"(], "components": [
             {"type": "CoinScript", "col": "Coin", "mr": "Coin"}, {"type": "BoxCollider", "isTrigger": true},
             {"type": "MeshRenderer", "primitive": "Cylinder"}]})");
-        pieces.push_back(R"({"name": "Enemy", "position": [28, 0, )" + z + R"(], "components": [{"type": "EnemyScript"}]})");
+        pieces.push_back(R"({"name": "Enemy", "position": [28, 0, )" + z +
+                         R"(], "components": [{"type": "EnemyScript"}]})");
         pieces.push_back(R"({"name": "Gate", "position": [25, 1, )" + z + R"(], "components": [
             {"component": "MultiScript", "type": "Add", "value": 5}, {"type": "BoxCollider", "isTrigger": true, "size": [4, 2, 0.3]}]})");
     }

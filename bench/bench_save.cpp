@@ -14,7 +14,9 @@
 namespace {
 
 // The late-game record the save tests use too.
-StandardAssets::Data lateGameSave() { return save_samples::Big(); }
+StandardAssets::Data lateGameSave() {
+    return save_samples::Big();
+}
 
 // A scratch data folder for the run, removed afterwards.
 struct SaveFolder {

@@ -12,7 +12,7 @@ namespace testing_support {
 
 // Points the content loader at a fresh temporary folder for the lifetime of the object.
 class ScratchContent {
-public:
+  public:
     ScratchContent() {
         static int n = 0;
         dir_ = std::filesystem::temp_directory_path() /
@@ -33,14 +33,14 @@ public:
     }
     const std::filesystem::path& dir() const { return dir_; }
 
-private:
+  private:
     std::filesystem::path dir_;
     std::string previous_;
 };
 
 // Collects every log line written while it lives.
 class LogCapture {
-public:
+  public:
     LogCapture() {
         id_ = platform::log::addObserver([this](platform::LogLevel l, std::string_view s) {
             lines.push_back({l, std::string(s)});
@@ -54,7 +54,7 @@ public:
     }
     std::vector<std::pair<platform::LogLevel, std::string>> lines;
 
-private:
+  private:
     int id_;
 };
 

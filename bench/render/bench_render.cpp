@@ -413,7 +413,11 @@ void BM_DecoratedLevel(benchmark::State& state) {
     }
     RenderSettings::reset();
 }
-BENCHMARK(BM_DecoratedLevel)->ArgNames({"combined", "horizon"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecoratedLevel)
+    ->ArgNames({"combined", "horizon"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

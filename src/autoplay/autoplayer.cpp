@@ -1,20 +1,11 @@
 #include "autoplay/autoplayer.h"
 
-#include "engine/sdk/outside_services.h"
-#include "meta/gdpr_script.h"
-#include "meta/rate_us_script.h"
-#include "meta/shop_data.h"
-#include "meta/shop_script.h"
-#include "meta/skin_button.h"
-#include "meta/star_script.h"
-#include "meta/upgrade_script.h"
-#include "services/ads_script.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/input_feed.h"
+#include "engine/sdk/outside_services.h"
 #include "frame/game_script.h"
 #include "frame/load_script.h"
 #include "frame/menu_script.h"
@@ -28,6 +19,13 @@
 #include "level_end/end_script.h"
 #include "level_end/meter_script.h"
 #include "meta/chest_script.h"
+#include "meta/gdpr_script.h"
+#include "meta/rate_us_script.h"
+#include "meta/shop_data.h"
+#include "meta/shop_script.h"
+#include "meta/skin_button.h"
+#include "meta/star_script.h"
+#include "meta/upgrade_script.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -37,6 +35,7 @@
 #include "run/player_script.h"
 #include "run/stickman_script.h"
 #include "scenery/ground_script.h"
+#include "services/ads_script.h"
 #include "services/analytics_script.h"
 #include "ui_kit/button.h"
 
@@ -52,17 +51,17 @@ namespace math = platform::math;
 
 namespace {
 // A person's pauses and reach.
-constexpr float kMenuPause = 0.5f;   // seconds on the menu before the tap that starts
-constexpr float kPanelPause = 0.8f;  // seconds an end panel shows before its button is pressed
-constexpr float kFingerSpeed = 45.f;  // pixels per frame the steering finger moves at most
-constexpr float kGateLook = 30.f;     // units ahead that gates are weighed
-constexpr float kLaneStep = 0.5f;     // lanes weighed across the track
-constexpr float kMemberCost = 1000.f; // per member a hazard would meet, against gates and recruits
+constexpr float kMenuPause = 0.5f;     // seconds on the menu before the tap that starts
+constexpr float kPanelPause = 0.8f;    // seconds an end panel shows before its button is pressed
+constexpr float kFingerSpeed = 45.f;   // pixels per frame the steering finger moves at most
+constexpr float kGateLook = 30.f;      // units ahead that gates are weighed
+constexpr float kLaneStep = 0.5f;      // lanes weighed across the track
+constexpr float kMemberCost = 1000.f;  // per member a hazard would meet, against gates and recruits
 // A person who has waited out a hazard's whole cycle without a clean way through goes at the best
 // moment seen, and does not stop again for a while.
 constexpr float kCycleWait = 3.5f;
 constexpr float kCommit = 2.f;
-constexpr float kStopLater = 0.2f;  // seconds the finger may stay down and still stop in time
+constexpr float kStopLater = 0.2f;    // seconds the finger may stay down and still stop in time
 constexpr float kRecruitLook = 22.f;  // units ahead that recruits are sought
 
 struct Span {
@@ -73,15 +72,19 @@ struct Span {
 bool spanOf(const platform::Collider* c, Span& out) {
     const platform::Transform* t = c->transform();
     Vector3 half(0.5f), centre = c->center();
-    if (const auto* b = dynamic_cast<const platform::BoxCollider*>(c)) half = b->size() * 0.5f;
-    else if (const auto* s = dynamic_cast<const platform::SphereCollider*>(c)) half = Vector3(s->radius());
-    else if (const auto* k = dynamic_cast<const platform::CapsuleCollider*>(c)) half = Vector3(k->height() * 0.5f);
-    else return false;
+    if (const auto* b = dynamic_cast<const platform::BoxCollider*>(c))
+        half = b->size() * 0.5f;
+    else if (const auto* s = dynamic_cast<const platform::SphereCollider*>(c))
+        half = Vector3(s->radius());
+    else if (const auto* k = dynamic_cast<const platform::CapsuleCollider*>(c))
+        half = Vector3(k->height() * 0.5f);
+    else
+        return false;
     const platform::Matrix4x4 m = t->localToWorldMatrix();
     out = {1e9f, -1e9f, 1e9f, -1e9f};
     for (int i = 0; i < 8; ++i) {
-        const Vector3 corner = centre + Vector3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y,
-                                                i & 4 ? half.z : -half.z);
+        const Vector3 corner =
+            centre + Vector3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
         const Vector3 w = Vector3(m * platform::Vector4(corner, 1.f));
         out.xMin = std::min(out.xMin, w.x);
         out.xMax = std::max(out.xMax, w.x);
@@ -91,19 +94,27 @@ bool spanOf(const platform::Collider* c, Span& out) {
     return true;
 }
 
-float overlap(float a0, float a1, float b0, float b1) { return std::max(0.f, std::min(a1, b1) - std::max(a0, b0)); }
+float overlap(float a0, float a1, float b0, float b1) {
+    return std::max(0.f, std::min(a1, b1) - std::max(a0, b0));
+}
 
 int gateResult(const MultiScript& g, int n) {
     switch (g.type) {
-        case MultiScript::Type::Add: return n + g.value;
-        case MultiScript::Type::Sub: return n - g.value;
-        case MultiScript::Type::Mul: return n * g.value;
-        case MultiScript::Type::Div: return g.value != 0 ? n / g.value : n;
+        case MultiScript::Type::Add:
+            return n + g.value;
+        case MultiScript::Type::Sub:
+            return n - g.value;
+        case MultiScript::Type::Mul:
+            return n * g.value;
+        case MultiScript::Type::Div:
+            return g.value != 0 ? n / g.value : n;
     }
     return n;
 }
 
-bool shown(const platform::Ref<platform::GameObject>& g) { return g && g->activeInHierarchy(); }
+bool shown(const platform::Ref<platform::GameObject>& g) {
+    return g && g->activeInHierarchy();
+}
 
 // The first live button below a shown panel.
 platform::GameObject* buttonOf(platform::GameObject* panel) {
@@ -116,14 +127,17 @@ platform::GameObject* buttonOf(platform::GameObject* panel) {
 std::string LevelReport::line() const {
     char buf[160];
     std::snprintf(buf, sizeof buf, "level %d %s crowd=%d coins=%d multi=%s reward=%d seconds=%d", number,
-                  won ? "win" : "lose", crowd, coins, StandardAssets::NumberText::F1(multi).c_str(), reward, seconds);
+                  won ? "win" : "lose", crowd, coins, StandardAssets::NumberText::F1(multi).c_str(), reward,
+                  seconds);
     return buf;
 }
 
 void Autoplayer::press(Vector2 p) {
     finger_ = p;
-    if (down_) input_feed::pointerMove(p);
-    else input_feed::pointerDown(p);
+    if (down_)
+        input_feed::pointerMove(p);
+    else
+        input_feed::pointerDown(p);
     down_ = true;
 }
 
@@ -237,8 +251,10 @@ bool Autoplayer::offer() {
         if (!u || !u->gameObject()->activeInHierarchy() || !u->maxMoney) continue;
         if ((u->m && forCoins) || (!u->m && u->r && forAdvert)) {
             // Said on the log, so a check of the banked coins can take the spent ones off.
-            if (u->m) platform::log::info("autoplay: buys an upgrade for " + std::to_string(u->costs) + " coins");
-            else platform::log::info("autoplay: takes an upgrade for an advert");
+            if (u->m)
+                platform::log::info("autoplay: buys an upgrade for " + std::to_string(u->costs) + " coins");
+            else
+                platform::log::info("autoplay: takes an upgrade for an advert");
             return tapButton(u->gameObject());
         }
     }
@@ -288,7 +304,8 @@ bool Autoplayer::shopAction() {
     }
     // An advert skin of the page: preview it, then its advert.
     for (ShopScript::Skin& k : page->skins) {
-        if (k.watch <= 0 || ShopScript::HaveSkin(k.skinName) || !ShopScript::CheckSkinLevel(k) || !k.button) continue;
+        if (k.watch <= 0 || ShopScript::HaveSkin(k.skinName) || !ShopScript::CheckSkinLevel(k) || !k.button)
+            continue;
         const StandardAssets::NullableString sel = ShopScript::ShopValues::select.get(ShopScript::kSkin);
         if (sel && *sel == k.skinName) {
             platform::GameObject* mid = shop->unlockMid.get();
@@ -333,18 +350,29 @@ void Autoplayer::beforeFrame(float dt) {
     }
     if (consent(dt) || rateUs(dt) || chestRoom(dt)) return;
     switch (phase_) {
-        case Phase::Menu: menu(dt); break;
-        case Phase::Run: run(dt); break;
-        case Phase::Fight: fight(); break;
-        case Phase::Panel: panel(dt); break;
-        case Phase::Shop: shop(dt); break;
+        case Phase::Menu:
+            menu(dt);
+            break;
+        case Phase::Run:
+            run(dt);
+            break;
+        case Phase::Fight:
+            fight();
+            break;
+        case Phase::Panel:
+            panel(dt);
+            break;
+        case Phase::Shop:
+            shop(dt);
+            break;
     }
 }
 
 void Autoplayer::menu(float dt) {
     StandardAssets::CanvasChecker* screens = StandardAssets::CanvasChecker::scr.get();
     const bool ready = GameScript::scr && screens && shown(screens->menu) &&
-                       !(StandardAssets::Fade::scr && StandardAssets::Fade::scr->animate) && PlayerScript::scr;
+                       !(StandardAssets::Fade::scr && StandardAssets::Fade::scr->animate) &&
+                       PlayerScript::scr;
     if (!ready) {
         wait_ = 0.f;
         return;
@@ -356,7 +384,8 @@ void Autoplayer::menu(float dt) {
         return;
     }
     // Somewhere on the open track, below the title and clear of the menu's buttons.
-    const float w = static_cast<float>(platform::Screen::width()), h = static_cast<float>(platform::Screen::height());
+    const float w = static_cast<float>(platform::Screen::width()),
+                h = static_cast<float>(platform::Screen::height());
     Vector2 p(w * 0.5f, h * 0.5f);
     for (float y : {0.5f, 0.6f, 0.4f, 0.7f})
         if (!platform::EventSystem::RaycastTop(Vector2(w * 0.5f, h * y))) {
@@ -411,7 +440,8 @@ float Autoplayer::chooseLane(Outcome& hits) const {
         if (!g || !g->activ || !g->gameObject()->activeInHierarchy()) continue;
         const auto* col = g->GetComponent<platform::Collider>();
         Span s;
-        if (!col || !spanOf(col, s) || s.zMax < back || s.zMin > front + kGateLook || s.zMin >= nearest) continue;
+        if (!col || !spanOf(col, s) || s.zMax < back || s.zMin > front + kGateLook || s.zMin >= nearest)
+            continue;
         nearest = s.zMin;
         const MultiScript* o = g->other.get();
         const bool otherOpen = o && o->activ && o->gameObject()->activeInHierarchy();
@@ -435,7 +465,8 @@ float Autoplayer::chooseLane(Outcome& hits) const {
     for (float lane = -R - left; lane <= R - right + 1e-3f; lane += kLaneStep) {
         const float x0 = lane + left - 0.3f, x1 = lane + right + 0.3f;
         float score = -0.5f * std::fabs(lane - rootX);
-        if (best) score -= 8.f * std::fabs(lane + (left + right) * 0.5f - (bestSpan.xMin + bestSpan.xMax) * 0.5f);
+        if (best)
+            score -= 8.f * std::fabs(lane + (left + right) * 0.5f - (bestSpan.xMin + bestSpan.xMax) * 0.5f);
         if (haveWorst) score -= 400.f * overlap(x0, x1, worstSpan.xMin, worstSpan.xMax);
         const Outcome o = hazards_.simulate(Plan{lane});
         score -= kMemberCost * o.total();
@@ -542,7 +573,8 @@ void Autoplayer::fight() {
     EndScript* e = EndScript::scr.get();
     PlayerScript* p = PlayerScript::scr.get();
     if (!e || !p || p->fusion || e->mergeCount <= 0 || e->isPunching || e->boy.health <= 0.f) return;
-    const float w = static_cast<float>(platform::Screen::width()), h = static_cast<float>(platform::Screen::height());
+    const float w = static_cast<float>(platform::Screen::width()),
+                h = static_cast<float>(platform::Screen::height());
     press(Vector2(w * 0.5f, h * 0.45f));
     tapping_ = true;
 }
@@ -580,7 +612,8 @@ void Autoplayer::panel(float dt) {
     GameScript* g = GameScript::scr.get();
     if (!g) return;
     platform::GameObject* open = nullptr;
-    for (auto* slot : {&g->currentVersion.skinPanel, &g->currentVersion.winPanel, &g->currentVersion.losePanel})
+    for (auto* slot :
+         {&g->currentVersion.skinPanel, &g->currentVersion.winPanel, &g->currentVersion.losePanel})
         if (shown(*slot)) {
             open = slot->get();
             break;
@@ -638,7 +671,8 @@ std::optional<LevelReport> Autoplayer::afterFrame(float dt) {
     levelClock_ += dt;
     // The level timer resets when the level's finish is reported; its last count is the level's time.
     const float t = AnalyticsScript::t;
-    if (analyticsT_ > 0.f && t == 0.f && phase_ != Phase::Menu) report_.seconds = static_cast<int>(analyticsT_ + dt);
+    if (analyticsT_ > 0.f && t == 0.f && phase_ != Phase::Menu)
+        report_.seconds = static_cast<int>(analyticsT_ + dt);
     analyticsT_ = t;
     if (!sawEnd_ && phase_ != Phase::Menu && Values::levelCompleted.has_value()) {
         sawEnd_ = true;

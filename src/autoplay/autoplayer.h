@@ -31,16 +31,16 @@ namespace bravada::autoplay {
 struct LevelReport {
     int number = 0;  // levels played, from 1
     bool won = false;
-    int crowd = 0;   // members at the end trigger; 0 for a level lost on the track
-    int coins = 0;   // picked up
+    int crowd = 0;  // members at the end trigger; 0 for a level lost on the track
+    int coins = 0;  // picked up
     float multi = 0.f;
-    int reward = 0;  // 0 for a lost level
+    int reward = 0;   // 0 for a lost level
     int seconds = 0;  // play time as the analytics level timer counts it
     std::string line() const;
 };
 
 class Autoplayer {
-public:
+  public:
     explicit Autoplayer(std::uint64_t seed = 1) : rng_(seed) {}
     // Feeds this frame's input; call before each frame.
     void beforeFrame(float unscaledDt);
@@ -51,7 +51,7 @@ public:
     // Seconds of play in the level under way (for a runaway guard).
     float levelSeconds() const { return levelClock_; }
 
-private:
+  private:
     enum class Phase { Menu, Run, Fight, Panel, Shop };
     enum class Offer { None, Money, Claim };
     void menu(float dt);
@@ -62,12 +62,12 @@ private:
     bool shopAction();  // one of the shop's offers; false when the drawn one is not on offer
     platform::GameObject* panelButton(platform::GameObject* open);
     void gather();
-    bool advert(float dt);   // an advert is on screen: watch it; true while one is
-    bool consent(float dt);  // the consent panel holds the loader: accept it
-    bool rateUs(float dt);   // the rate-us prompt is up: rate or close
+    bool advert(float dt);     // an advert is on screen: watch it; true while one is
+    bool consent(float dt);    // the consent panel holds the loader: accept it
+    bool rateUs(float dt);     // the rate-us prompt is up: rate or close
     bool chestRoom(float dt);  // the chest room is open: open the chests the keys allow, then leave
-    bool offer();            // on the menu: now and then take a rewarded offer
-    double draw();           // [0, 1) from the seed
+    bool offer();              // on the menu: now and then take a rewarded offer
+    double draw();             // [0, 1) from the seed
     bool tapButton(platform::GameObject* button);
     // The lane to steer to, and what going there with the finger down would cost in members.
     float chooseLane(Outcome& hits) const;
@@ -110,12 +110,12 @@ private:
     std::uint64_t rng_;
     // The advert on screen: what the player decided when it came up.
     bool inAdvert_ = false;
-    float advertClose_ = -1.f;  // close a rewarded advert this many seconds in (early, no reward)
-    float advertClick_ = -1.f;  // click its body this many seconds in
-    float uiWait_ = 0.f;        // pause on the consent and rate-us panels
-    int stars_ = 0;             // the rating chosen for the prompt on screen
-    bool offerDecided_ = false;  // this menu's offer decision is taken
-    int shopActions_ = 0;        // offers taken in this shop visit
+    float advertClose_ = -1.f;     // close a rewarded advert this many seconds in (early, no reward)
+    float advertClick_ = -1.f;     // click its body this many seconds in
+    float uiWait_ = 0.f;           // pause on the consent and rate-us panels
+    int stars_ = 0;                // the rating chosen for the prompt on screen
+    bool offerDecided_ = false;    // this menu's offer decision is taken
+    int shopActions_ = 0;          // offers taken in this shop visit
     Offer pending_ = Offer::None;  // the rewarded offer the advert on screen pays for
     int panelChoice_ = -1;         // this level's panel offer: 1 take it, 2 taken, 0 refuse it
     bool claimTried_ = false;      // the triple claim was asked for: the level may end through it

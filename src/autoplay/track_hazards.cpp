@@ -34,11 +34,14 @@ constexpr float kSwing = 8.f;
 
 bool boxOf(const platform::Collider* c, Vector3& centre, Vector3& half) {
     centre = c->center();
-    if (const auto* b = dynamic_cast<const platform::BoxCollider*>(c)) half = b->size() * 0.5f;
-    else if (const auto* s = dynamic_cast<const platform::SphereCollider*>(c)) half = Vector3(s->radius());
+    if (const auto* b = dynamic_cast<const platform::BoxCollider*>(c))
+        half = b->size() * 0.5f;
+    else if (const auto* s = dynamic_cast<const platform::SphereCollider*>(c))
+        half = Vector3(s->radius());
     else if (const auto* k = dynamic_cast<const platform::CapsuleCollider*>(c))
         half = Vector3(std::max(k->radius(), k->height() * 0.5f));
-    else return false;
+    else
+        return false;
     return true;
 }
 
@@ -134,7 +137,8 @@ void TrackHazards::gather() {
     for (platform::Collider* c : platform::FindObjectsOfType<platform::Collider>()) {
         Vector3 centre, half;
         if (!boxOf(c, centre, half)) continue;
-        const Footprint whole = SlabFootprint(c->transform()->localToWorldMatrix(), centre, half, -1e9f, 1e9f);
+        const Footprint whole =
+            SlabFootprint(c->transform()->localToWorldMatrix(), centre, half, -1e9f, 1e9f);
         if (c->CompareTag("Speed")) {
             pads_.push_back({c, whole});
             continue;
@@ -159,7 +163,8 @@ void TrackHazards::gather() {
                 const auto& targets = a->controller->layers[0].targets;
                 for (int i = 0; i < static_cast<int>(targets.size()); ++i) {
                     const platform::AnimationTarget& tg = targets[static_cast<std::size_t>(i)];
-                    platform::Transform* node = tg.path.empty() ? a->transform() : a->transform()->Find(tg.path);
+                    platform::Transform* node =
+                        tg.path.empty() ? a->transform() : a->transform()->Find(tg.path);
                     if (!node || !isAncestorOrSelf(node, c->transform())) continue;
                     if (h.node && h.node.get() != node) continue;
                     h.node = node;
@@ -171,7 +176,8 @@ void TrackHazards::gather() {
         }
         hazards_.push_back(h);
     }
-    std::sort(hazards_.begin(), hazards_.end(), [](const Hazard& a, const Hazard& b) { return a.zMid < b.zMid; });
+    std::sort(hazards_.begin(), hazards_.end(),
+              [](const Hazard& a, const Hazard& b) { return a.zMid < b.zMid; });
 }
 
 void TrackHazards::predict(const Hazard& h, Near& n) const {
@@ -191,8 +197,9 @@ void TrackHazards::predict(const Hazard& h, Near& n) const {
     const platform::AnimatorState* s = info.state;
     if (!s) return still(kBodyLow, kBodyHigh);
     const auto curveFor = [s](int target) {
-        return target >= 0 && target < static_cast<int>(s->curveOf.size()) ? s->curveOf[static_cast<std::size_t>(target)]
-                                                                           : -1;
+        return target >= 0 && target < static_cast<int>(s->curveOf.size())
+                   ? s->curveOf[static_cast<std::size_t>(target)]
+                   : -1;
     };
     const int cp = curveFor(h.posTarget), cr = curveFor(h.rotTarget);
     float rate = s->speed * a->speed;
@@ -235,8 +242,8 @@ void TrackHazards::predict(const Hazard& h, Near& n) const {
             const Quaternion e = math::Euler(Vector3(raw[0], raw[1], raw[2]));
             rot = relRot ? restRot * e : e;
         }
-        n.at[static_cast<std::size_t>(k)] =
-            SlabFootprint(up * trs(pos, rot, node->localScale()) * below, h.centre, h.half, kBodyLow, kBodyHigh);
+        n.at[static_cast<std::size_t>(k)] = SlabFootprint(up * trs(pos, rot, node->localScale()) * below,
+                                                          h.centre, h.half, kBodyLow, kBodyHigh);
     }
     // A clip that has come to its end holds still.
     const Footprint& f0 = n.at[0];
@@ -321,7 +328,8 @@ Outcome TrackHazards::simulate(const Plan& plan) const {
                 for (std::size_t j = 0; j < pads_.size() && j < 32; ++j) {
                     const Pad& pad = pads_[j];
                     const platform::Collider* pc = pad.col.get();
-                    if ((padsTaken >> j & 1u) || !pc || !pc->enabled() || !pc->gameObject()->activeInHierarchy())
+                    if ((padsTaken >> j & 1u) || !pc || !pc->enabled() ||
+                        !pc->gameObject()->activeInHierarchy())
                         continue;
                     if (z + front_ >= pad.span.z0 && z + back_ <= pad.span.z1 && x + right_ >= pad.span.x0 &&
                         x + left_ <= pad.span.x1) {
@@ -333,13 +341,14 @@ Outcome TrackHazards::simulate(const Plan& plan) const {
         for (int i = 0; i < nearCount_; ++i) {
             const Near& n = near_[static_cast<std::size_t>(i)];
             const Footprint& f = n.at[static_cast<std::size_t>(k)];
-            if (!f.any || f.z1 + kReach < z + back_ || f.z0 - kReach > z + front_ || f.x1 + kReach < x + left_ ||
-                f.x0 - kReach > x + right_)
+            if (!f.any || f.z1 + kReach < z + back_ || f.z0 - kReach > z + front_ ||
+                f.x1 + kReach < x + left_ || f.x0 - kReach > x + right_)
                 continue;
             int hit = grid_.count(f.x0 - kReach - x, f.x1 + kReach - x, f.z0 - kReach - z, f.z1 + kReach - z);
             if (n.safeX1 > n.safeX0)
-                hit -= grid_.count(std::max(f.x0 - kReach, n.safeX0) - x, std::min(f.x1 + kReach, n.safeX1) - x,
-                                   f.z0 - kReach - z, f.z1 + kReach - z);
+                hit -=
+                    grid_.count(std::max(f.x0 - kReach, n.safeX0) - x, std::min(f.x1 + kReach, n.safeX1) - x,
+                                f.z0 - kReach - z, f.z1 + kReach - z);
             (n.moving ? out.moving : out.still) += static_cast<float>(hit);
         }
     }

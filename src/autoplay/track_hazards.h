@@ -26,13 +26,13 @@ struct Footprint {
 // The part of a box that lies in the slab of heights a member's body fills, seen from above.
 // `world` places the box (centre and half extents in its own space). Empty when the box passes
 // wholly above or below the slab.
-Footprint SlabFootprint(const platform::Matrix4x4& world, platform::Vector3 centre, platform::Vector3 half, float y0,
-                        float y1);
+Footprint SlabFootprint(const platform::Matrix4x4& world, platform::Vector3 centre, platform::Vector3 half,
+                        float y0, float y1);
 
 // How many members sit in a rectangle of offsets from the crowd's root: a summed-area table over a
 // fixed grid, rebuilt each frame without allocating.
 class CrowdGrid {
-public:
+  public:
     static constexpr float kCell = 0.25f;
     static constexpr float kX0 = -8.f, kZ0 = -18.f;
     static constexpr int kNx = 64, kNz = 96;
@@ -42,7 +42,7 @@ public:
     int count(float x0, float x1, float z0, float z1) const;
     int total() const { return total_; }
 
-private:
+  private:
     std::array<int, (kNx + 1) * (kNz + 1)> sat_{};
     int total_ = 0;
 };
@@ -63,7 +63,7 @@ struct Outcome {
 };
 
 class TrackHazards {
-public:
+  public:
     static constexpr int kSamples = 30;
     static constexpr float kStep = 1.f / 15.f;  // seconds between samples: a 2 s horizon
     static constexpr int kMaxNear = 24;
@@ -76,7 +76,7 @@ public:
     Outcome simulate(const Plan& plan) const;
     float rootX() const { return x_; }
 
-private:
+  private:
     struct Hazard {
         platform::Ref<platform::Collider> col;
         platform::Ref<platform::Animator> anim;     // what moves it, or null for a still one

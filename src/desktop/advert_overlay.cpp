@@ -34,7 +34,9 @@ void main() {
 const std::string kTitle = "TEST ADVERT", kRewarded = "REWARDED", kInterstitial = "INTERSTITIAL",
                   kVisit = "TAP HERE TO VISIT", kClose = "X", kBanner = "TEST BANNER";
 
-std::string seconds(float s) { return std::to_string(static_cast<int>(std::ceil(s))); }
+std::string seconds(float s) {
+    return std::to_string(static_cast<int>(std::ceil(s)));
+}
 }  // namespace
 
 AdvertLayout advertLayout(int width, int height) {
@@ -55,8 +57,10 @@ bool advertPointerDown(platform::Vector2 p, int width, int height) {
     if (!net) return false;
     const AdvertLayout l = advertLayout(width, height);
     if (const platform::sdk::AdOnScreen* ad = net->onScreen()) {
-        if (ad->closable && l.close.contains(p)) net->closeAdvert();
-        else if (l.body.contains(p)) net->clickAdvert();
+        if (ad->closable && l.close.contains(p))
+            net->closeAdvert();
+        else if (l.body.contains(p))
+            net->clickAdvert();
         return true;  // the whole screen is the advert's
     }
     if (net->bannerVisible() && l.banner.contains(p)) {
@@ -66,7 +70,9 @@ bool advertPointerDown(platform::Vector2 p, int width, int height) {
     return false;
 }
 
-AdvertOverlay::~AdvertOverlay() { release(); }
+AdvertOverlay::~AdvertOverlay() {
+    release();
+}
 
 bool AdvertOverlay::init(TextRasterizer* text, std::string* error) {
     text_ = text;
@@ -79,7 +85,8 @@ bool AdvertOverlay::init(TextRasterizer* text, std::string* error) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<void*>(2 * sizeof(float)));
     glBindVertexArray(0);
     ready_ = true;
     return true;
@@ -97,8 +104,8 @@ void AdvertOverlay::release() {
 }
 
 void AdvertOverlay::rect(const PixelRect& r, platform::Color c) {
-    const float v[24] = {r.x, r.y, 0, 0, r.x + r.w, r.y, 1, 0, r.x + r.w, r.y + r.h, 1, 1,
-                         r.x, r.y, 0, 0, r.x + r.w, r.y + r.h, 1, 1, r.x, r.y + r.h, 0, 1};
+    const float v[24] = {r.x, r.y, 0, 0, r.x + r.w, r.y,       1, 0, r.x + r.w, r.y + r.h, 1, 1,
+                         r.x, r.y, 0, 0, r.x + r.w, r.y + r.h, 1, 1, r.x,       r.y + r.h, 0, 1};
     glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof v, v);
     glUniform4f(program_.uniform("uColor"), c.r, c.g, c.b, c.a);
     glDrawArrays(GL_TRIANGLES, 0, 6);
@@ -125,7 +132,9 @@ void AdvertOverlay::text(const std::string& s, float cx, float cy, int pixelSize
     l.used = frame_;
     glBindTexture(GL_TEXTURE_2D, l.texture);
     glUniform1i(program_.uniform("uTextured"), 1);
-    rect({std::round(cx - l.w * 0.5f), std::round(cy - l.h * 0.5f), static_cast<float>(l.w), static_cast<float>(l.h)}, c);
+    rect({std::round(cx - l.w * 0.5f), std::round(cy - l.h * 0.5f), static_cast<float>(l.w),
+          static_cast<float>(l.h)},
+         c);
     glUniform1i(program_.uniform("uTextured"), 0);
 }
 
@@ -153,7 +162,8 @@ void AdvertOverlay::drawAdvert(const platform::sdk::AdOnScreen& ad, const Advert
     text(line_, w * 0.5f, h * 0.2f, static_cast<int>(40 * u), white);
     if (ad.closable) {
         rect(l.close, closeButton);
-        text(kClose, l.close.x + l.close.w * 0.5f, l.close.y + l.close.h * 0.5f, static_cast<int>(56 * u), backdrop);
+        text(kClose, l.close.x + l.close.w * 0.5f, l.close.y + l.close.h * 0.5f, static_cast<int>(56 * u),
+             backdrop);
     }
 }
 

@@ -64,7 +64,9 @@ std::unique_ptr<AudioMixer> AudioMixer::open(const std::string& soundsDir) {
 AudioMixer::AudioMixer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AudioMixer::~AudioMixer() = default;
 
-int AudioMixer::effectCount() const { return static_cast<int>(impl_->effects.size()); }
+int AudioMixer::effectCount() const {
+    return static_cast<int>(impl_->effects.size());
+}
 
 void AudioMixer::Play(std::string_view effect) {
     for (auto& e : impl_->effects) {

@@ -9,7 +9,7 @@
 namespace bravada::desktop {
 
 class AudioMixer final : public platform::AudioBackend {
-public:
+  public:
     // Opens the device and loads `soundsDir`/*.wav; returns null (after one log line) when there is
     // no device to play on.
     static std::unique_ptr<AudioMixer> open(const std::string& soundsDir);
@@ -20,7 +20,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit AudioMixer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

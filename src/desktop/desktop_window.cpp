@@ -1,5 +1,4 @@
 #include "desktop/desktop_window.h"
-#include "desktop/advert_overlay.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -7,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "desktop/advert_overlay.h"
 
 namespace bravada::desktop {
 
@@ -147,7 +148,8 @@ bool DesktopWindow::pollEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                    if (advertTakes(input_.toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)))) {
+                    if (advertTakes(input_.toScreen(static_cast<float>(e.button.x),
+                                                    static_cast<float>(e.button.y)))) {
                         mouseToAdvert_ = true;  // its release and moves are the advert's too
                         break;
                     }
@@ -156,7 +158,8 @@ bool DesktopWindow::pollEvents() {
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && mouseToAdvert_) {
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+                    mouseToAdvert_) {
                     mouseToAdvert_ = false;
                     break;
                 }

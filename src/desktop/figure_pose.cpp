@@ -205,11 +205,16 @@ Vector3 limbDir(float swing, float spread, float side) {
 
 Vector3 jointOf(const FigureSkeleton& s, FigureJoint j) {
     switch (j) {
-        case FigureJoint::Head: return s[1].a;
-        case FigureJoint::HandL: return s[5].b;
-        case FigureJoint::FootL: return s[3].b;
-        case FigureJoint::HandR: return s[9].b;
-        case FigureJoint::FootR: return s[7].b;
+        case FigureJoint::Head:
+            return s[1].a;
+        case FigureJoint::HandL:
+            return s[5].b;
+        case FigureJoint::FootL:
+            return s[3].b;
+        case FigureJoint::HandR:
+            return s[9].b;
+        case FigureJoint::FootR:
+            return s[7].b;
     }
     return s[1].a;
 }

@@ -434,13 +434,16 @@ void SceneRenderer::poseFigure(const SkinnedMeshRenderer& r, FigureSkeleton& out
 }
 
 bool SceneRenderer::attachMotion(const MeshRenderer& r, Matrix4x4& motion) {
-    static constexpr std::pair<std::string_view, FigureJoint> kParts[] = {
-        {"Head", FigureJoint::Head},   {"FootL", FigureJoint::FootL}, {"FootR", FigureJoint::FootR},
-        {"HandL", FigureJoint::HandL}, {"HandR", FigureJoint::HandR}};
+    static constexpr std::pair<std::string_view, FigureJoint> kParts[] = {{"Head", FigureJoint::Head},
+                                                                          {"FootL", FigureJoint::FootL},
+                                                                          {"FootR", FigureJoint::FootR},
+                                                                          {"HandL", FigureJoint::HandL},
+                                                                          {"HandR", FigureJoint::HandR}};
     const Transform* t = r.transform();
     for (int depth = 0; t && depth < 8; ++depth, t = t->parent()) {
         const std::string& name = t->gameObject()->name();
-        if (name.size() < 4 || name.size() > 5 || (name[0] != 'H' && name[0] != 'F') || !t->parent()) continue;
+        if (name.size() < 4 || name.size() > 5 || (name[0] != 'H' && name[0] != 'F') || !t->parent())
+            continue;
         const FigureJoint* joint = nullptr;
         for (const auto& [n, j] : kParts)
             if (name == n) joint = &j;

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the engine's 3D render data for each camera: mesh renderers (instanced by mesh and
-// material kind when their material has instancing on, else one draw each), figures posed from their animators, a directional-light shadow map when the
-// quality settings and the light ask for one, fog, the sky, particles and world-space text.
+// material kind when their material has instancing on, else one draw each), figures posed from their
+// animators, a directional-light shadow map when the quality settings and the light ask for one, fog, the
+// sky, particles and world-space text.
 #include <epoxy/gl.h>
 
 #include <array>

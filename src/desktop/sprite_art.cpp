@@ -240,13 +240,18 @@ struct Named {
     Shape shape;
 };
 constexpr Named kShapes[] = {
-    {"lock", lock},   {"ad", ad},           {"video", ad},      {"shop", shop},     {"settings", gear},
-    {"gear", gear},   {"sound", sound},     {"music", sound},   {"haptic", haptic}, {"vibration", haptic},
-    {"back", back},   {"restart", restart}, {"retry", restart}, {"alert", alert},   {"x", cross},
-    {"close", cross}, {"timer", timer},     {"clock", timer},   {"play", play},     {"check", check},
-    {"plus", plus},   {"heart", heart},     {"info", info},     {"home", home},     {"gift", gift},
-    {"chest", chest}, {"map", map},         {"hand", hand},     {"finger", hand},   {"arrow", arrowUp}, {"arrow_up", arrowUp},
-    {"crown", crown}, {"skin", figure},     {"figure", figure},
+    {"lock", lock},        {"ad", ad},         {"video", ad},
+    {"shop", shop},        {"settings", gear}, {"gear", gear},
+    {"sound", sound},      {"music", sound},   {"haptic", haptic},
+    {"vibration", haptic}, {"back", back},     {"restart", restart},
+    {"retry", restart},    {"alert", alert},   {"x", cross},
+    {"close", cross},      {"timer", timer},   {"clock", timer},
+    {"play", play},        {"check", check},   {"plus", plus},
+    {"heart", heart},      {"info", info},     {"home", home},
+    {"gift", gift},        {"chest", chest},   {"map", map},
+    {"hand", hand},        {"finger", hand},   {"arrow", arrowUp},
+    {"arrow_up", arrowUp}, {"crown", crown},   {"skin", figure},
+    {"figure", figure},
 };
 
 Shape whiteShape(std::string_view n) {

@@ -13,11 +13,11 @@
 #include "desktop/frame_renderer.h"
 #include "engine/sdk/outside_services.h"
 #include "engine/world.h"
-#include "platform/device.h"
 #include "platform/audio.h"
+#include "platform/device.h"
 #include "platform/random.h"
-#include "platform/resources.h"
 #include "platform/render.h"
+#include "platform/resources.h"
 #include "platform/time.h"
 
 namespace bravada::desktop {

@@ -18,7 +18,7 @@ namespace {
 
 struct State {
     bool loaded = false;
-    std::map<std::string, std::string, std::less<>> file;                  // entries of the file
+    std::map<std::string, std::string, std::less<>> file;                     // entries of the file
     std::map<std::string, std::optional<std::string>, std::less<>> resolved;  // after the environment
     std::set<std::string, std::less<>> warned;
 };
@@ -27,9 +27,15 @@ State& state() {
     return s;
 }
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool isLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads the file once. Messages name the file and keys only: parser messages quote the text they
 // choked on, which may be a key's value, so they are never passed on.
@@ -56,7 +62,8 @@ void loadFile(State& s) {
     }
     const nlohmann::json& j = *parsed;
     if (!j.is_object()) {
-        log::warning("app settings: " + path + " must be a JSON object of strings; settings come from the environment only");
+        log::warning("app settings: " + path +
+                     " must be a JSON object of strings; settings come from the environment only");
         return;
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -64,9 +71,13 @@ void loadFile(State& s) {
             // A group ("adverts": {"fillRate": 0.9}) reads as "adverts.fillRate"; numbers as their text.
             for (auto e = it.value().begin(); e != it.value().end(); ++e) {
                 const std::string key = it.key() + "." + e.key();
-                if (e.value().is_string()) s.file[key] = e.value().get<std::string>();
-                else if (e.value().is_number()) s.file[key] = e.value().dump();
-                else log::warning("app settings: \"" + key + "\" in " + path + " is not a string or a number; ignored");
+                if (e.value().is_string())
+                    s.file[key] = e.value().get<std::string>();
+                else if (e.value().is_number())
+                    s.file[key] = e.value().dump();
+                else
+                    log::warning("app settings: \"" + key + "\" in " + path +
+                                 " is not a string or a number; ignored");
             }
             continue;
         }
@@ -113,20 +124,26 @@ std::string AppSettings::environmentName(std::string_view key) {
     return out;
 }
 
-std::string AppSettings::filePath() { return resources::contentRoot() + "/settings.json"; }
+std::string AppSettings::filePath() {
+    return resources::contentRoot() + "/settings.json";
+}
 
 std::string AppSettings::get(std::string_view key) {
     const auto& value = resolve(key);
     if (value) return *value;
     State& s = state();
     if (s.warned.insert(std::string(key)).second)
-        log::warning("app settings: \"" + std::string(key) + "\" is not set (neither in " + filePath() + " nor in " +
-                     environmentName(key) + ")");
+        log::warning("app settings: \"" + std::string(key) + "\" is not set (neither in " + filePath() +
+                     " nor in " + environmentName(key) + ")");
     return {};
 }
 
-bool AppSettings::has(std::string_view key) { return resolve(key).has_value(); }
+bool AppSettings::has(std::string_view key) {
+    return resolve(key).has_value();
+}
 
-void AppSettings::reload() { state() = State{}; }
+void AppSettings::reload() {
+    state() = State{};
+}
 
 }  // namespace platform

@@ -26,7 +26,9 @@ void SetMuted(bool muted) {
     if (s.backend) s.backend->SetMuted(muted);
 }
 
-bool muted() { return state().muted; }
+bool muted() {
+    return state().muted;
+}
 
 void setBackend(std::unique_ptr<AudioBackend> backend) {
     AudioState& s = state();

@@ -34,18 +34,25 @@ struct BuildContext {
 };
 
 class JsonSource final : public FieldSource {
-public:
-    JsonSource(const json& j, std::string pointer, BuildContext& ctx) : j_(j), ptr_(std::move(pointer)), ctx_(ctx) {}
+  public:
+    JsonSource(const json& j, std::string pointer, BuildContext& ctx)
+        : j_(j), ptr_(std::move(pointer)), ctx_(ctx) {}
     Kind kind() const override {
         switch (j_.type()) {
-            case json::value_t::null: return Kind::Null;
-            case json::value_t::boolean: return Kind::Bool;
+            case json::value_t::null:
+                return Kind::Null;
+            case json::value_t::boolean:
+                return Kind::Bool;
             case json::value_t::number_integer:
             case json::value_t::number_unsigned:
-            case json::value_t::number_float: return Kind::Number;
-            case json::value_t::string: return Kind::String;
-            case json::value_t::array: return Kind::Array;
-            default: return Kind::Object;
+            case json::value_t::number_float:
+                return Kind::Number;
+            case json::value_t::string:
+                return Kind::String;
+            case json::value_t::array:
+                return Kind::Array;
+            default:
+                return Kind::Object;
         }
     }
     bool asBool() const override { return j_.get<bool>(); }
@@ -80,7 +87,7 @@ public:
         return a;
     }
 
-private:
+  private:
     const json& j_;
     std::string ptr_;
     BuildContext& ctx_;
@@ -125,7 +132,8 @@ void applyComponentFields(Component& c, const json& j, const std::string& ptr, B
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         // How the entry applies, not fields; "component" names the type when a field is called "type".
-        if (key == (j.contains("component") ? "component" : "type") || key == "add" || key == "index") continue;
+        if (key == (j.contains("component") ? "component" : "type") || key == "add" || key == "index")
+            continue;
         const std::string p = ptr + "/" + key;
         if (key == "enabled") {
             if (!it->is_boolean()) throw ContentError(where(ctx.file, p) + ": expected true or false");
@@ -133,7 +141,8 @@ void applyComponentFields(Component& c, const json& j, const std::string& ptr, B
             continue;
         }
         const FieldInfo<Component>* f = info->findField(key);
-        if (!f) throw ContentError(where(ctx.file, p) + ": \"" + info->name + "\" has no field \"" + key + "\"");
+        if (!f)
+            throw ContentError(where(ctx.file, p) + ": \"" + info->name + "\" has no field \"" + key + "\"");
         JsonSource src(*it, p, ctx);
         f->read(c, src);
     }
@@ -143,12 +152,14 @@ Component* addComponentTo(GameObject* g, const TypeInfo* info);
 
 // How an object description applies to its object. A template instance and the template children it names are
 // overridden in place rather than built fresh:
-//  - components: an entry of a type matches the object's components of that type in order (the second "Shadow"
+//  - components: an entry of a type matches the object's components of that type in order (the second
+//  "Shadow"
 //    entry sets the second Shadow), or the one an explicit "index" (from 0) picks; "add": true appends a new
 //    component instead. An entry that matches no component of the template fails the load.
-//  - children: an entry whose "name" is the name of one of the template's children merges into that child, with
-//    the same rules one level down; a "name" holding a path ("Panel/Label") merges into that descendant and fails
-//    the load when there is none. Any other entry is a new child appended after the template's own.
+//  - children: an entry whose "name" is the name of one of the template's children merges into that child,
+//  with
+//    the same rules one level down; a "name" holding a path ("Panel/Label") merges into that descendant and
+//    fails the load when there is none. Any other entry is a new child appended after the template's own.
 enum class Build { fresh, instance, merge };
 
 GameObject* buildObject(const json& j, const std::string& ptr, Transform* parent, BuildContext& ctx);
@@ -165,41 +176,48 @@ Component* componentToOverride(GameObject* g, const TypeInfo* info, const json& 
     for (auto& existing : g->components())
         if (existing->typeInfo() == info && seen++ == index) return existing.get();
     const std::string which = seen == 0 ? "no \"" + info->name + "\""
-                                        : "no \"" + info->name + "\" number " + std::to_string(index) + " (it has " +
-                                              std::to_string(seen) + ", counted from 0)";
+                                        : "no \"" + info->name + "\" number " + std::to_string(index) +
+                                              " (it has " + std::to_string(seen) + ", counted from 0)";
     throw ContentError(where(ctx.file, cp) + ": the template's \"" + g->name() + "\" has " + which +
                        " to override; \"add\": true appends a new one");
 }
 
-void applyComponents(GameObject* g, const json& list, const std::string& p, BuildContext& ctx, bool overriding) {
+void applyComponents(GameObject* g, const json& list, const std::string& p, BuildContext& ctx,
+                     bool overriding) {
     std::map<const TypeInfo*, std::size_t> entriesOfType;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json& cj = list[i];
         const std::string cp = p + "/" + std::to_string(i);
-        // "component" names the type when the component has a field called "type" itself (a gate's operation).
+        // "component" names the type when the component has a field called "type" itself (a gate's
+        // operation).
         const char* typeKey = cj.is_object() && cj.contains("component") ? "component" : "type";
         if (!cj.is_object() || !cj.contains(typeKey) || !cj[typeKey].is_string())
             throw ContentError(where(ctx.file, cp) + ": a component needs a \"type\" name");
         const std::string type = cj[typeKey].get<std::string>();
         const TypeInfo* info = registry::find(type);
         if (!info)
-            throw ContentError(where(ctx.file, cp + "/" + typeKey) + ": unknown component type \"" + type + "\"");
+            throw ContentError(where(ctx.file, cp + "/" + typeKey) + ": unknown component type \"" + type +
+                               "\"");
         bool add = !overriding;
         if (auto it = cj.find("add"); it != cj.end()) {
-            if (!it->is_boolean()) throw ContentError(where(ctx.file, cp + "/add") + ": expected true or false");
+            if (!it->is_boolean())
+                throw ContentError(where(ctx.file, cp + "/add") + ": expected true or false");
             add = add || it->get<bool>();
         }
         if (add && cj.contains("index"))
-            throw ContentError(where(ctx.file, cp + "/index") + ": only an override of a template's component "
-                                                                 "takes an index");
-        Component* c = add ? addComponentTo(g, info) : componentToOverride(g, info, cj, cp, entriesOfType[info]++, ctx);
+            throw ContentError(where(ctx.file, cp + "/index") +
+                               ": only an override of a template's component "
+                               "takes an index");
+        Component* c =
+            add ? addComponentTo(g, info) : componentToOverride(g, info, cj, cp, entriesOfType[info]++, ctx);
         applyComponentFields(*c, cj, cp, ctx);
     }
 }
 
 void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, BuildContext& ctx, Build mode);
 
-void applyChildren(GameObject* g, const json& list, const std::string& p, BuildContext& ctx, bool overriding) {
+void applyChildren(GameObject* g, const json& list, const std::string& p, BuildContext& ctx,
+                   bool overriding) {
     // Only the template's own children take overrides, not the ones this list appends.
     std::vector<Transform*> own;
     if (overriding)
@@ -221,8 +239,9 @@ void applyChildren(GameObject* g, const json& list, const std::string& p, BuildC
                     for (Transform* t : own) {
                         if (t->gameObject()->name() != n) continue;
                         if (target)
-                            throw ContentError(where(ctx.file, cp + "/name") + ": the template's \"" + g->name() +
-                                               "\" has more than one \"" + n + "\"; rename one to override it");
+                            throw ContentError(where(ctx.file, cp + "/name") + ": the template's \"" +
+                                               g->name() + "\" has more than one \"" + n +
+                                               "\"; rename one to override it");
                         target = t;
                     }
                 }
@@ -264,8 +283,10 @@ void applyObjectFields(GameObject* g, const json& j, const std::string& ptr, Bui
         } else if (key == "position" || key == "scale") {
             Vector3 v = key == "position" ? g->transform()->localPosition() : g->transform()->localScale();
             readVec3(j, key.c_str(), ptr, ctx, v);
-            if (key == "position") g->transform()->setLocalPosition(v);
-            else g->transform()->setLocalScale(v);
+            if (key == "position")
+                g->transform()->setLocalPosition(v);
+            else
+                g->transform()->setLocalScale(v);
         } else if (key == "rotation") {
             JsonSource src(*it, p, ctx);
             Quaternion q;
@@ -295,7 +316,8 @@ GameObject* buildObject(const json& j, const std::string& ptr, Transform* parent
     GameObject* g = nullptr;
     Build mode = Build::fresh;
     if (auto t = j.find("template"); t != j.end()) {
-        if (!t->is_string()) throw ContentError(where(ctx.file, ptr + "/template") + ": expected a resource path");
+        if (!t->is_string())
+            throw ContentError(where(ctx.file, ptr + "/template") + ": expected a resource path");
         std::string error;
         const GameObject* tpl = resources::Load(t->get<std::string>(), &error);
         if (!tpl) throw ContentError(where(ctx.file, ptr + "/template") + ": " + error);
@@ -337,7 +359,9 @@ void resolveDeferred(BuildContext& ctx) {
 
 }  // namespace
 
-void registerTreeCheck(TreeCheck check) { treeChecks().push_back(std::move(check)); }
+void registerTreeCheck(TreeCheck check) {
+    treeChecks().push_back(std::move(check));
+}
 
 void registerAssetLoader(const std::type_info& type, AssetLoader loader) {
     loaders()[std::type_index(type)] = std::move(loader);
@@ -363,7 +387,8 @@ json parseText(std::string_view text, const std::string& file) {
     json_text::Failure f;
     auto doc = json_text::parse(text, {.comments = true, .singlePrecision = true}, &f);
     if (!doc) {
-        std::string message = where(file, f.pointer) + ": " + (f.syntax ? "malformed JSON: " : "") + f.message;
+        std::string message =
+            where(file, f.pointer) + ": " + (f.syntax ? "malformed JSON: " : "") + f.message;
         if (f.positioned)
             message += " (line " + std::to_string(f.line) + ", column " + std::to_string(f.column) + ")";
         throw ContentError(message);
@@ -371,7 +396,8 @@ json parseText(std::string_view text, const std::string& file) {
     return std::move(*doc);
 }
 
-GameObject* buildTemplate(const json& doc, const std::string& file, std::vector<std::unique_ptr<GameObject>>& store) {
+GameObject* buildTemplate(const json& doc, const std::string& file,
+                          std::vector<std::unique_ptr<GameObject>>& store) {
     BuildContext ctx;
     ctx.file = file;
     ctx.store = &store;
@@ -385,7 +411,8 @@ GameObject* buildTemplate(const json& doc, const std::string& file, std::vector<
         ctx.root = root;
         const json& objs = doc["objects"];
         if (!objs.is_array()) throw ContentError(where(file, "/objects") + ": expected an array of objects");
-        for (std::size_t i = 0; i < objs.size(); ++i) buildObject(objs[i], "/objects/" + std::to_string(i), root->transform(), ctx);
+        for (std::size_t i = 0; i < objs.size(); ++i)
+            buildObject(objs[i], "/objects/" + std::to_string(i), root->transform(), ctx);
     } else {
         root = buildObject(doc, "", nullptr, ctx);
     }
@@ -401,14 +428,17 @@ void clearCache() {
 
 }  // namespace content
 
-// ---- resources ------------------------------------------------------------------------------------------------
+// ---- resources
+// ------------------------------------------------------------------------------------------------
 namespace resources {
 
 void setContentRoot(const std::string& dir) {
     content::root() = dir;
     content::clearCache();
 }
-const std::string& contentRoot() { return content::root(); }
+const std::string& contentRoot() {
+    return content::root();
+}
 
 const GameObject* Load(std::string_view path) {
     std::string error;
@@ -438,8 +468,9 @@ const GameObject* Load(std::string_view path, std::string* error) {
         std::string file;
         nlohmann::json doc = content::readJson(std::string(path), &file);
         entry->root = content::buildTemplate(doc, file, entry->store);
-        entry->root->setName(entry->root->name() == "GameObject" ? std::string(path.substr(path.rfind('/') + 1))
-                                                                  : entry->root->name());
+        entry->root->setName(entry->root->name() == "GameObject"
+                                 ? std::string(path.substr(path.rfind('/') + 1))
+                                 : entry->root->name());
     } catch (const content::ContentError& e) {
         entry->store.clear();
         entry->root = nullptr;

@@ -19,7 +19,8 @@ ContentLookup findContentRoot() {
     if (ec) return out;
     // Installed, the content sits in the data folder beside the binaries' folder; built or
     // unpacked, in a folder beside the executable.
-    for (const fs::path& candidate : {exe.parent_path() / BRAVADA_CONTENT_FROM_BINDIR, exe.parent_path() / "content"}) {
+    for (const fs::path& candidate :
+         {exe.parent_path() / BRAVADA_CONTENT_FROM_BINDIR, exe.parent_path() / "content"}) {
         const fs::path p = candidate.lexically_normal();
         out.tried.push_back(p.string());
         if (fs::is_directory(p, ec)) {

@@ -24,20 +24,32 @@ DeviceState& st() {
     static DeviceState s;
     return s;
 }
-bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+bool startsWith(const std::string& s, const char* p) {
+    return s.rfind(p, 0) == 0;
+}
 }  // namespace
 
-RuntimePlatform Device::platform() { return st().platform; }
-void Device::setPlatform(RuntimePlatform p) { st().platform = p; }
-void Device::setSystemMemorySize(int megabytes) { st().memoryOverride = megabytes > 0 ? megabytes : 0; }
+RuntimePlatform Device::platform() {
+    return st().platform;
+}
+void Device::setPlatform(RuntimePlatform p) {
+    st().platform = p;
+}
+void Device::setSystemMemorySize(int megabytes) {
+    st().memoryOverride = megabytes > 0 ? megabytes : 0;
+}
 int Device::systemMemorySize() {
     if (st().memoryOverride > 0) return st().memoryOverride;
     long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || size <= 0) return 0;
     return static_cast<int>(static_cast<long long>(pages) * size / (1024 * 1024));
 }
-NetworkReachability Device::internetReachability() { return st().reach; }
-void Device::setInternetReachability(NetworkReachability r) { st().reach = r; }
+NetworkReachability Device::internetReachability() {
+    return st().reach;
+}
+void Device::setInternetReachability(NetworkReachability r) {
+    st().reach = r;
+}
 const std::string& Device::applicationIdentifier() {
     static const std::string id = "com.bravada.crowdrunner";
     return id;
@@ -52,8 +64,8 @@ const std::string& Device::productName() {
 }
 
 bool Device::OpenURL(const std::string& address) {
-    const bool allowed = startsWith(address, "http://") || startsWith(address, "https://") ||
-                         startsWith(address, "market://");
+    const bool allowed =
+        startsWith(address, "http://") || startsWith(address, "https://") || startsWith(address, "market://");
     bool clean = true;
     for (unsigned char c : address)
         if (c < 0x21 || c == 0x7f) clean = false;
@@ -75,8 +87,12 @@ bool Device::OpenURL(const std::string& address) {
     return true;
 }
 
-void Device::Vibrate() { ++st().vibrations; }
-int Device::vibrationCount() { return st().vibrations; }
+void Device::Vibrate() {
+    ++st().vibrations;
+}
+int Device::vibrationCount() {
+    return st().vibrations;
+}
 
 void Device::CaptureScreenshot(const std::string& path) {
     if (!st().capturer) {
@@ -85,7 +101,11 @@ void Device::CaptureScreenshot(const std::string& path) {
     }
     if (!st().capturer(path)) log::error("device: could not write the screen capture " + path);
 }
-void Device::setCapturer(Capturer c) { st().capturer = std::move(c); }
-void Device::setOpener(Opener o) { st().opener = std::move(o); }
+void Device::setCapturer(Capturer c) {
+    st().capturer = std::move(c);
+}
+void Device::setOpener(Opener o) {
+    st().opener = std::move(o);
+}
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 #include "platform/input.h"
 
-#include "engine/input_feed.h"
-
 #include <algorithm>
 #include <cctype>
 #include <string>
+
+#include "engine/input_feed.h"
 
 namespace platform {
 namespace {
@@ -19,9 +19,9 @@ struct Finger {
     int id;
     Vector2 pos;
     Vector2 lastPos;
-    bool down;      // pressed this frame
-    bool up;        // released this frame
-    bool held;      // still pressed after this frame
+    bool down;  // pressed this frame
+    bool up;    // released this frame
+    bool held;  // still pressed after this frame
 };
 constexpr int kPointerId = -1;  // mouse button 0; also appears as touch 0
 
@@ -86,8 +86,9 @@ void sampleFrame(bool blocked) {
         return;
     }
     // Forget fingers released last frame; clear edge flags.
-    s.fingers.erase(std::remove_if(s.fingers.begin(), s.fingers.end(), [](const Finger& f) { return !f.held; }),
-                    s.fingers.end());
+    s.fingers.erase(
+        std::remove_if(s.fingers.begin(), s.fingers.end(), [](const Finger& f) { return !f.held; }),
+        s.fingers.end());
     for (auto& f : s.fingers) {
         f.down = f.up = false;
         f.lastPos = f.pos;
@@ -95,7 +96,9 @@ void sampleFrame(bool blocked) {
     s.keys.clear();
     for (const Event& e : s.queue) {
         switch (e.kind) {
-            case EventKind::Down: applyDown(e.id, e.pos); break;
+            case EventKind::Down:
+                applyDown(e.id, e.pos);
+                break;
             case EventKind::Move:
                 if (Finger* f = finger(e.id)) f->pos = e.pos;
                 if (e.id == kPointerId) s.pointerPos = e.pos;
@@ -107,7 +110,9 @@ void sampleFrame(bool blocked) {
                     f->held = false;
                 }
                 break;
-            case EventKind::Key: s.keys.push_back(e.key); break;
+            case EventKind::Key:
+                s.keys.push_back(e.key);
+                break;
         }
         if (e.id == kPointerId && e.kind != EventKind::Key) s.pointerPos = e.pos;
     }
@@ -134,33 +139,55 @@ void sampleFrame(bool blocked) {
         (void)nextId;
         t.position = f.pos;
         t.deltaPosition = f.down ? Vector2(0.f) : f.pos - f.lastPos;
-        if (f.down) t.phase = TouchPhase::Began;
-        else if (f.up) t.phase = TouchPhase::Ended;
-        else if (t.deltaPosition != Vector2(0.f)) t.phase = TouchPhase::Moved;
-        else t.phase = TouchPhase::Stationary;
+        if (f.down)
+            t.phase = TouchPhase::Began;
+        else if (f.up)
+            t.phase = TouchPhase::Ended;
+        else if (t.deltaPosition != Vector2(0.f))
+            t.phase = TouchPhase::Moved;
+        else
+            t.phase = TouchPhase::Stationary;
         s.touches.push_back(t);
         if (!s.multiTouch) break;
     }
 }
 }  // namespace input_feed
 
-int Input::touchCount() { return static_cast<int>(st().touches.size()); }
+int Input::touchCount() {
+    return static_cast<int>(st().touches.size());
+}
 Touch Input::GetTouch(int index) {
     auto& t = st().touches;
     if (index < 0 || index >= static_cast<int>(t.size())) return Touch{};
     return t[static_cast<std::size_t>(index)];
 }
-bool Input::multiTouchEnabled() { return st().multiTouch; }
-void Input::setMultiTouchEnabled(bool on) { st().multiTouch = on; }
-bool Input::GetMouseButtonDown(int b) { return b == 0 && st().pointerDown; }
-bool Input::GetMouseButtonUp(int b) { return b == 0 && st().pointerUp; }
-bool Input::GetMouseButton(int b) { return b == 0 && st().pointerHeld; }
-Vector2 Input::mousePosition() { return st().pointerPos; }
+bool Input::multiTouchEnabled() {
+    return st().multiTouch;
+}
+void Input::setMultiTouchEnabled(bool on) {
+    st().multiTouch = on;
+}
+bool Input::GetMouseButtonDown(int b) {
+    return b == 0 && st().pointerDown;
+}
+bool Input::GetMouseButtonUp(int b) {
+    return b == 0 && st().pointerUp;
+}
+bool Input::GetMouseButton(int b) {
+    return b == 0 && st().pointerHeld;
+}
+Vector2 Input::mousePosition() {
+    return st().pointerPos;
+}
 namespace {
 bool g_developerKeys = false;
 }
-bool Input::developerKeys() { return g_developerKeys; }
-void Input::setDeveloperKeys(bool on) { g_developerKeys = on; }
+bool Input::developerKeys() {
+    return g_developerKeys;
+}
+void Input::setDeveloperKeys(bool on) {
+    g_developerKeys = on;
+}
 bool Input::GetKeyDown(std::string_view key) {
     std::string k(key);
     for (auto& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -168,15 +195,29 @@ bool Input::GetKeyDown(std::string_view key) {
         if (x == k) return true;
     return false;
 }
-bool Input::anyKeyDown() { return !st().keys.empty() || st().pointerDown; }
+bool Input::anyKeyDown() {
+    return !st().keys.empty() || st().pointerDown;
+}
 
 namespace input_feed {
-void touchDown(int id, Vector2 p) { st().queue.push_back({EventKind::Down, id, p, {}}); }
-void touchMove(int id, Vector2 p) { st().queue.push_back({EventKind::Move, id, p, {}}); }
-void touchUp(int id, Vector2 p) { st().queue.push_back({EventKind::Up, id, p, {}}); }
-void pointerDown(Vector2 p) { touchDown(kPointerId, p); }
-void pointerMove(Vector2 p) { touchMove(kPointerId, p); }
-void pointerUp(Vector2 p) { touchUp(kPointerId, p); }
+void touchDown(int id, Vector2 p) {
+    st().queue.push_back({EventKind::Down, id, p, {}});
+}
+void touchMove(int id, Vector2 p) {
+    st().queue.push_back({EventKind::Move, id, p, {}});
+}
+void touchUp(int id, Vector2 p) {
+    st().queue.push_back({EventKind::Up, id, p, {}});
+}
+void pointerDown(Vector2 p) {
+    touchDown(kPointerId, p);
+}
+void pointerMove(Vector2 p) {
+    touchMove(kPointerId, p);
+}
+void pointerUp(Vector2 p) {
+    touchUp(kPointerId, p);
+}
 void keyDown(std::string_view key) {
     std::string k(key);
     for (auto& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

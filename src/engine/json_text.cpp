@@ -12,7 +12,7 @@ using nlohmann::json;
 // Walks the text once without building anything, keeping the pointer of the value being read, so
 // that a failure can say where it is. Only a text that passes is then parsed into a document.
 class Checker final : public nlohmann::json_sax<json> {
-public:
+  public:
     explicit Checker(const Options& o) : options_(o) {}
 
     bool null() override { return value(); }
@@ -20,8 +20,8 @@ public:
     bool number_integer(number_integer_t) override { return value(); }
     bool number_unsigned(number_unsigned_t) override { return value(); }
     bool number_float(number_float_t d, const string_t&) override {
-        if (!std::isfinite(d) ||
-            (options_.singlePrecision && std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())))
+        if (!std::isfinite(d) || (options_.singlePrecision &&
+                                  std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())))
             return refuse("number out of range");
         return value();
     }
@@ -49,7 +49,8 @@ public:
         frames_.pop_back();
         return value();
     }
-    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) override {
+    bool parse_error(std::size_t position, const std::string& token,
+                     const nlohmann::detail::exception& e) override {
         // The reader stands after the offending token; point at its start.
         failure.byte = position >= token.size() ? position - token.size() : 0;
         failure.positioned = true;
@@ -64,7 +65,7 @@ public:
     Failure failure;
     bool failed() const { return failed_; }
 
-private:
+  private:
     // Far deeper than any real file; what reads a document (the object builder, the copier) recurses
     // into it, so a hostile nesting must stop here rather than overflow the stack there.
     static constexpr std::size_t kMaxDepth = 128;
@@ -93,9 +94,12 @@ private:
                 continue;
             }
             for (char c : f.key) {
-                if (c == '~') p += "~0";
-                else if (c == '/') p += "~1";
-                else p += c;
+                if (c == '~')
+                    p += "~0";
+                else if (c == '/')
+                    p += "~1";
+                else
+                    p += c;
             }
         }
         return p;

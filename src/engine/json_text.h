@@ -17,9 +17,9 @@ struct Failure {
     bool positioned = false;
     std::size_t byte = 0;
     std::size_t line = 1, column = 1;
-    std::string pointer;   // "/objects/0/components/1/fieldOfView"; "" for the top level
-    std::string message;   // our own words; never quotes the text itself
-    bool syntax = false;   // malformed text, as opposed to a value out of range
+    std::string pointer;  // "/objects/0/components/1/fieldOfView"; "" for the top level
+    std::string message;  // our own words; never quotes the text itself
+    bool syntax = false;  // malformed text, as opposed to a value out of range
 };
 
 struct Options {

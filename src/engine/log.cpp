@@ -18,9 +18,12 @@ LogState& state() {
 }
 const char* prefix(LogLevel level) {
     switch (level) {
-        case LogLevel::Warning: return "warning: ";
-        case LogLevel::Error: return "error: ";
-        default: return "";
+        case LogLevel::Warning:
+            return "warning: ";
+        case LogLevel::Error:
+            return "error: ";
+        default:
+            return "";
     }
 }
 }  // namespace
@@ -35,9 +38,15 @@ void write(LogLevel level, std::string_view line) {
         s.file.flush();
     }
 }
-void info(std::string_view line) { write(LogLevel::Info, line); }
-void warning(std::string_view line) { write(LogLevel::Warning, line); }
-void error(std::string_view line) { write(LogLevel::Error, line); }
+void info(std::string_view line) {
+    write(LogLevel::Info, line);
+}
+void warning(std::string_view line) {
+    write(LogLevel::Warning, line);
+}
+void error(std::string_view line) {
+    write(LogLevel::Error, line);
+}
 
 bool setFile(const std::string& path) {
     auto& s = state();
@@ -46,12 +55,16 @@ bool setFile(const std::string& path) {
     s.file.open(path, std::ios::app);
     return s.file.is_open();
 }
-void setMinimumLevel(LogLevel level) { state().minimum = level; }
+void setMinimumLevel(LogLevel level) {
+    state().minimum = level;
+}
 int addObserver(Observer observer) {
     auto& s = state();
     s.observers.emplace(s.nextId, std::move(observer));
     return s.nextId++;
 }
-void removeObserver(int id) { state().observers.erase(id); }
+void removeObserver(int id) {
+    state().observers.erase(id);
+}
 
 }  // namespace platform::log

@@ -44,10 +44,13 @@ Quaternion LookRotation(const Vector3& forwardIn, const Vector3& upIn) {
 
 Quaternion LerpUnclamped(const Quaternion& a, const Quaternion& b, float t) {
     Quaternion bb = Dot(a, b) < 0.f ? -b : b;
-    Quaternion r(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t, a.z + (bb.z - a.z) * t);
+    Quaternion r(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t,
+                 a.z + (bb.z - a.z) * t);
     return glm::normalize(r);
 }
-Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
+Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) {
+    return LerpUnclamped(a, b, Clamp01(t));
+}
 
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) {
     t = Clamp01(t);

@@ -12,7 +12,9 @@ std::uint64_t g_transformVersion = 1;
 }
 
 // ---- GameObject ------------------------------------------------------------------------------------------
-GameObject::GameObject(std::string name) : name_(std::move(name)) { transform_.gameObject_ = this; }
+GameObject::GameObject(std::string name) : name_(std::move(name)) {
+    transform_.gameObject_ = this;
+}
 GameObject::~GameObject() = default;
 
 bool GameObject::activeInHierarchy() const {
@@ -50,20 +52,28 @@ Component* GameObject::AddComponent(std::string_view typeName) {
     return raw;
 }
 
-// ---- Component ----------------------------------------------------------------------------------------------
+// ---- Component
+// ----------------------------------------------------------------------------------------------
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     if (gameObject_ && !gameObject_->isTemplate()) World::current().componentEnabledChanged(this);
 }
 
-// ---- Behaviour ------------------------------------------------------------------------------------------------
+// ---- Behaviour
+// ------------------------------------------------------------------------------------------------
 void Behaviour::onLiveChanged(bool) {}
 
-bool Behaviour::isActiveAndEnabled() const { return enableNotified_; }
+bool Behaviour::isActiveAndEnabled() const {
+    return enableNotified_;
+}
 
-void Behaviour::StartCoroutine(Routine routine) { World::current().startRoutine(this, std::move(routine)); }
-void Behaviour::StopAllCoroutines() { World::current().stopRoutines(this); }
+void Behaviour::StartCoroutine(Routine routine) {
+    World::current().startRoutine(this, std::move(routine));
+}
+void Behaviour::StopAllCoroutines() {
+    World::current().stopRoutines(this);
+}
 
 void Behaviour::scheduleCall(Call call, std::uint64_t key, float delay, float rate) {
     if (!call.fn) return;
@@ -81,12 +91,14 @@ void Behaviour::scheduleCall(Call call, std::uint64_t key, float delay, float ra
 void Behaviour::Invoke(std::string_view operationName, float delay) {
     const OperationInfo* op = operations::find(*this, {}, operationName);
     if (!op) {
-        log::error("engine: \"" + name() + "\" has no operation \"" + std::string(operationName) + "\" to invoke");
+        log::error("engine: \"" + name() + "\" has no operation \"" + std::string(operationName) +
+                   "\" to invoke");
         return;
     }
     // A scheduled call passes nothing: refuse now rather than fail when it is due.
     if (std::string why = op->mismatch(OperationArgument()); !why.empty()) {
-        log::error("engine: \"" + name() + "\" cannot invoke " + typeInfo_->name + "." + op->name + ": it " + why);
+        log::error("engine: \"" + name() + "\" cannot invoke " + typeInfo_->name + "." + op->name + ": it " +
+                   why);
         return;
     }
     World& w = World::current();
@@ -98,12 +110,21 @@ void Behaviour::Invoke(std::string_view operationName, float delay) {
     w.schedule(c);
 }
 
-void Behaviour::cancelCall(std::uint64_t key) { World::current().cancelScheduled(handle(), key, false); }
-void Behaviour::CancelInvoke() { World::current().cancelScheduled(handle(), 0, true); }
-bool Behaviour::IsInvoking() const { return World::current().isScheduled(handle(), 0, true); }
-bool Behaviour::isInvoking(std::uint64_t key) const { return World::current().isScheduled(handle(), key, false); }
+void Behaviour::cancelCall(std::uint64_t key) {
+    World::current().cancelScheduled(handle(), key, false);
+}
+void Behaviour::CancelInvoke() {
+    World::current().cancelScheduled(handle(), 0, true);
+}
+bool Behaviour::IsInvoking() const {
+    return World::current().isScheduled(handle(), 0, true);
+}
+bool Behaviour::isInvoking(std::uint64_t key) const {
+    return World::current().isScheduled(handle(), key, false);
+}
 
-// ---- Transform --------------------------------------------------------------------------------------------------
+// ---- Transform
+// --------------------------------------------------------------------------------------------------
 void Transform::markDirty() {
     if (dirty_) return;  // descendants of a dirty transform are dirty already
     dirty_ = true;
@@ -161,8 +182,10 @@ Matrix4x4 Transform::localToWorldMatrix() const {
 }
 
 void Transform::setPosition(const Vector3& p) {
-    if (parent_) localPosition_ = Vector3(glm::inverse(parent_->localToWorldMatrix()) * Vector4(p, 1.f));
-    else localPosition_ = p;
+    if (parent_)
+        localPosition_ = Vector3(glm::inverse(parent_->localToWorldMatrix()) * Vector4(p, 1.f));
+    else
+        localPosition_ = p;
     markDirty();
 }
 void Transform::setRotation(const Quaternion& q) {
@@ -174,7 +197,9 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     setRotation(q);
 }
 
-Vector3 Transform::TransformPoint(const Vector3& p) const { return Vector3(localToWorldMatrix() * Vector4(p, 1.f)); }
+Vector3 Transform::TransformPoint(const Vector3& p) const {
+    return Vector3(localToWorldMatrix() * Vector4(p, 1.f));
+}
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
     return Vector3(glm::inverse(localToWorldMatrix()) * Vector4(p, 1.f));
 }
@@ -183,8 +208,10 @@ void Transform::Translate(const Vector3& d, bool worldSpace) {
 }
 void Transform::Rotate(const Vector3& e, bool worldSpace) {
     Quaternion q = math::Euler(e);
-    if (worldSpace) setRotation(q * rotation());
-    else setLocalRotation(localRotation_ * q);
+    if (worldSpace)
+        setRotation(q * rotation());
+    else
+        setLocalRotation(localRotation_ * q);
 }
 void Transform::LookAt(const Vector3& worldPoint, const Vector3& upv) {
     Vector3 d = worldPoint - position();
@@ -217,8 +244,10 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
     }
     parent_ = newParent;
-    if (newParent) newParent->children_.push_back(this);
-    else g->sceneIndex_ = oldScene;  // a detached object stays in the scene it was in
+    if (newParent)
+        newParent->children_.push_back(this);
+    else
+        g->sceneIndex_ = oldScene;  // a detached object stays in the scene it was in
     dirty_ = false;
     markDirty();
     if (worldPositionStays) {
@@ -249,8 +278,12 @@ void Transform::SetSiblingIndex(int index) {
     index = std::clamp(index, 0, static_cast<int>(v.size()));
     v.insert(v.begin() + index, this);
 }
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
-void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
+void Transform::SetAsFirstSibling() {
+    SetSiblingIndex(0);
+}
 
 Transform* Transform::Find(std::string_view path) const {
     const Transform* cur = this;

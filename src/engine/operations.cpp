@@ -18,8 +18,8 @@ const OperationInfo* find(const Component& c, std::string_view type, std::string
 bool call(Component& c, const OperationInfo& op, const OperationArgument& a, std::string_view context) {
     const std::string why = op.mismatch(a);
     if (!why.empty()) {
-        log::error(std::string(context) + ": " + (c.typeInfo() ? c.typeInfo()->name : std::string("?")) + "." +
-                   op.name + " " + why);
+        log::error(std::string(context) + ": " + (c.typeInfo() ? c.typeInfo()->name : std::string("?")) +
+                   "." + op.name + " " + why);
         return false;
     }
     op.call(c, a);
@@ -28,7 +28,8 @@ bool call(Component& c, const OperationInfo& op, const OperationArgument& a, std
 
 std::string describe(const OperationArgument& a) {
     switch (a.kind) {
-        case OperationArgument::Kind::None: return "none";
+        case OperationArgument::Kind::None:
+            return "none";
         case OperationArgument::Kind::Number: {
             std::string n = std::to_string(a.number);
             // "1.500000" reads as "1.5", "2.000000" as "2"
@@ -36,8 +37,10 @@ std::string describe(const OperationArgument& a) {
             if (!n.empty() && n.back() == '.') n.pop_back();
             return "the number " + n;
         }
-        case OperationArgument::Kind::String: return "the string \"" + a.text + "\"";
-        case OperationArgument::Kind::Bool: return a.flag ? "true" : "false";
+        case OperationArgument::Kind::String:
+            return "the string \"" + a.text + "\"";
+        case OperationArgument::Kind::Bool:
+            return a.flag ? "true" : "false";
     }
     return "none";
 }
@@ -47,8 +50,8 @@ std::string describe(const OperationArgument& a) {
 std::string OperationInfo::mismatch(const OperationArgument& a) const {
     using K = OperationArgument::Kind;
     auto wants = [&a](const char* what) {
-        return std::string("takes ") + what + (a.kind == K::None ? ", but no argument is given"
-                                                                 : ", not " + operations::describe(a));
+        return std::string("takes ") + what +
+               (a.kind == K::None ? ", but no argument is given" : ", not " + operations::describe(a));
     };
     switch (parameter) {
         case OperationParameter::None:
@@ -71,11 +74,20 @@ std::string OperationInfo::mismatch(const OperationArgument& a) const {
 
 void FieldCodec<OperationArgument>::read(const FieldSource& s, OperationArgument& v) {
     switch (s.kind()) {
-        case FieldSource::Kind::Null: v = OperationArgument(); return;
-        case FieldSource::Kind::Bool: v = OperationArgument(s.asBool()); return;
-        case FieldSource::Kind::Number: v = OperationArgument(s.asNumber()); return;
-        case FieldSource::Kind::String: v = OperationArgument(s.asString()); return;
-        default: s.fail("expected an argument: a number, a string, true, false or null");
+        case FieldSource::Kind::Null:
+            v = OperationArgument();
+            return;
+        case FieldSource::Kind::Bool:
+            v = OperationArgument(s.asBool());
+            return;
+        case FieldSource::Kind::Number:
+            v = OperationArgument(s.asNumber());
+            return;
+        case FieldSource::Kind::String:
+            v = OperationArgument(s.asString());
+            return;
+        default:
+            s.fail("expected an argument: a number, a string, true, false or null");
     }
 }
 
@@ -88,7 +100,8 @@ void FieldCodec<PersistentCall>::read(const FieldSource& s, PersistentCall& v) {
     auto text = [&s](const char* key) {
         std::unique_ptr<FieldSource> m = s.member(key);
         if (!m) s.fail(std::string("a call needs a \"") + key + "\"");
-        if (m->kind() != FieldSource::Kind::String || m->asString().empty()) m->fail("expected a non-empty string");
+        if (m->kind() != FieldSource::Kind::String || m->asString().empty())
+            m->fail("expected a non-empty string");
         return m;
     };
     const std::unique_ptr<FieldSource> type = text("type"), name = text("operation"), target = text("target");
@@ -125,7 +138,9 @@ void PersistentCalls::RemoveListener(int id) {
     std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
 }
 
-void PersistentCalls::RemoveAllListeners() { listeners_.clear(); }
+void PersistentCalls::RemoveAllListeners() {
+    listeners_.clear();
+}
 
 void PersistentCalls::Invoke() {
     // Copies: a call may change these lists (or destroy the owner of this one).
@@ -133,7 +148,8 @@ void PersistentCalls::Invoke() {
     for (const PersistentCall& call : contentCalls) {
         GameObject* target = call.target.get();
         if (!target) {
-            log::error("engine: the call " + call.type + "." + call.operation + " has no target (missing or destroyed)");
+            log::error("engine: the call " + call.type + "." + call.operation +
+                       " has no target (missing or destroyed)");
             continue;
         }
         bool done = false;

@@ -23,7 +23,9 @@ State& st() {
     }();
     return s;
 }
-std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 }  // namespace
 
 void Random::InitState(std::uint64_t seed) {
@@ -67,7 +69,9 @@ float Random::value() {
     return static_cast<float>(nextBits() >> 40) / 16777215.0f;
 }
 
-float Random::Range(float lo, float hi) { return lo + (hi - lo) * value(); }
+float Random::Range(float lo, float hi) {
+    return lo + (hi - lo) * value();
+}
 
 Vector2 Random::insideUnitCircle() {
     for (;;) {

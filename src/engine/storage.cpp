@@ -31,7 +31,8 @@ int& failingRenames() {
 }
 std::string defaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/bravada";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/bravada";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/bravada";
     return (fs::temp_directory_path() / "bravada").string();
 }
 void setError(std::string* error, std::string message) {
@@ -88,7 +89,8 @@ bool exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::string* error, std::size_t limit) {
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::string* error,
+                                                  std::size_t limit) {
     // Non-blocking so that a pipe at the path cannot hang the open; regular files ignore the flag.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -105,7 +107,9 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode)) {
-        const char* kind = S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a pipe" : "not a regular file";
+        const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                           : S_ISFIFO(st.st_mode) ? "a pipe"
+                                                  : "not a regular file";
         setError(error, path + " is " + kind + ", not a file that can be read");
         return std::nullopt;
     }
@@ -196,7 +200,11 @@ bool renameFile(const std::string& from, const std::string& to, std::string* err
     return true;
 }
 
-void failNextWrites(int count) { failingWrites() = count; }
-void failNextRenames(int count) { failingRenames() = count; }
+void failNextWrites(int count) {
+    failingWrites() = count;
+}
+void failNextRenames(int count) {
+    failingRenames() = count;
+}
 
 }  // namespace platform::storage

@@ -63,7 +63,8 @@ void Time::setTargetFrameRate(int fps) {
     if (auto* c = clock()) c->targetFrameRate = fps;
 }
 
-// ---- routines -----------------------------------------------------------------------------------------------
+// ---- routines
+// -----------------------------------------------------------------------------------------------
 std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> h) noexcept {
     promise_type& p = h.promise();
@@ -92,8 +93,10 @@ void setWait(Routine::Handle h, WaitKind kind, double seconds) {
     t->leaf = h;
     t->wait = kind;
     t->frame = c ? c->frameCount : 0;
-    if (kind == WaitKind::GameSeconds) t->until = (c ? c->time : 0) + seconds;
-    else if (kind == WaitKind::RealSeconds) t->until = (c ? c->unscaledTime : 0) + seconds;
+    if (kind == WaitKind::GameSeconds)
+        t->until = (c ? c->time : 0) + seconds;
+    else if (kind == WaitKind::RealSeconds)
+        t->until = (c ? c->unscaledTime : 0) + seconds;
 }
 void setConditionWait(Routine::Handle h, std::function<bool()> condition, bool wanted) {
     RoutineTask* t = h.promise().task;

@@ -21,7 +21,9 @@ namespace {
 World* g_current = nullptr;
 const OperationArgument kNoArgument;
 
-GameObject* rootOf(GameObject* g) { return g->transform()->root()->gameObject(); }
+GameObject* rootOf(GameObject* g) {
+    return g->transform()->root()->gameObject();
+}
 }  // namespace
 
 World::World() {
@@ -58,7 +60,9 @@ World::~World() {
     g_current = previous_;
 }
 
-World* World::currentOrNull() { return g_current; }
+World* World::currentOrNull() {
+    return g_current;
+}
 World& World::current() {
     if (!g_current) {
         log::error("engine: no world exists; creating one");
@@ -68,7 +72,8 @@ World& World::current() {
     return *g_current;
 }
 
-// ---- frame ---------------------------------------------------------------------------------------------------------
+// ---- frame
+// ---------------------------------------------------------------------------------------------------------
 // The frame, top to bottom; scene_graph.h tells scripts the same order.
 //  1. input is sampled (window, autoplay player or test, all through the input feed); while a
 //     full-screen advert is up the game gets none
@@ -150,7 +155,8 @@ void World::runFixedSteps() {
         ++steps;
     }
     // A long frame drops the steps beyond the cap rather than spiralling.
-    if (steps == 8 && c.fixedAccumulator >= c.fixedDeltaTime) c.fixedAccumulator = std::fmod(c.fixedAccumulator, c.fixedDeltaTime);
+    if (steps == 8 && c.fixedAccumulator >= c.fixedDeltaTime)
+        c.fixedAccumulator = std::fmod(c.fixedAccumulator, c.fixedDeltaTime);
 }
 
 void World::startPending() {
@@ -167,7 +173,8 @@ void World::startPending() {
     }
 }
 
-// ---- objects -----------------------------------------------------------------------------------------------------------
+// ---- objects
+// -----------------------------------------------------------------------------------------------------------
 GameObject* World::createObject(std::string name, Transform* parent) {
     auto obj = std::make_unique<GameObject>(std::move(name));
     GameObject* g = obj.get();
@@ -198,9 +205,12 @@ void World::registerComponent(Component* c) {
     }
 }
 
-void World::markTemplate(GameObject* g) { g->sceneIndex_ = -2; }
+void World::markTemplate(GameObject* g) {
+    g->sceneIndex_ = -2;
+}
 
-GameObject* World::cloneTree(const GameObject* original, int sceneIndex, std::vector<std::unique_ptr<GameObject>>& owner,
+GameObject* World::cloneTree(const GameObject* original, int sceneIndex,
+                             std::vector<std::unique_ptr<GameObject>>& owner,
                              std::vector<GameObject*>& created) {
     struct Remap final : RefRemap {
         std::unordered_map<const Object*, Object*> map_;
@@ -234,7 +244,8 @@ GameObject* World::cloneTree(const GameObject* original, int sceneIndex, std::ve
         remap.map_[&s->transform_] = &d->transform_;
         for (auto& sc : s->components_) {
             if (!sc->typeInfo_) {
-                log::warning("engine: a component on \"" + s->name_ + "\" has no registered type and is not copied");
+                log::warning("engine: a component on \"" + s->name_ +
+                             "\" has no registered type and is not copied");
                 continue;
             }
             auto dc = sc->typeInfo_->create();
@@ -319,7 +330,8 @@ void World::setLive(GameObject* obj, bool live) {
             } else {
                 if (c->enabled_) componentLiveChanged(c, false);
             }
-            if (obj->liveInHierarchy_ != want) return;  // a callback changed it again; that call finished the job
+            if (obj->liveInHierarchy_ != want)
+                return;  // a callback changed it again; that call finished the job
         }
     }
     // Children copy: callbacks may reparent.
@@ -375,7 +387,8 @@ void World::markDontDestroyOnLoad(GameObject* obj) {
     root->sceneIndex_ = -1;
 }
 
-// ---- destroy ------------------------------------------------------------------------------------------------------------
+// ---- destroy
+// ------------------------------------------------------------------------------------------------------------
 void World::destroy(GameObject* obj, float delay) {
     if (!obj || obj->isTemplate()) {
         if (obj) log::error("engine: a template cannot be destroyed");
@@ -461,7 +474,8 @@ void World::releaseDestroyed() {
             }
         }
     }
-    for (int guard = 0; guard < 16 && (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()); ++guard) {
+    for (int guard = 0; guard < 16 && (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty());
+         ++guard) {
         std::vector<Ref<Component>> comps;
         comps.swap(pendingComponentDestroy_);
         for (auto& r : comps) {
@@ -508,7 +522,8 @@ void World::compact() {
     needCompact_ = false;
 }
 
-// ---- scenes ------------------------------------------------------------------------------------------------------------
+// ---- scenes
+// ------------------------------------------------------------------------------------------------------------
 void World::requestSceneLoad(int buildIndex, std::shared_ptr<scenes::AsyncLoad> op, bool async) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(sceneList_.size())) {
         log::error("engine: there is no scene with build index " + std::to_string(buildIndex));
@@ -572,8 +587,8 @@ bool World::loadSceneNow(int buildIndex) {
     for (auto& o : objects_)
         if (o.get() == holder) o.reset();
     compact();
-    log::info("engine: scene " + std::to_string(buildIndex) + " (" + sceneList_[static_cast<std::size_t>(buildIndex)] +
-              ") loaded");
+    log::info("engine: scene " + std::to_string(buildIndex) + " (" +
+              sceneList_[static_cast<std::size_t>(buildIndex)] + ") loaded");
     for (GameObject* g : roots) activateTree(g);
     return true;
 }
@@ -586,7 +601,8 @@ void World::applySceneChanges() {
                 // Reading the content is the background part; activation waits for permission.
                 std::string error;
                 if (!resources::Load(sceneList_[static_cast<std::size_t>(p.buildIndex)], &error)) {
-                    log::error("engine: scene " + std::to_string(p.buildIndex) + " cannot be loaded: " + error);
+                    log::error("engine: scene " + std::to_string(p.buildIndex) +
+                               " cannot be loaded: " + error);
                     failContent(error);
                     pendingLoads_.pop_front();
                     continue;
@@ -612,7 +628,8 @@ void World::applySceneChanges() {
     }
 }
 
-// ---- routines ------------------------------------------------------------------------------------------------------------
+// ---- routines
+// ------------------------------------------------------------------------------------------------------------
 void World::startRoutine(Behaviour* owner, Routine routine) {
     if (!routine.valid()) return;
     if (!owner->gameObject()->liveInHierarchy_) {
@@ -656,11 +673,20 @@ void World::runRoutines() {
         bool ready = false;
         const bool laterFrame = clock_.frameCount > t->frame;
         switch (t->wait) {
-            case detail::WaitKind::Frame: ready = laterFrame; break;
-            case detail::WaitKind::GameSeconds: ready = laterFrame && clock_.time + 1e-9 >= t->until; break;
-            case detail::WaitKind::RealSeconds: ready = laterFrame && clock_.unscaledTime + 1e-9 >= t->until; break;
-            case detail::WaitKind::Condition: ready = laterFrame && t->condition() == t->conditionValue; break;
-            default: break;
+            case detail::WaitKind::Frame:
+                ready = laterFrame;
+                break;
+            case detail::WaitKind::GameSeconds:
+                ready = laterFrame && clock_.time + 1e-9 >= t->until;
+                break;
+            case detail::WaitKind::RealSeconds:
+                ready = laterFrame && clock_.unscaledTime + 1e-9 >= t->until;
+                break;
+            case detail::WaitKind::Condition:
+                ready = laterFrame && t->condition() == t->conditionValue;
+                break;
+            default:
+                break;
         }
         if (ready) resumeTask(*t);
     }
@@ -675,8 +701,11 @@ void World::runRoutines() {
     if (any) tasks_.erase(std::remove(tasks_.begin(), tasks_.end(), nullptr), tasks_.end());
 }
 
-// ---- scheduled calls --------------------------------------------------------------------------------------------------------
-void World::schedule(ScheduledCall call) { scheduled_.push_back(call); }
+// ---- scheduled calls
+// --------------------------------------------------------------------------------------------------------
+void World::schedule(ScheduledCall call) {
+    scheduled_.push_back(call);
+}
 
 void World::cancelScheduled(Handle owner, std::uint64_t key, bool all) {
     for (auto& c : scheduled_)
@@ -718,13 +747,16 @@ void World::runScheduled() {
         if (c.cancelled) continue;
         auto* b = static_cast<Behaviour*>(detail::resolveHandle(c.owner));
         if (!b) continue;
-        if (c.op) operations::call(*b, *c.op, kNoArgument, "engine: a scheduled call");
-        else c.fn(b, c.storage);
+        if (c.op)
+            operations::call(*b, *c.op, kNoArgument, "engine: a scheduled call");
+        else
+            c.fn(b, c.storage);
     }
     dueCalls_.clear();
 }
 
-// ---- platform operations ---------------------------------------------------------------------------------------------------
+// ---- platform operations
+// ---------------------------------------------------------------------------------------------------
 namespace detail {
 void collectAll(const std::type_info&, bool includeInactive, std::vector<Component*>& out, bool) {
     World* w = World::currentOrNull();
@@ -742,7 +774,9 @@ GameObject* Instantiate(const GameObject* original, const Vector3& position, con
                         Transform* parent) {
     return World::current().instantiate(original, parent, &position, &rotation);
 }
-void Destroy(GameObject* obj, float delay) { World::current().destroy(obj, delay); }
+void Destroy(GameObject* obj, float delay) {
+    World::current().destroy(obj, delay);
+}
 void Destroy(Component* c) {
     if (!c) return;
     if (auto* t = dynamic_cast<Transform*>(c)) {
@@ -769,9 +803,15 @@ GameObject* FindWithTag(std::string_view tag) {
 }
 
 namespace scenes {
-int activeSceneIndex() { return World::current().activeSceneIndex(); }
-int sceneCount() { return static_cast<int>(World::current().sceneList().size()); }
-void LoadScene(int buildIndex) { World::current().requestSceneLoad(buildIndex, nullptr, false); }
+int activeSceneIndex() {
+    return World::current().activeSceneIndex();
+}
+int sceneCount() {
+    return static_cast<int>(World::current().sceneList().size());
+}
+void LoadScene(int buildIndex) {
+    World::current().requestSceneLoad(buildIndex, nullptr, false);
+}
 std::shared_ptr<AsyncLoad> LoadSceneAsync(int buildIndex) {
     auto op = std::make_shared<AsyncLoad>();
     World::current().requestSceneLoad(buildIndex, op, true);

@@ -35,7 +35,7 @@ struct FrameClock {
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -66,7 +66,8 @@ public:
 
     // ---- used by the platform operations ----
     GameObject* createObject(std::string name, Transform* parent);
-    GameObject* instantiate(const GameObject* original, Transform* parent, const Vector3* pos, const Quaternion* rot);
+    GameObject* instantiate(const GameObject* original, Transform* parent, const Vector3* pos,
+                            const Quaternion* rot);
     void destroy(GameObject* obj, float delay);
     void destroy(Component* c);
     void registerComponent(Component* c);  // a component added to a live object
@@ -86,7 +87,7 @@ public:
     struct ScheduledCall {
         Handle owner;
         void (*fn)(Behaviour*, const void*) = nullptr;
-        unsigned char storage[sizeof(void (Behaviour::*)())] = {};
+        unsigned char storage[sizeof(void(Behaviour::*)())] = {};
         const OperationInfo* op = nullptr;
         std::uint64_t key = 0;
         double due = 0;
@@ -100,14 +101,15 @@ public:
     // A copy of a tree with references remapped into it, owned by `owner`; no lifecycle runs.
     // Templates (sceneIndex -2) live outside every scene; the content cache owns them.
     static GameObject* cloneTree(const GameObject* original, int sceneIndex,
-                                 std::vector<std::unique_ptr<GameObject>>& owner, std::vector<GameObject*>& created);
+                                 std::vector<std::unique_ptr<GameObject>>& owner,
+                                 std::vector<GameObject*>& created);
     static void markTemplate(GameObject* g);
     // A template component's flag as content sets it: templates have no lifecycle to run.
     static void setTemplateEnabled(Component* c, bool on) { c->enabled_ = on; }
     // A live copy in the active scene, its behaviours registered (Awake has not run yet).
     GameObject* copyTree(const GameObject* original);
 
-private:
+  private:
     void applySceneChanges();
     void unloadScene(int buildIndex);
     void activateTree(GameObject* root);
@@ -132,7 +134,7 @@ private:
     std::unique_ptr<PhysicsSystem> physics_;
     std::unique_ptr<RenderSystem> render_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // live objects, creation order (null = released)
-    std::vector<Behaviour*> behaviours_;                  // live behaviours, creation order (null = released)
+    std::vector<Behaviour*> behaviours_;                // live behaviours, creation order (null = released)
     std::vector<Ref<Behaviour>> pendingStart_;
     std::vector<Ref<GameObject>> pendingDestroy_;
     std::vector<Ref<Component>> pendingComponentDestroy_;

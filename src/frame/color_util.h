@@ -6,7 +6,9 @@ namespace StandardAssets {
 
 namespace color_detail {
 // NaN and values below 0 give 0, values above 1 give 1.
-constexpr float Clamp01(float x) { return x > 0.f ? (x < 1.f ? x : 1.f) : 0.f; }
+constexpr float Clamp01(float x) {
+    return x > 0.f ? (x < 1.f ? x : 1.f) : 0.f;
+}
 }  // namespace color_detail
 
 // Hue `h` as a fraction of a full turn (0.5 is 180 degrees; any value wraps round, so 1 is red
@@ -26,12 +28,18 @@ constexpr platform::Color HSVToRGB(float h, float s, float v, float a = 1.f) {
     const float q = v * (1.f - s * f);
     const float t = v * (1.f - s * (1.f - f));
     switch (sector) {
-        case 0: return {v, t, p, a};
-        case 1: return {q, v, p, a};
-        case 2: return {p, v, t, a};
-        case 3: return {p, q, v, a};
-        case 4: return {t, p, v, a};
-        default: return {v, p, q, a};
+        case 0:
+            return {v, t, p, a};
+        case 1:
+            return {q, v, p, a};
+        case 2:
+            return {p, v, t, a};
+        case 3:
+            return {p, q, v, a};
+        case 4:
+            return {t, p, v, a};
+        default:
+            return {v, p, q, a};
     }
 }
 

@@ -6,10 +6,16 @@ namespace StandardAssets {
 
 // The app settings read the file and the environment on first use and keep the result, so these
 // cost a map look-up; a missing value is reported there, once.
-std::string Config::Settings::attributionKey() { return platform::AppSettings::get("attributionKey"); }
+std::string Config::Settings::attributionKey() {
+    return platform::AppSettings::get("attributionKey");
+}
 
-std::string Config::Settings::appID() { return platform::AppSettings::get("appID"); }
+std::string Config::Settings::appID() {
+    return platform::AppSettings::get("appID");
+}
 
-std::string Config::MarketingSettings::privacyPolicyURL() { return platform::AppSettings::get("privacyPolicyURL"); }
+std::string Config::MarketingSettings::privacyPolicyURL() {
+    return platform::AppSettings::get("privacyPolicyURL");
+}
 
 }  // namespace StandardAssets

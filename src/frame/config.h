@@ -28,12 +28,12 @@
 namespace StandardAssets {
 
 class Config {
-public:
+  public:
     Config() = delete;
 
     // Application settings.
     class Settings {
-    public:
+      public:
         static inline std::string gameTitle = "BRAVADA";
         static inline constinit bool multiTouchEnabled = false;
         // Appended to the persistent data folder.
@@ -50,7 +50,7 @@ public:
     };
 
     class GameSettings {
-    public:
+      public:
         static inline std::string startCondition = "TAP TO START";
         static inline constinit bool startConditionActive = true;
         // Whether the coin bar is shown.
@@ -60,7 +60,7 @@ public:
 
         // Texts and colours of the level bar.
         class EndPanel {
-        public:
+          public:
             static inline std::string levelName = "LEVEL";
             static inline std::string levelNameBonus = "BONUS";
             static inline std::string endBarTextWin = "COMPLETED!";
@@ -74,7 +74,7 @@ public:
 
     // The design preset. DesignSettings and AnimationSettings start as copies of it.
     class DesignVersion {
-    public:
+      public:
         static constexpr Version version = Version::game;
         static constexpr UIShapeDesign uiShapeDesign = UIShapeDesign::round;
         static constexpr UIColorDesign uiColorDesign = UIColorDesign::inner;
@@ -95,7 +95,7 @@ public:
 
     // The design in force, read by the UI kit.
     class DesignSettings {
-    public:
+      public:
         // Selects the variant of each screen; `game` is the only one.
         static inline constinit Version version = DesignVersion::version;
         static inline constinit UIShapeDesign uiShapeDesign = DesignVersion::uiShapeDesign;
@@ -118,14 +118,14 @@ public:
         static inline constinit bool buttonBackground = DesignVersion::buttonBackground;
 
         class Colors {
-        public:
+          public:
             // 220 degrees, full saturation, value 50 %, alpha 0.375.
             static inline constinit platform::Color shadowColor = HSVDegreesToRGB(220.f, 1.f, 0.5f, 0.375f);
         };
     };
 
     class AnimationSettings {
-    public:
+      public:
         // Group reveal of panels.
         static inline constinit bool animationPopupListActive = DesignVersion::animationPopupListActive;
         // Single-item pop.
@@ -143,7 +143,7 @@ public:
 
     // Applied at every start-up pass.
     class LightSettings {
-    public:
+      public:
         // How the scene's ambient light is given; the start-up code hands it to the renderer.
         enum class AmbientMode : std::int32_t {
             Skybox = 0,    // from the sky
@@ -161,7 +161,7 @@ public:
     };
 
     class QualitySettings {
-    public:
+      public:
         static inline constinit std::int32_t vSyncCount = 0;  // no vertical sync
         static inline constinit std::int32_t targetFrameRate = 60;
         // The physics step (1/60 s); the fight's slow motion restores it too.
@@ -171,7 +171,7 @@ public:
     };
 
     class MarketingSettings {
-    public:
+      public:
         static inline constinit bool requestStoreReview = false;
         static inline constinit std::int32_t requestStoreReviewAfterLevel = 5;
         static inline std::vector<std::string> localNotification{"17:35", "19:35"};
@@ -185,7 +185,7 @@ public:
     };
 
     class Developer {
-    public:
+      public:
         // When false, the developer tool may hide every interface image and text.
         static inline constinit bool uiActive = true;
     };

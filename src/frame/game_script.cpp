@@ -58,7 +58,9 @@ void GameScript::StartGame() {
     show(currentVersion.version, true);
 }
 
-void GameScript::End(float delay) { StartCoroutine(EndSequence(delay)); }
+void GameScript::End(float delay) {
+    StartCoroutine(EndSequence(delay));
+}
 
 platform::Routine GameScript::EndSequence(float delay) {
     co_await platform::WaitForSecondsRealtime{delay};
@@ -72,7 +74,8 @@ platform::Routine GameScript::EndSequence(float delay) {
         SA::PlaySound(SA::Sounds::lose);
     }
     if (CoinInGame* counter = CoinInGame::scr.get())
-        if (platform::Transform* holder = counter->transform()->parent()) holder->gameObject()->SetActive(false);
+        if (platform::Transform* holder = counter->transform()->parent())
+            holder->gameObject()->SetActive(false);
     if (CanvasChecker* c = CanvasChecker::scr.get()) show(c->level, false);
     s = Values::levelCompleted.value_or(false) ? "win" : "lose";
     AnalyticsScript::level_finish(s);
@@ -122,8 +125,10 @@ void GameScript::Option(float t) {
         return;
     }
     if (skin->activeSelf()) {
-        if (t != 0.f) Invoke("SkinClose", t);
-        else SkinClose();
+        if (t != 0.f)
+            Invoke("SkinClose", t);
+        else
+            SkinClose();
         return;
     }
     leaving_ = true;
@@ -149,7 +154,8 @@ void GameScript::flyReward() {
     CoinSpawner* spawner = CoinSpawner::scr.get();
     EndCoins* e = EndCoins::scr.get();
     if (!spawner || !e) return;
-    // The flight starts at the shop's coin origin on the game screen, else where the win panel shows the reward.
+    // The flight starts at the shop's coin origin on the game screen, else where the win panel shows the
+    // reward.
     platform::Vector3 from(0.f);
     if (ShopData* d = ShopData::scr.get(); d && d->trCoin)
         from = d->trCoin->position();

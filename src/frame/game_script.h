@@ -10,14 +10,16 @@
 namespace StandardAssets {
 
 class GameScript : public platform::Behaviour {
-public:
+  public:
     // The panels of one design variant.
     class Version {
-    public:
+      public:
         platform::Ref<platform::GameObject> version, winPanel, losePanel, skinPanel;
         static std::vector<platform::FieldInfo<Version>> bravadaFields() {
-            return {platform::field("version", &Version::version), platform::field("winPanel", &Version::winPanel),
-                    platform::field("losePanel", &Version::losePanel), platform::field("skinPanel", &Version::skinPanel)};
+            return {platform::field("version", &Version::version),
+                    platform::field("winPanel", &Version::winPanel),
+                    platform::field("losePanel", &Version::losePanel),
+                    platform::field("skinPanel", &Version::skinPanel)};
         }
     };
 
@@ -41,7 +43,7 @@ public:
     void SkinClose();
     void Option(float t);  // the end panels' buttons pass t from the scene
 
-private:
+  private:
     platform::Routine EndSequence(float delay);
     platform::Routine ReloadAfter(float seconds);
     static int reward();

@@ -77,8 +77,10 @@ void Initialize::LoadSocialSDK() {
     }
     social.Init([] {
         auto& s = platform::services::social();
-        if (s.IsInitialized()) s.ActivateApp();
-        else platform::log::info("Failed to initialise the social SDK");
+        if (s.IsInitialized())
+            s.ActivateApp();
+        else
+            platform::log::info("Failed to initialise the social SDK");
     });
 }
 
@@ -91,10 +93,10 @@ void Initialize::LoadAttributionSDK() {
 void Initialize::SetLightSettings() {
     using LS = Config::LightSettings;
     platform::RenderSettings::ambientLight = LS::ambientLight;
-    platform::RenderSettings::ambientMode = LS::ambientMode == LS::AmbientMode::Flat ? platform::AmbientMode::Flat
-                                            : LS::ambientMode == LS::AmbientMode::Gradient
-                                                ? platform::AmbientMode::Trilight
-                                                : platform::AmbientMode::Skybox;
+    platform::RenderSettings::ambientMode =
+        LS::ambientMode == LS::AmbientMode::Flat       ? platform::AmbientMode::Flat
+        : LS::ambientMode == LS::AmbientMode::Gradient ? platform::AmbientMode::Trilight
+                                                       : platform::AmbientMode::Skybox;
     if (!LS::searchAllLightsInScene) return;
     for (platform::Light* l : platform::FindObjectsOfType<platform::Light>()) {
         l->color = LS::lightColor;

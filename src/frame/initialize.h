@@ -5,7 +5,7 @@
 namespace StandardAssets {
 
 class Initialize : public platform::Behaviour {
-public:
+  public:
     enum class Quality { High = 0, Low = 1 };
 
     static inline bool scriptExists = false;  // a surviving Initialize lives in this process
@@ -29,7 +29,7 @@ public:
     // Forgets the surviving instance (tests start a fresh "process").
     static void ResetForTests();
 
-private:
+  private:
     bool survivor_ = false;
 };
 

@@ -53,7 +53,9 @@ void LoadScript::Load() {
     });
 }
 
-void LoadBar::Start() { image = GetComponent<platform::Image>(); }
+void LoadBar::Start() {
+    image = GetComponent<platform::Image>();
+}
 
 void LoadBar::LateUpdate() {
     if (platform::Image* i = image.get())
@@ -61,7 +63,8 @@ void LoadBar::LateUpdate() {
                                                      5.f * platform::Time::unscaledDeltaTime()));
 }
 
-// ---- fade --------------------------------------------------------------------------------------------------
+// ---- fade
+// --------------------------------------------------------------------------------------------------
 void Fade::OnEnable() {
     scr = this;
     image = GetComponent<platform::Image>();
@@ -80,8 +83,9 @@ void Fade::StartFade(bool fade) {
 
 void Fade::Update() {
     if (!animate) return;
-    alpha = platform::math::MoveTowards(alpha, fadeTo0 ? 0.f : 1.f,
-                                        platform::Time::unscaledDeltaTime() * Config::AnimationSettings::fadeSceneSpeed);
+    alpha = platform::math::MoveTowards(
+        alpha, fadeTo0 ? 0.f : 1.f,
+        platform::Time::unscaledDeltaTime() * Config::AnimationSettings::fadeSceneSpeed);
     color.a = alpha;
     platform::Image* i = image.get();
     if (i) i->color = color;
@@ -106,14 +110,17 @@ void Fade::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
 }
 
-// ---- scene changes -------------------------------------------------------------------------------------------
+// ---- scene changes
+// -------------------------------------------------------------------------------------------
 void SA::LoadScene(int scene, std::function<void()> action) {
     if (scene == -1) scene = platform::scenes::activeSceneIndex();
     Fade* f = Fade::scr.get();
     if (!f) {
         platform::log::error("SA: no fade in this scene; changing scene without it");
-        if (action) action();
-        else platform::scenes::LoadScene(scene);
+        if (action)
+            action();
+        else
+            platform::scenes::LoadScene(scene);
         return;
     }
     if (action) {

@@ -10,8 +10,8 @@
 namespace StandardAssets {
 
 class LoadScript : public platform::Behaviour {
-public:
-    static inline int maxOperation = 0;   // start-up operations still pending; may go below zero
+  public:
+    static inline int maxOperation = 0;  // start-up operations still pending; may go below zero
     static inline float loadProgress = 0.f;
     platform::Ref<platform::GameObject> load;  // the loading panel
     bool startLoad = false;
@@ -26,7 +26,7 @@ public:
 
 // The loading bar's fill follows the load progress, at most 5 per second.
 class LoadBar : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Image> image;
     void Start() override;
     void LateUpdate() override;
@@ -34,7 +34,7 @@ public:
 
 // A full-screen image above everything through which every scene change passes.
 class Fade : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<Fade> scr;
     platform::Ref<platform::Image> image;
     platform::Color color;

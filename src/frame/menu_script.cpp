@@ -29,7 +29,9 @@ void StartCondition::Start() {
     if (t) t->setEnabled(true);
 }
 
-void SettingsObject::Awake() { Settings(Values::currentLevel, platform::Screen::width()); }
+void SettingsObject::Awake() {
+    Settings(Values::currentLevel, platform::Screen::width());
+}
 
 // ---- screen scaling ------------------------------------------------------------------------------------
 void CanvasSetup::OnEnable() {

@@ -6,13 +6,13 @@
 namespace StandardAssets {
 
 class MenuScript : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::GameObject> menu;  // the menu of the game design variant
     void OnEnable() override;
 };
 
 class StartCondition : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Text> text;
     platform::Ref<platform::Image> image;
     void Start() override;
@@ -20,7 +20,7 @@ public:
 
 // The scene object whose creation fits the run's tuning to the level and the screen.
 class SettingsObject : public platform::Behaviour {
-public:
+  public:
     void Awake() override;
 };
 

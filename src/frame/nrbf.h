@@ -18,10 +18,23 @@ namespace StandardAssets::nrbf {
 inline constexpr std::string_view kLibraryName = "Bravada";
 inline constexpr std::string_view kDataClassName = "StandardAssets.Data";
 // The record's members in file order.
-inline constexpr const char* kDataMemberNames[17] = {
-    "privacyPolicyAccepted", "currentLevel", "allLevels", "coins",   "upgradeKick", "upgradeMoney",
-    "maps",                  "skins",        "select",    "preSelect", "watch",     "adventureWatched",
-    "dateTime",              "rated",        "soundOn",   "hapticOn",  "firstStart"};
+inline constexpr const char* kDataMemberNames[17] = {"privacyPolicyAccepted",
+                                                     "currentLevel",
+                                                     "allLevels",
+                                                     "coins",
+                                                     "upgradeKick",
+                                                     "upgradeMoney",
+                                                     "maps",
+                                                     "skins",
+                                                     "select",
+                                                     "preSelect",
+                                                     "watch",
+                                                     "adventureWatched",
+                                                     "dateTime",
+                                                     "rated",
+                                                     "soundOn",
+                                                     "hapticOn",
+                                                     "firstStart"};
 
 // The whole file content for `data`. Dates outside 0001-01-01 .. 9999-12-31 are clamped, as
 // .NET could not read them back.

@@ -21,7 +21,9 @@ void SA::PlayHaptic(platform::HapticTypes type) {
     Initialize::hapticReady = false;
 }
 
-int SA::GetLevel() { return Values::currentLevel; }
+int SA::GetLevel() {
+    return Values::currentLevel;
+}
 
 std::string SA::GetLevelText() {
     return Config::GameSettings::EndPanel::levelName + " " + std::to_string(Values::currentLevel + 1);
@@ -45,13 +47,17 @@ void SA::SetFill(float fill) {
 }
 
 void SA::Stages(int stagesCount) {
-    if (StageScript* s = StageScript::scr.get()) s->Initialize(stagesCount);
-    else platform::log::error("SA: Stages needs the level bar's stage row in the scene");
+    if (StageScript* s = StageScript::scr.get())
+        s->Initialize(stagesCount);
+    else
+        platform::log::error("SA: Stages needs the level bar's stage row in the scene");
 }
 
 void SA::ActivateNextStage() {
-    if (StageScript* s = StageScript::scr.get()) s->ActivateNextStage();
-    else platform::log::error("SA: ActivateNextStage needs the level bar's stage row in the scene");
+    if (StageScript* s = StageScript::scr.get())
+        s->ActivateNextStage();
+    else
+        platform::log::error("SA: ActivateNextStage needs the level bar's stage row in the scene");
 }
 
 void SA::PlaySound(std::string_view effect) {
@@ -60,7 +66,9 @@ void SA::PlaySound(std::string_view effect) {
     if (Values::soundOn) platform::audio::Play(effect);
 }
 
-void SA::Hide::OpenPrivacyPolicy() { platform::Device::OpenURL(Config::MarketingSettings::privacyPolicyURL()); }
+void SA::Hide::OpenPrivacyPolicy() {
+    platform::Device::OpenURL(Config::MarketingSettings::privacyPolicyURL());
+}
 
 void SA::SendEvents(EventType eventType, int level) {
     if (!Config::Settings::logEvents) {
@@ -75,7 +83,8 @@ void SA::SendEvents(EventType eventType, int level) {
     social.LogAppEvent("LevelCompleted", std::nullopt, {{"level", level}});
     platform::ParamValue completed;
     if (Values::levelCompleted) completed = *Values::levelCompleted;
-    social.LogAppEvent("LevelData", 1.0f, {{"level", level}, {"neededtime", Values::neededTime}, {"completed", completed}});
+    social.LogAppEvent("LevelData", 1.0f,
+                       {{"level", level}, {"neededtime", Values::neededTime}, {"completed", completed}});
 }
 
 }  // namespace StandardAssets
@@ -86,12 +95,13 @@ namespace StandardAssets {
 
 float SA::CameraScale() {
     platform::Camera* cam = platform::Camera::main();
-    const float aspect = cam ? cam->aspect()
-                             : static_cast<float>(platform::Screen::width()) / static_cast<float>(platform::Screen::height());
+    const float aspect =
+        cam ? cam->aspect()
+            : static_cast<float>(platform::Screen::width()) / static_cast<float>(platform::Screen::height());
     const float r = std::floor(aspect * 10.f) / 10.f;
     if (r <= 0.5f)
-        return (720.f / static_cast<float>(platform::Screen::width())) * static_cast<float>(platform::Screen::height()) /
-               1280.f;
+        return (720.f / static_cast<float>(platform::Screen::width())) *
+               static_cast<float>(platform::Screen::height()) / 1280.f;
     return 1.f;
 }
 

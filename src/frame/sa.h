@@ -11,11 +11,11 @@
 namespace StandardAssets {
 
 class SA {
-public:
+  public:
     enum class EventType { LevelFinish = 0, FirstTimeStart = 1 };
 
     class Hide {
-    public:
+      public:
         static inline bool isGame = false;  // a level is running
 
         // Writes the snapshot of the live state to the save file, replacing it whole.

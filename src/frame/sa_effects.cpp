@@ -20,7 +20,8 @@ BRAVADA_COMPONENT_NAMED(SA_Confetti, "SA_Confetti", field("prefConfetti", &SA_Co
                         field("minDownSpeed", &SA_Confetti::minDownSpeed),
                         field("maxDownSpeed", &SA_Confetti::maxDownSpeed),
                         field("minRotateSpeed", &SA_Confetti::minRotateSpeed),
-                        field("maxRotateSpeed", &SA_Confetti::maxRotateSpeed), field("conCol", &SA_Confetti::conCol),
+                        field("maxRotateSpeed", &SA_Confetti::maxRotateSpeed),
+                        field("conCol", &SA_Confetti::conCol),
                         platform::operation("Init", &SA_Confetti::Init));
 BRAVADA_COMPONENT_NAMED(SA_Screenshots, "SA_Screenshots");
 
@@ -44,7 +45,8 @@ void SA_Confetti::Init() {
     const float h = rt->rect().height;
     for (int i = 0; i < poolSize; ++i) {
         platform::Vector2 pos(RandomX(), 0.f);
-        const platform::Color col = conCol[static_cast<std::size_t>(Random::Range(0, static_cast<int>(conCol.size())))];
+        const platform::Color col =
+            conCol[static_cast<std::size_t>(Random::Range(0, static_cast<int>(conCol.size())))];
         CreatePiece(pos, col, -h);
     }
 }
@@ -99,7 +101,8 @@ void SA_Confetti::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
 }
 
-// ---- screenshots -----------------------------------------------------------------------------------------------
+// ---- screenshots
+// -----------------------------------------------------------------------------------------------
 void SA_Screenshots::Awake() {
     if (bl_exists) {
         platform::Destroy(this);
@@ -121,7 +124,9 @@ void SA_Screenshots::Update() {
     if (platform::Input::GetKeyDown("s")) {
         const std::string folder = platform::storage::persistentDataPath() + "/SA/Screenshots/";
         platform::storage::createDirectories(folder);
-        auto file = [&] { return folder + platform::Device::productName() + "_" + std::to_string(s) + ".png"; };
+        auto file = [&] {
+            return folder + platform::Device::productName() + "_" + std::to_string(s) + ".png";
+        };
         while (platform::storage::exists(file())) ++s;
         platform::Device::CaptureScreenshot(file());
         ++s;

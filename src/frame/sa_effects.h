@@ -8,9 +8,9 @@
 namespace StandardAssets {
 
 class SA_Confetti : public platform::Behaviour {
-public:
+  public:
     class Confetti {
-    public:
+      public:
         platform::Ref<platform::Transform> tr;
         platform::Ref<platform::RectTransform> rTr;
         platform::Vector2 pos{0.f};
@@ -37,20 +37,20 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-private:
+  private:
     void CreatePiece(platform::Vector2 pos, platform::Color color, float despawnY);
     float RandomX() const;
 };
 
 class SA_Screenshots : public platform::Behaviour {
-public:
+  public:
     static inline int s = 0;
     static inline bool bl_exists = false;
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
 
-private:
+  private:
     bool owner_ = false;
 };
 

@@ -59,8 +59,8 @@ std::string keepAside(const std::string& path, std::string* why) {
         if (!platform::storage::renameFile(path, name, why)) return {};
         return name;
     }
-    *why = std::to_string(kKeptDamaged) + " damaged saves are kept already (" + path + ".bad to " + path + ".bad." +
-           std::to_string(kKeptDamaged - 1) + ")";
+    *why = std::to_string(kKeptDamaged) + " damaged saves are kept already (" + path + ".bad to " + path +
+           ".bad." + std::to_string(kKeptDamaged - 1) + ")";
     return {};
 }
 }  // namespace
@@ -81,7 +81,8 @@ void SA::Hide::Load() {
                                  ", starting from the defaults");
         else
             platform::log::error("SA: the save file cannot be read (" + error + ") nor kept aside (" + why +
-                                 "); it stays at " + path + " until the next save replaces it; starting from the defaults");
+                                 "); it stays at " + path +
+                                 " until the next save replaces it; starting from the defaults");
         return;
     }
     Values::privacyPolicyAccepted = d->privacyPolicyAccepted;
@@ -109,7 +110,9 @@ void SA::Hide::CheckFirstStart() {
     Values::firstStart = false;
 }
 
-bool SA::Hide::CheckPrivacyPolicy() { return Values::privacyPolicyAccepted; }
+bool SA::Hide::CheckPrivacyPolicy() {
+    return Values::privacyPolicyAccepted;
+}
 
 void SA::AddLevel() {
     ++Values::currentLevel;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class Settings {
-public:
+  public:
     // Run animation variant; members play animation "run" = runID + 1.
     static inline constinit std::int32_t runID = 1;
     // Which variant of the final opponent is shown.

@@ -13,10 +13,12 @@ using platform::GameObject;
 
 namespace StandardAssets {
 
-BRAVADA_COMPONENT_NAMED(SettingsScript, "SettingsScript", platform::field("settings", &SettingsScript::settings),
+BRAVADA_COMPONENT_NAMED(SettingsScript, "SettingsScript",
+                        platform::field("settings", &SettingsScript::settings),
                         platform::operation("ChangeOption", &SettingsScript::ChangeOption));
 BRAVADA_COMPONENT_NAMED(VersionsText, "VersionsText");
-BRAVADA_COMPONENT_NAMED(DeveloperOnly, "DeveloperOnly", platform::operation("CheckUI", &DeveloperOnly::CheckUI));
+BRAVADA_COMPONENT_NAMED(DeveloperOnly, "DeveloperOnly",
+                        platform::operation("CheckUI", &DeveloperOnly::CheckUI));
 
 namespace {
 void drawToggle(ButtonScript* toggle, bool on) {
@@ -41,20 +43,26 @@ void SettingsScript::RefreshButtons() {
 
 void SettingsScript::ChangeOption(int optionIndex) {
     switch (static_cast<Option>(optionIndex)) {
-        case Option::PrivacyPolicy: SA::Hide::OpenPrivacyPolicy(); break;
-        case Option::Haptic: Values::hapticOn = !Values::hapticOn; break;
+        case Option::PrivacyPolicy:
+            SA::Hide::OpenPrivacyPolicy();
+            break;
+        case Option::Haptic:
+            Values::hapticOn = !Values::hapticOn;
+            break;
         case Option::Sound:
             Values::soundOn = !Values::soundOn;
             platform::audio::SetMuted(!Values::soundOn);  // at once, even for an effect still sounding
             break;
-        default: break;
+        default:
+            break;
     }
     SA::Hide::Save();
     RefreshButtons();
 }
 
 void VersionsText::OnEnable() {
-    if (auto* t = GetComponent<platform::Text>()) t->text = "VERSION " + platform::Device::applicationVersion();
+    if (auto* t = GetComponent<platform::Text>())
+        t->text = "VERSION " + platform::Device::applicationVersion();
 }
 
 void DeveloperOnly::Awake() {

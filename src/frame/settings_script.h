@@ -9,13 +9,13 @@
 namespace StandardAssets {
 
 class SettingsScript : public platform::Behaviour {
-public:
+  public:
     enum class Option { Sound = 0, Haptic = 1, PrivacyPolicy = 2 };
 
     // The screen of one design variant: its root and the two toggles (styled buttons whose colour
     // and caption show the option).
     class Version {
-    public:
+      public:
         platform::Ref<platform::GameObject> settings;
         platform::Ref<ButtonScript> soundButton, hapticButton;
         static std::vector<platform::FieldInfo<Version>> bravadaFields() {
@@ -35,14 +35,14 @@ public:
 
 // "VERSION 0.1.0" on its own text whenever it is shown.
 class VersionsText : public platform::Behaviour {
-public:
+  public:
     void OnEnable() override;
 };
 
 // Keyboard shortcuts that drive the level flow; live only when the game was started with
 // --dev-keys.
 class DeveloperOnly : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<DeveloperOnly> scr;
     void Awake() override;
     void Update() override;

@@ -2,7 +2,6 @@
 
 #include "frame/sa.h"
 #include "meta/rate_us_script.h"
-
 #include "platform/log.h"
 #include "platform/resources.h"
 
@@ -15,7 +14,8 @@ namespace StandardAssets {
 BRAVADA_COMPONENT_NAMED(CanvasSetup, "CanvasSetup", field("ownCamera", &CanvasSetup::ownCamera),
                         field("canvasType", &CanvasSetup::canvasType));
 BRAVADA_COMPONENT_NAMED(CanvasChecker, "CanvasChecker", field("canvases", &CanvasChecker::canvases));
-BRAVADA_COMPONENT_NAMED(StaticObjects, "StaticObjects", platform::operation("OpenMenu", &StaticObjects::OpenMenu),
+BRAVADA_COMPONENT_NAMED(StaticObjects, "StaticObjects",
+                        platform::operation("OpenMenu", &StaticObjects::OpenMenu),
                         platform::operation("OpenGame", &StaticObjects::OpenGame),
                         platform::operation("OpenSettings", &StaticObjects::OpenSettings),
                         platform::operation("OpenShop", &StaticObjects::OpenShop),
@@ -40,17 +40,38 @@ void CanvasChecker::Check(GameObject* obj) {
     auto* setup = obj->GetComponent<CanvasSetup>();
     if (!setup) return;
     switch (setup->canvasType) {
-        case CanvasType::Menu: menu = obj; break;
-        case CanvasType::Settings: settings = obj; break;
-        case CanvasType::Game: game = obj; break;
-        case CanvasType::Level: level = obj; break;
-        case CanvasType::Coins: coins = obj; break;
-        case CanvasType::Shop: shop = obj; break;
-        case CanvasType::Map: map = obj; break;
-        case CanvasType::Rate: rate = obj; break;
-        case CanvasType::Debug: debug = obj; break;
-        case CanvasType::Gift: gift = obj; break;
-        case CanvasType::None: break;
+        case CanvasType::Menu:
+            menu = obj;
+            break;
+        case CanvasType::Settings:
+            settings = obj;
+            break;
+        case CanvasType::Game:
+            game = obj;
+            break;
+        case CanvasType::Level:
+            level = obj;
+            break;
+        case CanvasType::Coins:
+            coins = obj;
+            break;
+        case CanvasType::Shop:
+            shop = obj;
+            break;
+        case CanvasType::Map:
+            map = obj;
+            break;
+        case CanvasType::Rate:
+            rate = obj;
+            break;
+        case CanvasType::Debug:
+            debug = obj;
+            break;
+        case CanvasType::Gift:
+            gift = obj;
+            break;
+        case CanvasType::None:
+            break;
     }
 }
 
@@ -62,7 +83,9 @@ void CanvasChecker::GetChildren(platform::Transform* parent) {
 }
 
 // ---- the switch -----------------------------------------------------------------------------------------
-void StaticObjects::Awake() { scr = this; }
+void StaticObjects::Awake() {
+    scr = this;
+}
 void StaticObjects::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
 }
@@ -76,7 +99,8 @@ struct Switch {
 void apply(const Switch& s, const char* operation, bool tolerateMissingShopAndMap) {
     CanvasChecker* c = CanvasChecker::scr.get();
     if (!c) {
-        platform::log::error(std::string("SA: ") + operation + " needs the screen registry of the game scene");
+        platform::log::error(std::string("SA: ") + operation +
+                             " needs the screen registry of the game scene");
         return;
     }
     auto set = [&](Ref<GameObject>& slot, bool on, const char* name, bool optional) {
@@ -98,29 +122,43 @@ void apply(const Switch& s, const char* operation, bool tolerateMissingShopAndMa
 }
 }  // namespace
 
-void StaticObjects::OpenMenu() { apply({false, true, false, true, true, false, false, false, false}, "OpenMenu", false); }
-void StaticObjects::OpenGame() { apply({true, false, false, true, false, false, false, false, false}, "OpenGame", true); }
+void StaticObjects::OpenMenu() {
+    apply({false, true, false, true, true, false, false, false, false}, "OpenMenu", false);
+}
+void StaticObjects::OpenGame() {
+    apply({true, false, false, true, false, false, false, false, false}, "OpenGame", true);
+}
 void StaticObjects::OpenSettings() {
     apply({false, false, true, false, false, false, false, false, false}, "OpenSettings", false);
 }
-void StaticObjects::OpenShop() { apply({false, false, false, false, true, true, false, false, false}, "OpenShop", false); }
-void StaticObjects::OpenMap() { apply({false, false, false, false, false, false, true, false, false}, "OpenMap", false); }
-void StaticObjects::OpenRate() { apply({false, false, false, false, false, false, false, true, false}, "OpenRate", false); }
-void StaticObjects::OpenGift() { apply({false, false, false, false, false, false, false, false, true}, "OpenGift", false); }
+void StaticObjects::OpenShop() {
+    apply({false, false, false, false, true, true, false, false, false}, "OpenShop", false);
+}
+void StaticObjects::OpenMap() {
+    apply({false, false, false, false, false, false, true, false, false}, "OpenMap", false);
+}
+void StaticObjects::OpenRate() {
+    apply({false, false, false, false, false, false, false, true, false}, "OpenRate", false);
+}
+void StaticObjects::OpenGift() {
+    apply({false, false, false, false, false, false, false, false, true}, "OpenGift", false);
+}
 void StaticObjects::OpenDebug() {
     apply({false, false, false, false, false, false, false, false, false}, "OpenDebug", false);
 }
 
 }  // namespace StandardAssets
 
-BRAVADA_ENUM(StandardAssets::CanvasType, "None", "Game", "Menu", "Settings", "Level", "Coins", "Shop", "Map", "Rate",
-             "Debug", "Gift")
+BRAVADA_ENUM(StandardAssets::CanvasType, "None", "Game", "Menu", "Settings", "Level", "Coins", "Shop", "Map",
+             "Rate", "Debug", "Gift")
 
 namespace StandardAssets {
 
 void GameSceneInit::Start() {
-    if (auto* so = GetComponent<StaticObjects>()) so->OpenMenu();
-    else platform::log::error("SA: GameSceneInit needs StaticObjects on its object");
+    if (auto* so = GetComponent<StaticObjects>())
+        so->OpenMenu();
+    else
+        platform::log::error("SA: GameSceneInit needs StaticObjects on its object");
     // The rate-us check saves whether or not it shows its prompt, so the coins the last level's
     // panel banked are kept by a quit from this menu.
     if (RateUsScript* r = RateUsScript::scr.get()) {

@@ -6,11 +6,23 @@
 
 namespace StandardAssets {
 
-enum class CanvasType { None = 0, Game = 1, Menu = 2, Settings = 3, Level = 4, Coins = 5, Shop = 6, Map = 7, Rate = 8, Debug = 9, Gift = 10 };
+enum class CanvasType {
+    None = 0,
+    Game = 1,
+    Menu = 2,
+    Settings = 3,
+    Level = 4,
+    Coins = 5,
+    Shop = 6,
+    Map = 7,
+    Rate = 8,
+    Debug = 9,
+    Gift = 10
+};
 
 // On each screen's root object: which screen it is, and whether it keeps its own camera.
 class CanvasSetup : public platform::Behaviour {
-public:
+  public:
     bool ownCamera = false;
     CanvasType canvasType = CanvasType::None;
     void OnEnable() override;
@@ -18,7 +30,7 @@ public:
 
 // One per game scene: finds the screens among `canvases` when the scene object is created.
 class CanvasChecker : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<CanvasChecker> scr;
     std::vector<platform::Ref<platform::GameObject>> canvases;
     platform::Ref<platform::GameObject> menu, settings, game, level, coins, shop, map, rate, debug, gift;
@@ -28,13 +40,13 @@ public:
     // The same check over a whole subtree: for every child, its own subtree first, then the child.
     void GetChildren(platform::Transform* parent);
 
-private:
+  private:
     void Check(platform::GameObject* obj);
 };
 
 // One per game scene, with GameSceneInit: switches screens.
 class StaticObjects : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<StaticObjects> scr;
     void Awake() override;
     void OnDestroy() override;
@@ -51,7 +63,7 @@ public:
 
 // Opens the menu and asks the rate-us prompt once every object of the game scene exists.
 class GameSceneInit : public platform::Behaviour {
-public:
+  public:
     void Start() override;
 };
 

@@ -10,7 +10,7 @@
 namespace StandardAssets {
 
 class Values {
-public:
+  public:
     static inline bool privacyPolicyAccepted = false;
     static inline std::int32_t currentLevel = 0;  // normal levels won so far; shown as currentLevel + 1
     static inline std::int32_t allLevels = 0;     // level starts ever made, replays included

@@ -53,14 +53,16 @@ std::optional<std::uint64_t> wholeNumber(std::string_view s, const NumberRule& r
     std::uint64_t n = 0;
     if (!allDigits(s)) return std::nullopt;
     auto res = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || n < r.min || n > r.max) return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || n < r.min || n > r.max)
+        return std::nullopt;
     return n;
 }
 
 std::optional<double> decimalNumber(std::string_view s, const NumberRule& r) {
     const auto dot = s.find('.');
     const std::string_view whole = s.substr(0, dot);
-    if (!allDigits(whole) || (dot != std::string_view::npos && !allDigits(s.substr(dot + 1)))) return std::nullopt;
+    if (!allDigits(whole) || (dot != std::string_view::npos && !allDigits(s.substr(dot + 1))))
+        return std::nullopt;
     // Digits only from here, so the conversion cannot meet a sign, exponent or "inf".
     const double d = std::strtod(std::string(s).c_str(), nullptr);
     if (!(d >= static_cast<double>(r.min) && d <= static_cast<double>(r.max))) return std::nullopt;
@@ -68,7 +70,9 @@ std::optional<double> decimalNumber(std::string_view s, const NumberRule& r) {
 }
 }  // namespace
 
-void setWindowRunner(WindowRunner runner) { g_window = runner; }
+void setWindowRunner(WindowRunner runner) {
+    g_window = runner;
+}
 
 std::string usage() {
     return "usage: bravada [--data-dir DIR] [--content DIR] [--size WxH] [--headless]\n"
@@ -157,7 +161,8 @@ int runHeadless(const Options& o) {
         stopForContent(world);
         return 1;
     }
-    std::int64_t limit = o.frames ? *o.frames : (o.seconds ? static_cast<std::int64_t>(*o.seconds * 60.0 + 0.5) : -1);
+    std::int64_t limit =
+        o.frames ? *o.frames : (o.seconds ? static_cast<std::int64_t>(*o.seconds * 60.0 + 0.5) : -1);
     if (limit < 0 && !(o.autoplay && o.levels)) {
         platform::log::info("bravada: headless without --frames or --seconds runs 600 frames");
         limit = 600;
@@ -208,7 +213,8 @@ int runApp(int argc, char** argv) {
     if (!o->contentDir.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_directory(o->contentDir, ec)) {
-            std::fprintf(stderr, "bravada: --content: %s is not a folder\n%s", o->contentDir.c_str(), usage().c_str());
+            std::fprintf(stderr, "bravada: --content: %s is not a folder\n%s", o->contentDir.c_str(),
+                         usage().c_str());
             return 2;
         }
         platform::resources::setContentRoot(o->contentDir);
@@ -216,7 +222,8 @@ int runApp(int argc, char** argv) {
         const auto lookup = platform::content::findContentRoot();
         std::string tried;
         for (const auto& t : lookup.tried) tried += (tried.empty() ? "" : ", ") + t;
-        std::fprintf(stderr, "bravada: no content folder (looked in %s); give --content DIR or set BRAVADA_CONTENT\n",
+        std::fprintf(stderr,
+                     "bravada: no content folder (looked in %s); give --content DIR or set BRAVADA_CONTENT\n",
                      tried.empty() ? "no place: the executable's folder is unknown" : tried.c_str());
         return 1;
     }
@@ -233,7 +240,8 @@ int runApp(int argc, char** argv) {
         return 1;
     }
     if (!o->screenshot.empty() && (o->headless || !g_window)) {
-        std::fprintf(stderr, "bravada: --screenshot needs the window, and this build has none\n%s", usage().c_str());
+        std::fprintf(stderr, "bravada: --screenshot needs the window, and this build has none\n%s",
+                     usage().c_str());
         return 2;
     }
     platform::Input::setDeveloperKeys(o->devKeys);

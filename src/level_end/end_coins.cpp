@@ -15,10 +15,13 @@ using platform::Vector2;
 using platform::Vector3;
 using StandardAssets::Values;
 
-BRAVADA_COMPONENT(EndCoins, field("txtMulti", &EndCoins::txtMulti), field("txtAllCoins", &EndCoins::txtAllCoins));
-BRAVADA_COMPONENT(CoinMover, field("cashWidth", &CoinMover::cashWidth), field("ankommzeit", &CoinMover::ankommzeit));
-BRAVADA_COMPONENT(CoinSpawner, field("prefCash", &CoinSpawner::prefCash), field("trParent", &CoinSpawner::trParent),
-                  field("maxTime", &CoinSpawner::maxTime), field("cashAmount", &CoinSpawner::cashAmount));
+BRAVADA_COMPONENT(EndCoins, field("txtMulti", &EndCoins::txtMulti),
+                  field("txtAllCoins", &EndCoins::txtAllCoins));
+BRAVADA_COMPONENT(CoinMover, field("cashWidth", &CoinMover::cashWidth),
+                  field("ankommzeit", &CoinMover::ankommzeit));
+BRAVADA_COMPONENT(CoinSpawner, field("prefCash", &CoinSpawner::prefCash),
+                  field("trParent", &CoinSpawner::trParent), field("maxTime", &CoinSpawner::maxTime),
+                  field("cashAmount", &CoinSpawner::cashAmount));
 
 // ---- the reward ---------------------------------------------------------------------------------------
 float EndCoins::TotalMulti(float meterMulti, int moneyLevel) {
@@ -29,9 +32,13 @@ int EndCoins::Reward(float totalMulti, int collected) {
     return static_cast<int>(totalMulti * static_cast<float>(collected));
 }
 
-void EndCoins::Awake() { scr = this; }
+void EndCoins::Awake() {
+    scr = this;
+}
 
-void EndCoins::OnEnable() { Calc(); }
+void EndCoins::OnEnable() {
+    Calc();
+}
 
 void EndCoins::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
@@ -50,7 +57,9 @@ void EndCoins::Calc() {
 }
 
 // ---- the flight ---------------------------------------------------------------------------------------
-int CoinSpawner::IconsFor(int value, int available) { return std::clamp(std::min(value, available), 5, 20); }
+int CoinSpawner::IconsFor(int value, int available) {
+    return std::clamp(std::min(value, available), 5, 20);
+}
 
 int CoinSpawner::LabelFor(int i, int k, int value, int oldBalance) {
     if (i == k - 1) return value + oldBalance;
@@ -91,16 +100,18 @@ void CoinSpawner::SpawnCash() {
 }
 
 void CoinSpawner::MoveAll(const Vector3& startPos, int value) {
-    const int k = std::min(IconsFor(value, static_cast<int>(cashsCM.size())), static_cast<int>(cashsCM.size()));
+    const int k =
+        std::min(IconsFor(value, static_cast<int>(cashsCM.size())), static_cast<int>(cashsCM.size()));
     for (int i = 0; i < k; ++i) {
         const int label = LabelFor(i, k, value, Values::coins);
         StartCoroutine(WaitFor(maxTime / static_cast<float>(cashAmount) * static_cast<float>(i),
-                               cashsCM[static_cast<std::size_t>(i)], startPos, std::to_string(label), i == k - 1));
+                               cashsCM[static_cast<std::size_t>(i)], startPos, std::to_string(label),
+                               i == k - 1));
     }
 }
 
-platform::Routine CoinSpawner::WaitFor(float waitTime, platform::Ref<CoinMover> c, Vector3 startPos, std::string s,
-                                       bool isLast) {
+platform::Routine CoinSpawner::WaitFor(float waitTime, platform::Ref<CoinMover> c, Vector3 startPos,
+                                       std::string s, bool isLast) {
     co_await platform::WaitForSecondsRealtime{waitTime};
     if (CoinMover* m = c.get()) m->MoveTo(startPos, s, isLast);
 }

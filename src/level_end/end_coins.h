@@ -11,7 +11,7 @@
 
 // On the win screen: the reward from the coins picked up, the meter's multiplier and the money upgrade.
 class EndCoins : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<EndCoins> scr;
     platform::Ref<platform::Text> txtMulti, txtAllCoins;
     int c = 0;
@@ -27,7 +27,7 @@ public:
 };
 
 class CoinMover : public platform::Behaviour {
-public:
+  public:
     std::array<platform::Vector2, 3> point{};  // start, bend, end (screen pixels)
     float count = 0.f;
     static inline platform::Vector2 m1{0.f}, m2{0.f};
@@ -44,7 +44,7 @@ public:
 
 // One per process: the coin icons and their flights into the coin counter.
 class CoinSpawner : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<CoinSpawner> scr;
     platform::Ref<platform::GameObject> prefCash;
     platform::Ref<platform::Transform> trParent;
@@ -63,6 +63,6 @@ public:
     void SpawnCash();
     // Call while Values::coins still holds the old balance, then add the gain.
     void MoveAll(const platform::Vector3& startPos, int value);
-    platform::Routine WaitFor(float waitTime, platform::Ref<CoinMover> c, platform::Vector3 startPos, std::string s,
-                              bool isLast);
+    platform::Routine WaitFor(float waitTime, platform::Ref<CoinMover> c, platform::Vector3 startPos,
+                              std::string s, bool isLast);
 };

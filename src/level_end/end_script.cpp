@@ -25,9 +25,10 @@ using platform::Vector3;
 using StandardAssets::SA;
 namespace math = platform::math;
 
-BRAVADA_COMPONENT(EndScript, field("imgHealth", &EndScript::imgHealth), field("objCanvas", &EndScript::objCanvas),
-                  field("boyHealth", &EndScript::boyHealth), field("boyHealthText", &EndScript::boyHealthText),
-                  field("boyHips", &EndScript::boyHips), field("objNormalSkins", &EndScript::objNormalSkins),
+BRAVADA_COMPONENT(EndScript, field("imgHealth", &EndScript::imgHealth),
+                  field("objCanvas", &EndScript::objCanvas), field("boyHealth", &EndScript::boyHealth),
+                  field("boyHealthText", &EndScript::boyHealthText), field("boyHips", &EndScript::boyHips),
+                  field("objNormalSkins", &EndScript::objNormalSkins),
                   field("trGiantWoman", &EndScript::trGiantWoman), field("psMerge", &EndScript::psMerge),
                   field("psPunchGirl", &EndScript::psPunchGirl));
 
@@ -40,7 +41,9 @@ platform::Animator* firstAnimatorBelow(platform::Transform* t) {
 }  // namespace
 
 // ---- rules ------------------------------------------------------------------------------------------
-float EndScript::DamageFor(int merged) { return math::Clamp(static_cast<float>(merged) * 2.f, 12.f, 25.f); }
+float EndScript::DamageFor(int merged) {
+    return math::Clamp(static_cast<float>(merged) * 2.f, 12.f, 25.f);
+}
 
 float EndScript::GiantScaleFor(int merged) {
     return 0.75f + math::Clamp(static_cast<float>(merged) * 0.5f, 1.f, 6.f) * Settings::scaleFactor;
@@ -55,7 +58,8 @@ Vector3 EndScript::LaunchVelocity(int kick, const Vector3& forward) {
 // ---- the opponent -----------------------------------------------------------------------------------
 EndScript::Boy::Boy(platform::Transform* t, int s, float h) : tr(t), size(s), health(h) {
     if (EndScript* e = scr.get())
-        if (platform::Text* txt = e->boyHealthText.get()) txt->text = StandardAssets::NumberText::General(health);
+        if (platform::Text* txt = e->boyHealthText.get())
+            txt->text = StandardAssets::NumberText::General(health);
     SetUp();
 }
 
@@ -71,7 +75,8 @@ void EndScript::Boy::GetDamage(float d) {
     EndScript* e = scr.get();
     health -= d;
     if (e) {
-        if (platform::Text* txt = e->boyHealthText.get()) txt->text = StandardAssets::NumberText::General(health);
+        if (platform::Text* txt = e->boyHealthText.get())
+            txt->text = StandardAssets::NumberText::General(health);
         if (platform::Image* img = e->imgHealth.get()) img->setFillAmount(health / 100.f);
     }
     SA::PlayHaptic(platform::HapticTypes::MediumImpact);
@@ -137,9 +142,13 @@ void EndScript::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
 }
 
-void EndScript::SetUp() { animGirl = firstAnimatorBelow(trGiantWoman.get()); }
+void EndScript::SetUp() {
+    animGirl = firstAnimatorBelow(trGiantWoman.get());
+}
 
-void EndScript::ActivEnemys() { activated = true; }
+void EndScript::ActivEnemys() {
+    activated = true;
+}
 
 void EndScript::SetWomanGiant() {
     ++mergeCount;
@@ -163,7 +172,8 @@ void EndScript::FusionDone() {
     dmg = DamageFor(mergeCount);
     CameraScript::SetCamera(CameraScript::CameraType::Punch);
     if (StandardAssets::Values::currentLevel <= 2)
-        if (TutorialScript* tut = TutorialScript::scr.get()) tut->StartTutorial(TutorialScript::Tutorial::Tap);
+        if (TutorialScript* tut = TutorialScript::scr.get())
+            tut->StartTutorial(TutorialScript::Tutorial::Tap);
 }
 
 void EndScript::Update() {
@@ -208,7 +218,9 @@ void EndScript::HitBoy() {
     if (platform::ParticleSystem* ps = psPunchGirl.get()) ps->Play();
 }
 
-void EndScript::Punch(bool p) { isPunching = p; }
+void EndScript::Punch(bool p) {
+    isPunching = p;
+}
 
 void EndScript::FixedUpdate() {
     if (boy.health <= 0.f) MoveBoy();

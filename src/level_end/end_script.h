@@ -14,10 +14,10 @@ class RagdollScript;
 class StickmanScript;
 
 class EndScript : public platform::Behaviour {
-public:
+  public:
     // The opponent.
     class Boy {
-    public:
+      public:
         platform::Ref<platform::Transform> tr;
         int size = 0;
         float health = 0.f;

@@ -9,14 +9,18 @@
 using platform::field;
 using StandardAssets::SA;
 
-BRAVADA_COMPONENT(MeterScript, field("prefMeter", &MeterScript::prefMeter), field("länge", &MeterScript::laenge),
-                  field("mat", &MeterScript::mat), field("matCol", &MeterScript::matCol),
-                  field("txt", &MeterScript::txt));
+BRAVADA_COMPONENT(MeterScript, field("prefMeter", &MeterScript::prefMeter),
+                  field("länge", &MeterScript::laenge), field("mat", &MeterScript::mat),
+                  field("matCol", &MeterScript::matCol), field("txt", &MeterScript::txt));
 BRAVADA_COMPONENT(MeterPart, field("mat", &MeterPart::mat), field("m", &MeterPart::m));
 
-int MeterScript::SegmentCount() { return StandardAssets::Values::upgradeKick * 2 + 50; }
+int MeterScript::SegmentCount() {
+    return StandardAssets::Values::upgradeKick * 2 + 50;
+}
 
-void MeterScript::Start() { SpawnMeter(); }
+void MeterScript::Start() {
+    SpawnMeter();
+}
 
 void MeterScript::SpawnMeter() {
     const int n = SegmentCount();
@@ -48,7 +52,9 @@ void MeterScript::SpawnMeter() {
     if (platform::TextMesh* t = txt.get()) t->text = s;
 }
 
-void MeterPart::Start() { mr = GetComponent<platform::MeshRenderer>(); }
+void MeterPart::Start() {
+    mr = GetComponent<platform::MeshRenderer>();
+}
 
 void MeterPart::OnTriggerEnter(platform::Collider* other) {
     if (trig || !SA::Hide::isGame || !other || !other->CompareTag("Boy")) return;
@@ -62,4 +68,6 @@ void MeterPart::Trigger() {
     SA::PlayHaptic(platform::HapticTypes::LightImpact);
 }
 
-void MeterPart::OnDestroy() { multi = 0.f; }
+void MeterPart::OnDestroy() {
+    multi = 0.f;
+}

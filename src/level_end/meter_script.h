@@ -9,7 +9,7 @@
 #include "platform/scene_graph.h"
 
 class MeterScript : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::GameObject> prefMeter;  // one segment (carries a MeterPart)
     std::vector<platform::Ref<platform::GameObject>> obj;
     float laenge = 5.f;  // one segment's length along the track ("länge" in content)
@@ -25,7 +25,7 @@ public:
 };
 
 class MeterPart : public platform::Behaviour {
-public:
+  public:
     // The multiplier of the segment touched last; 0 while none was touched.
     static inline float multi = 0.f;
     std::shared_ptr<platform::Material> mat;  // its lit look

@@ -7,8 +7,8 @@
 using platform::field;
 using platform::Rigidbody;
 
-BRAVADA_COMPONENT(RagdollScript, field("ignore", &RagdollScript::ignore), field("ragdoll", &RagdollScript::ragdoll),
-                  field("checkRbVel", &RagdollScript::checkRbVel));
+BRAVADA_COMPONENT(RagdollScript, field("ignore", &RagdollScript::ignore),
+                  field("ragdoll", &RagdollScript::ragdoll), field("checkRbVel", &RagdollScript::checkRbVel));
 BRAVADA_COMPONENT(AnimHandle, platform::operation("Punch", &AnimHandle::Punch),
                   platform::operation("Done", &AnimHandle::Done));
 

@@ -8,7 +8,7 @@
 #include "platform/scene_graph.h"
 
 class RagdollScript : public platform::Behaviour {
-public:
+  public:
     std::vector<platform::Ref<platform::Rigidbody>> rbs;
     std::vector<platform::Ref<platform::Rigidbody>> ignore;
     bool ragdoll = false;  // start as a rag doll
@@ -21,14 +21,14 @@ public:
     void Velocity(const platform::Vector3& vel);
     void SetTag(platform::GameObject* o);
 
-private:
+  private:
     void collect();
     bool ignored(const platform::Rigidbody* rb) const;
 };
 
 // On the giant's animated model: receives the punch animation's events.
 class AnimHandle : public platform::Behaviour {
-public:
+  public:
     // The moment of impact.
     void Punch();
     // The punch is over: the next tap is taken.

@@ -1,22 +1,25 @@
 #include "level_end/tap_timing_script.h"
 
 #include "platform/input.h"
-#include "platform/resources.h"
 #include "platform/math.h"
+#include "platform/resources.h"
 #include "platform/time.h"
 
 using platform::field;
 namespace math = platform::math;
 
-BRAVADA_COMPONENT(TapTimingScript, field("trArrow", &TapTimingScript::trArrow), field("deg", &TapTimingScript::deg),
-                  field("bl", &TapTimingScript::bl), field("f", &TapTimingScript::f));
+BRAVADA_COMPONENT(TapTimingScript, field("trArrow", &TapTimingScript::trArrow),
+                  field("deg", &TapTimingScript::deg), field("bl", &TapTimingScript::bl),
+                  field("f", &TapTimingScript::f));
 
 void TapTimingScript::Init() {
     scr = this;
     gameObject()->SetActive(false);
 }
 
-void TapTimingScript::Start() { move = true; }
+void TapTimingScript::Start() {
+    move = true;
+}
 
 void TapTimingScript::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
@@ -50,4 +53,6 @@ void TapTimingScript::InputCheck() {
     n = 180.f / static_cast<float>(f);
 }
 
-void TapTimingScript::CheckAction() { n = 180.f / static_cast<float>(f); }
+void TapTimingScript::CheckAction() {
+    n = 180.f / static_cast<float>(f);
+}

@@ -3,14 +3,14 @@
 #include "platform/scene_graph.h"
 
 class TapTimingScript : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<TapTimingScript> scr;
     platform::Ref<platform::Transform> trArrow;
     float deg = 66.f;
     bool bl = false;  // sweeping towards +deg
     bool move = false;
-    int f = 7;        // sectors of the half circle
-    float n = 0.f;    // sector width in degrees, stored at the tap
+    int f = 7;      // sectors of the half circle
+    float n = 0.f;  // sector width in degrees, stored at the tap
 
     void Init();
     void Start() override;

@@ -28,11 +28,12 @@ std::vector<platform::FieldInfo<ChestScript::UnlockObjects>> ChestScript::Unlock
     return {field("skinName", &UnlockObjects::skinName), field("needStar", &UnlockObjects::needStar)};
 }
 
-BRAVADA_COMPONENT(ChestScript, field("unlockObjects", &ChestScript::unlockObjects), field("show", &ChestScript::show),
-                  field("fill", &ChestScript::fill), field("objUnlockSkin", &ChestScript::objUnlockSkin),
-                  field("cam", &ChestScript::cam), field("objButtonExit", &ChestScript::objButtonExit),
-                  field("objKey", &ChestScript::objKey), field("haveObj", &ChestScript::haveObj),
-                  field("haveNotObj", &ChestScript::haveNotObj), field("room", &ChestScript::room),
+BRAVADA_COMPONENT(ChestScript, field("unlockObjects", &ChestScript::unlockObjects),
+                  field("show", &ChestScript::show), field("fill", &ChestScript::fill),
+                  field("objUnlockSkin", &ChestScript::objUnlockSkin), field("cam", &ChestScript::cam),
+                  field("objButtonExit", &ChestScript::objButtonExit), field("objKey", &ChestScript::objKey),
+                  field("haveObj", &ChestScript::haveObj), field("haveNotObj", &ChestScript::haveNotObj),
+                  field("room", &ChestScript::room),
                   platform::operation("Click2Key", &ChestScript::Click2Key),
                   platform::operation("CloseUnlocked", &ChestScript::CloseUnlocked),
                   platform::operation("Exit", &ChestScript::Exit));
@@ -53,9 +54,13 @@ void setShown(const platform::Ref<GameObject>& g, bool on) {
 }  // namespace
 
 // ---- the room ------------------------------------------------------------------------------------------
-void ChestScript::Init() { scr = this; }
+void ChestScript::Init() {
+    scr = this;
+}
 
-void ChestScript::Awake() { scr = this; }
+void ChestScript::Awake() {
+    scr = this;
+}
 
 void ChestScript::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
@@ -241,8 +246,9 @@ void ChestObject::Open() {
 void ChestFill::StartInit() {
     const ChestScript* room = ChestScript::scr.get();
     const ChestScript::UnlockObjects* target = room ? room->currentObject : nullptr;
-    SetFill(target && target->needStar > 0 ? static_cast<float>(Values::star) / static_cast<float>(target->needStar)
-                                           : 0.f);
+    SetFill(target && target->needStar > 0
+                ? static_cast<float>(Values::star) / static_cast<float>(target->needStar)
+                : 0.f);
 }
 
 void ChestFill::SetFill(float x) {
@@ -275,7 +281,8 @@ void AnimatorRandomChest::Plop() {
 
 // ---- the door --------------------------------------------------------------------------------------------
 bool ChestDoor::Due() const {
-    if (!chest || every <= 0 || MapScript::levelActiv || !Values::levelCompleted.value_or(false)) return false;
+    if (!chest || every <= 0 || MapScript::levelActiv || !Values::levelCompleted.value_or(false))
+        return false;
     return Values::currentLevel > 0 && Values::currentLevel % every == 0;
 }
 
@@ -283,7 +290,8 @@ void ChestDoor::Continue(float t) {
     ChestScript* room = chest.get();
     StandardAssets::GameScript* game = StandardAssets::GameScript::scr.get();
     // The skin panel closes first as usual; the room opens from the win panel itself.
-    const bool skinOpen = game && game->currentVersion.skinPanel && game->currentVersion.skinPanel->activeSelf();
+    const bool skinOpen =
+        game && game->currentVersion.skinPanel && game->currentVersion.skinPanel->activeSelf();
     if (!room || skinOpen || opened_ || !Due()) {
         if (game) game->Option(t);
         return;

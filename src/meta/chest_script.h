@@ -15,10 +15,10 @@ class ShowScript;
 class ChestFill;
 
 class ChestScript : public platform::Behaviour {
-public:
+  public:
     // One chest's prize.
     class ChestValue {
-    public:
+      public:
         bool star = false;  // otherwise coins
         int count = 0;
         ChestValue() = default;
@@ -26,7 +26,7 @@ public:
     };
     // One star target.
     class UnlockObjects {
-    public:
+      public:
         std::string skinName;
         int needStar = 3;
         static std::vector<platform::FieldInfo<UnlockObjects>> bravadaFields();
@@ -73,12 +73,12 @@ public:
     // The visit is over: counted once, and the level's way out continues after t seconds.
     void FinishVisit(float t);
 
-private:
+  private:
     bool finished_ = false;
 };
 
 class ChestObject : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::ParticleSystem> psOpen;
     platform::Ref<platform::Animator> anim;
     platform::Ref<platform::Collider> col;
@@ -91,14 +91,14 @@ public:
     // Whether the ray through a screen point meets this chest.
     bool UnderPointer(platform::Vector2 screen) const;
 
-private:
+  private:
     bool pressed_ = false;
     bool opened_ = false;
 };
 
 // The star bar: the target's locked icon filled toward its unlocked one.
 class ChestFill : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Text> txtStar;
     platform::Ref<platform::Image> outImage, fill;
     float f = 0.f;
@@ -110,7 +110,7 @@ public:
 
 // Idle variety: each chest hops on its own phase.
 class AnimatorRandomChest : public platform::Behaviour {
-public:
+  public:
     float start = 0.f;
     platform::Ref<platform::ParticleSystem> psPlop;
 
@@ -120,13 +120,13 @@ public:
 
 // The win panel's continue: every few won levels it opens the chest room instead of leaving.
 class ChestDoor : public platform::Behaviour {
-public:
+  public:
     platform::Ref<ChestScript> chest;
     int every = 4;  // the room opens after every `every`-th won level
 
     void Continue(float t);
     bool Due() const;
 
-private:
+  private:
     bool opened_ = false;
 };

@@ -24,4 +24,6 @@ void CoinText::Refresh() {
     if (platform::Text* t = txt.get()) t->text = std::to_string(StandardAssets::Values::coins);
 }
 
-void CoinBar::OnEnable() { gameObject()->SetActive(StandardAssets::Config::GameSettings::coinOn); }
+void CoinBar::OnEnable() {
+    gameObject()->SetActive(StandardAssets::Config::GameSettings::coinOn);
+}

@@ -4,7 +4,7 @@
 #include "platform/scene_graph.h"
 
 class CoinText : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<CoinText> scr;
     platform::Ref<platform::Text> txt;
     platform::Ref<platform::Transform> trEnd;  // where flying coins end
@@ -17,6 +17,6 @@ public:
 
 // Keeps the coin counter's bar visible only while coins are part of the game.
 class CoinBar : public platform::Behaviour {
-public:
+  public:
     void OnEnable() override;
 };

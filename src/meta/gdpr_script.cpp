@@ -44,7 +44,9 @@ void GDPRscript::ActivPanel(bool on) {
     if (platform::GameObject* p = objPanel.get()) p->SetActive(true);
 }
 
-void GDPRscript::OpenWebsite() { platform::Device::OpenURL(StandardAssets::Config::MarketingSettings::privacyPolicyURL()); }
+void GDPRscript::OpenWebsite() {
+    platform::Device::OpenURL(StandardAssets::Config::MarketingSettings::privacyPolicyURL());
+}
 
 void GDPRscript::Accept() {
     // Only the open panel releases the loader, once: a second tap must not lower the count again.

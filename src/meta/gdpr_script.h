@@ -4,7 +4,7 @@
 #include "platform/scene_graph.h"
 
 class GDPRscript : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<GDPRscript> scr;
     platform::Ref<platform::GameObject> objPanel;
 
@@ -18,6 +18,6 @@ public:
     // The panel is up and holding the loader.
     bool holding() const { return holding_; }
 
-private:
+  private:
     bool holding_ = false;
 };

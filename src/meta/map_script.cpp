@@ -18,7 +18,7 @@ using platform::GameObject;
 using StandardAssets::Values;
 
 std::vector<platform::FieldInfo<MapScript::Map>> MapScript::Map::bravadaFields() {
-    return {field("skinName", &Map::skinName), field("level", &Map::level),     field("button", &Map::button),
+    return {field("skinName", &Map::skinName), field("level", &Map::level),   field("button", &Map::button),
             field("objLevel", &Map::objLevel), field("skyBox", &Map::skyBox), field("fog", &Map::fog),
             field("fogColor", &Map::fogColor)};
 }
@@ -27,7 +27,8 @@ BRAVADA_COMPONENT(MapButton, field("lvl", &MapButton::lvl), field("lvlText", &Ma
                   field("check", &MapButton::check));
 BRAVADA_COMPONENT(MapScript, field("map", &MapScript::map), field("playButton", &MapScript::playButton),
                   field("playButtonReady", &MapScript::playButtonReady),
-                  field("rewardObject", &MapScript::rewardObject), field("rewadImage", &MapScript::rewadImage),
+                  field("rewardObject", &MapScript::rewardObject),
+                  field("rewadImage", &MapScript::rewadImage),
                   platform::operation("LoadMap", &MapScript::LoadMap),
                   platform::operation("LoadMap_", &MapScript::LoadMap_),
                   platform::operation("Refresh", &MapScript::Refresh));
@@ -64,7 +65,9 @@ void MapScript::Start() {
     if (ShopScript* shop = ShopScript::scr.get()) shop->CheckValues();
 }
 
-void MapScript::OnEnable() { CheckLevels(); }
+void MapScript::OnEnable() {
+    CheckLevels();
+}
 
 void MapScript::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
@@ -129,7 +132,8 @@ void MapScript::LoadMap_() {
     StandardAssets::SA::LoadScene(-1);
 }
 
-// ---- the carousel -------------------------------------------------------------------------------------------
+// ---- the carousel
+// -------------------------------------------------------------------------------------------
 int SwipeSnap::GetCurrentIsland() {
     ShopScript* shop = ShopScript::scr.get();
     if (!shop) return 0;
@@ -149,7 +153,8 @@ int SwipeSnap::Nearest() const {
     const float y = t->localPosition().y;
     int best = 0;
     for (int i = 1; i < static_cast<int>(pos.size()); ++i)
-        if (std::fabs(pos[static_cast<std::size_t>(i)].y - y) < std::fabs(pos[static_cast<std::size_t>(best)].y - y))
+        if (std::fabs(pos[static_cast<std::size_t>(i)].y - y) <
+            std::fabs(pos[static_cast<std::size_t>(best)].y - y))
             best = i;
     return best;
 }
@@ -160,7 +165,8 @@ void SwipeSnap::select(int i) {
     const int k = static_cast<int>(m->map.size()) - 1 - i;
     if (k < 0 || k >= static_cast<int>(m->map.size())) return;
     const MapScript::Map& island = m->map[static_cast<std::size_t>(k)];
-    if (!MapScript::currentMap || MapScript::currentMap->skinName != island.skinName) MapScript::currentMap = island;
+    if (!MapScript::currentMap || MapScript::currentMap->skinName != island.skinName)
+        MapScript::currentMap = island;
     m->CheckButtons();
 }
 
@@ -168,8 +174,8 @@ void SwipeSnap::Start() {
     if (MapScript::levelActiv) return;
     const int n = GetCurrentIsland();
     if (platform::Transform* t = tr.get(); t && !pos.empty())
-        t->setLocalPosition(n < static_cast<int>(pos.size()) ? pos[pos.size() - 1 - static_cast<std::size_t>(n)]
-                                                             : pos[0]);
+        t->setLocalPosition(
+            n < static_cast<int>(pos.size()) ? pos[pos.size() - 1 - static_cast<std::size_t>(n)] : pos[0]);
     CheckSnap();
 }
 
@@ -194,7 +200,8 @@ void SwipeSnap::CheckDist() {
 
 void SwipeSnap::CheckVel() {
     const platform::ScrollRect* s = scroll.get();
-    const float speed = s ? std::sqrt(s->velocity().x * s->velocity().x + s->velocity().y * s->velocity().y) : 0.f;
+    const float speed =
+        s ? std::sqrt(s->velocity().x * s->velocity().x + s->velocity().y * s->velocity().y) : 0.f;
     if (!press && !move && speed <= 250.f) CheckSnap();
 }
 

@@ -14,17 +14,17 @@
 
 // An island's marker on the map: its lock display with the level it opens at, and a tick once won.
 class MapButton : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::GameObject> lvl;
     platform::Ref<platform::Text> lvlText;
     platform::Ref<platform::GameObject> check;
 };
 
 class MapScript : public platform::Behaviour {
-public:
+  public:
     // One island: the level it opens at, the skin its level rewards and the sky it is played under.
     class Map {
-    public:
+      public:
         std::string skinName;
         int level = 0;
         std::shared_ptr<platform::Material> skyBox;
@@ -36,7 +36,7 @@ public:
     };
     // Island name to finished; exists from program start.
     class MapValue {
-    public:
+      public:
         static inline StandardAssets::OrderedMap<std::string, bool> maps;
     };
 
@@ -49,7 +49,9 @@ public:
     platform::Ref<platform::Image> rewadImage;
 
     // The skin every character wears during an adventure level; null outside one.
-    static const std::string* AdventureSkin() { return levelActiv && currentMap ? &currentMap->skinName : nullptr; }
+    static const std::string* AdventureSkin() {
+        return levelActiv && currentMap ? &currentMap->skinName : nullptr;
+    }
     // This scene's entry for the island being played (its level template lives in this scene's
     // content); null outside an island's level.
     static const Map* ActiveIsland();
@@ -72,7 +74,7 @@ public:
 // The map's vertical carousel: follows the finger, selects the nearest island, and glides to it once
 // the scroll has slowed down.
 class SwipeSnap : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::ScrollRect> scroll;
     platform::Ref<platform::Transform> tr;  // the scroll view's content
     std::vector<platform::Vector3> pos;     // snap points, one per island, in reverse island order
@@ -91,12 +93,12 @@ public:
     // The snap point nearest to the content's height (the first on ties); -1 without points.
     int Nearest() const;
 
-private:
+  private:
     void select(int i);
 };
 
 // Hides its object during an island's level.
 class CheckMap : public platform::Behaviour {
-public:
+  public:
     void Start() override;
 };

@@ -13,22 +13,28 @@
 using platform::field;
 using StandardAssets::DateTime;
 
-BRAVADA_COMPONENT(RateUsScript, field("rateButton", &RateUsScript::rateButton), field("showAt", &RateUsScript::showAt),
-                  field("panel", &RateUsScript::panel), platform::operation("ShowRateUs", &RateUsScript::ShowRateUs),
+BRAVADA_COMPONENT(RateUsScript, field("rateButton", &RateUsScript::rateButton),
+                  field("showAt", &RateUsScript::showAt), field("panel", &RateUsScript::panel),
+                  platform::operation("ShowRateUs", &RateUsScript::ShowRateUs),
                   platform::operation("Refresh", &RateUsScript::Refresh),
                   platform::operation("ClickRate", &RateUsScript::ClickRate),
                   platform::operation("Close", &RateUsScript::Close));
 BRAVADA_COMPONENT(StarScript, field("objStar", &StarScript::objStar), field("id", &StarScript::id),
                   platform::operation("Click", &StarScript::Click));
 
-// ---- the prompt ------------------------------------------------------------------------------------------------
-void RateUsScript::Awake() { scr = this; }
+// ---- the prompt
+// ------------------------------------------------------------------------------------------------
+void RateUsScript::Awake() {
+    scr = this;
+}
 
 void RateUsScript::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
 }
 
-void RateUsScript::Start() { paintButton(false); }  // the player picks stars first
+void RateUsScript::Start() {
+    paintButton(false);
+}  // the player picks stars first
 
 void RateUsScript::paintButton(bool on) {
     StandardAssets::ButtonScript* b = rateButton.get();
@@ -56,7 +62,8 @@ void RateUsScript::Refresh() {
     paintButton(true);
     for (auto& s : starScripts)
         if (StarScript* star = s.get())
-            if (platform::GameObject* filled = star->objStar.get()) filled->SetActive(StarScript::idNow >= star->id);
+            if (platform::GameObject* filled = star->objStar.get())
+                filled->SetActive(StarScript::idNow >= star->id);
 }
 
 void RateUsScript::ClickRate() {
@@ -79,7 +86,8 @@ void RateUsScript::Close() {
     AnalyticsScript::rate_us();
 }
 
-// ---- stars -----------------------------------------------------------------------------------------------------
+// ---- stars
+// -----------------------------------------------------------------------------------------------------
 void StarScript::Start() {
     if (RateUsScript* r = RateUsScript::scr.get()) r->starScripts.push_back(this);
 }
@@ -88,13 +96,14 @@ void StarScript::OnDestroy() {
     RateUsScript* r = RateUsScript::scr.get();
     if (!r) return;
     auto& list = r->starScripts;
-    list.erase(std::remove_if(list.begin(), list.end(), [this](const platform::Ref<StarScript>& s) {
-                   return !s || s.get() == this;
-               }),
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [this](const platform::Ref<StarScript>& s) { return !s || s.get() == this; }),
                list.end());
 }
 
-void StarScript::OnPointerClick(platform::PointerEventData&) { Click(); }
+void StarScript::OnPointerClick(platform::PointerEventData&) {
+    Click();
+}
 
 void StarScript::Click() {
     idNow = id;

@@ -13,7 +13,7 @@
 class StarScript;
 
 class RateUsScript : public platform::Behaviour {
-public:
+  public:
     static inline StandardAssets::DateTime dateTime = StandardAssets::DateTime::MinValue();  // last shown
     static inline bool rated = false;
     static inline bool winOnce = false;  // a level has been won in this program run
@@ -35,6 +35,6 @@ public:
     void ClickRate();
     void Close();
 
-private:
+  private:
     void paintButton(bool on);
 };

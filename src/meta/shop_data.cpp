@@ -17,16 +17,17 @@
 using platform::field;
 using StandardAssets::Values;
 
-BRAVADA_COMPONENT(ShopData, field("shop", &ShopData::shop), field("showEndPanel", &ShopData::showEndPanel),
-                  field("buttonGetIt", &ShopData::buttonGetIt), field("buttonLoseIt", &ShopData::buttonLoseIt),
-                  field("buttonOk", &ShopData::buttonOk), field("confetti", &ShopData::confetti),
-                  field("unlockNew", &ShopData::unlockNew), field("unlockedNew", &ShopData::unlockedNew),
-                  field("menuShopButton", &ShopData::menuShopButton), field("menuMapButton", &ShopData::menuMapButton),
-                  field("clickBlock", &ShopData::clickBlock), field("trCoin", &ShopData::trCoin),
-                  field("claim", &ShopData::claim), field("claimNoThanks", &ShopData::claimNoThanks),
-                  platform::operation("SpecificUnlock", static_cast<void (ShopData::*)(const std::string&)>(
-                                                            &ShopData::SpecificUnlock)),
-                  platform::operation("Claim", &ShopData::Claim));
+BRAVADA_COMPONENT(
+    ShopData, field("shop", &ShopData::shop), field("showEndPanel", &ShopData::showEndPanel),
+    field("buttonGetIt", &ShopData::buttonGetIt), field("buttonLoseIt", &ShopData::buttonLoseIt),
+    field("buttonOk", &ShopData::buttonOk), field("confetti", &ShopData::confetti),
+    field("unlockNew", &ShopData::unlockNew), field("unlockedNew", &ShopData::unlockedNew),
+    field("menuShopButton", &ShopData::menuShopButton), field("menuMapButton", &ShopData::menuMapButton),
+    field("clickBlock", &ShopData::clickBlock), field("trCoin", &ShopData::trCoin),
+    field("claim", &ShopData::claim), field("claimNoThanks", &ShopData::claimNoThanks),
+    platform::operation("SpecificUnlock",
+                        static_cast<void (ShopData::*)(const std::string&)>(&ShopData::SpecificUnlock)),
+    platform::operation("Claim", &ShopData::Claim));
 BRAVADA_COMPONENT(CheckClaim, field("claim", &CheckClaim::claim));
 
 namespace {
@@ -59,7 +60,9 @@ void ShopData::SpecificUnlock(const std::string& s) {
     if (ShopScript* shopNow = ShopScript::scr.get()) shopNow->SpecificUnlock(s);
 }
 
-void ShopData::SpecificUnlock(const std::string&, float t) { StartCoroutine(UnlockAfter(t)); }
+void ShopData::SpecificUnlock(const std::string&, float t) {
+    StartCoroutine(UnlockAfter(t));
+}
 
 platform::Routine ShopData::UnlockAfter(float t) {
     co_await platform::WaitForSecondsRealtime{t};
@@ -103,7 +106,8 @@ void ShopData::Claimed() {
     if (StandardAssets::GameScript* g = StandardAssets::GameScript::scr.get()) g->Option(1.5f);
 }
 
-// ---- which end-of-level offer shows ------------------------------------------------------------------------
+// ---- which end-of-level offer shows
+// ------------------------------------------------------------------------
 bool CheckClaim::ClaimDue() {
     if (MapScript::levelActiv) return false;
     ShopScript* shop = ShopScript::scr.get();
@@ -111,4 +115,6 @@ bool CheckClaim::ClaimDue() {
     return !next || next->lvl != Values::currentLevel;
 }
 
-void CheckClaim::Start() { gameObject()->SetActive(claim == ClaimDue()); }
+void CheckClaim::Start() {
+    gameObject()->SetActive(claim == ClaimDue());
+}

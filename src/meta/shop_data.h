@@ -11,7 +11,7 @@ class ShopScript;
 class ShowScript;
 
 class ShopData : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<ShopData> scr;
     platform::Ref<ShopScript> shop;
     platform::Ref<ShowScript> showEndPanel;
@@ -30,18 +30,18 @@ public:
     void SpecificUnlock(const std::string& s);
     void SpecificUnlock(const std::string& s, float t);
     void Claim();
-    void Claimed();        // the triple-coins reward
-    void SkinTaken();      // the level skin's reward on the panel
+    void Claimed();    // the triple-coins reward
+    void SkinTaken();  // the level skin's reward on the panel
     void PlayConfetti();
 
-private:
+  private:
     platform::Routine UnlockAfter(float t);
 };
 
 // On the triple-coins offer (claim = true) and on its counterpart (claim = false): which of the two
 // the end of this level shows.
 class CheckClaim : public platform::Behaviour {
-public:
+  public:
     bool claim = true;
     void Start() override;
     // True when the offer itself is due: an ordinary level that awards no level skin.

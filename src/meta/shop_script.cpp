@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "frame/game_script.h"
 #include "frame/sa.h"
 #include "frame/settings.h"
-#include "frame/game_script.h"
 #include "frame/static_objects.h"
 #include "frame/values.h"
 #include "level_end/end_coins.h"
@@ -52,17 +52,18 @@ std::vector<platform::FieldInfo<ShopScript::Category>> ShopScript::Category::bra
     return {field("categoryName", &Category::categoryName), field("pages", &Category::pages)};
 }
 
-BRAVADA_COMPONENT(ShopScript, field("show", &ShopScript::show), field("categorys", &ShopScript::categorys),
-                  field("cg", &ShopScript::cg), field("shopPanel", &ShopScript::shopPanel),
-                  field("unlockMid", &ShopScript::unlockMid), field("haveAllText", &ShopScript::haveAllText),
-                  field("watchADText", &ShopScript::watchADText), field("unlockedText", &ShopScript::unlockedText),
-                  field("specialText", &ShopScript::specialText), field("sizeNormalBack", &ShopScript::sizeNormalBack),
-                  field("sizeSpecialOut", &ShopScript::sizeSpecialOut),
-                  field("sizeSpecialBack", &ShopScript::sizeSpecialBack), field("trCoin", &ShopScript::trCoin),
-                  field("cam", &ShopScript::cam), platform::operation("ExitShop", &ShopScript::ExitShop),
-                  platform::operation("ClickUnlock", &ShopScript::ClickUnlock),
-                  platform::operation("Watch", &ShopScript::Watch), platform::operation("AddMoney", &ShopScript::AddMoney),
-                  platform::operation("ChangePage", &ShopScript::ChangePage));
+BRAVADA_COMPONENT(
+    ShopScript, field("show", &ShopScript::show), field("categorys", &ShopScript::categorys),
+    field("cg", &ShopScript::cg), field("shopPanel", &ShopScript::shopPanel),
+    field("unlockMid", &ShopScript::unlockMid), field("haveAllText", &ShopScript::haveAllText),
+    field("watchADText", &ShopScript::watchADText), field("unlockedText", &ShopScript::unlockedText),
+    field("specialText", &ShopScript::specialText), field("sizeNormalBack", &ShopScript::sizeNormalBack),
+    field("sizeSpecialOut", &ShopScript::sizeSpecialOut),
+    field("sizeSpecialBack", &ShopScript::sizeSpecialBack), field("trCoin", &ShopScript::trCoin),
+    field("cam", &ShopScript::cam), platform::operation("ExitShop", &ShopScript::ExitShop),
+    platform::operation("ClickUnlock", &ShopScript::ClickUnlock),
+    platform::operation("Watch", &ShopScript::Watch), platform::operation("AddMoney", &ShopScript::AddMoney),
+    platform::operation("ChangePage", &ShopScript::ChangePage));
 
 namespace {
 using ShopValues = ShopScript::ShopValues;
@@ -70,7 +71,9 @@ using ShopValues = ShopScript::ShopValues;
 void setShown(const platform::Ref<GameObject>& g, bool on) {
     if (GameObject* o = g.get()) o->SetActive(on);
 }
-bool is(const NullableString& v, std::string_view name) { return v && *v == name; }
+bool is(const NullableString& v, std::string_view name) {
+    return v && *v == name;
+}
 void setSize(const platform::Ref<platform::Image>& img, platform::Vector2 size) {
     if (platform::Image* i = img.get())
         if (platform::RectTransform* rt = i->rectTransform()) rt->sizeDelta = size;
@@ -84,10 +87,12 @@ const platform::Color kGrey(0.62f, 0.64f, 0.68f, 1.f);
 void ShopScript::Init() {
     scr = this;
     if (!cg)
-        if (platform::Transform* parent = transform()->parent()) cg = parent->gameObject()->GetComponent<platform::CanvasGroup>();
+        if (platform::Transform* parent = transform()->parent())
+            cg = parent->gameObject()->GetComponent<platform::CanvasGroup>();
     SetC();
     sizeNormalS = sizeNormalBack + platform::Vector2(1.f, 1.f);
-    for (auto* list : {&dontHave, &dontHaveRandom, &canHaveRandom, &dontHaveWatch, &randomSkins}) list->reserve(64);
+    for (auto* list : {&dontHave, &dontHaveRandom, &canHaveRandom, &dontHaveWatch, &randomSkins})
+        list->reserve(64);
 }
 
 void ShopScript::Begin() {
@@ -127,7 +132,8 @@ void ShopScript::CheckValues() {
             ShopValues::select[cat.categoryName] = first;
             ShopValues::preSelect.insert(cat.categoryName, std::nullopt);
         }
-        if (!ShopValues::preSelect.contains(cat.categoryName)) ShopValues::preSelect.insert(cat.categoryName, std::nullopt);
+        if (!ShopValues::preSelect.contains(cat.categoryName))
+            ShopValues::preSelect.insert(cat.categoryName, std::nullopt);
         bool confirmed = false;
         for (std::size_t j = 0; j < cat.pages.size(); ++j) {
             Page& p = cat.pages[j];
@@ -137,7 +143,8 @@ void ShopScript::CheckValues() {
                 Skin& s = p.skins[k];
                 for (SkinButton* b : buttons)
                     if (b->skinName == s.skinName) s.button = b;  // the last match in hierarchy order
-                if (!ShopValues::skins.contains(s.skinName)) ShopValues::skins.insert(s.skinName, j == 0 && k == 0);
+                if (!ShopValues::skins.contains(s.skinName))
+                    ShopValues::skins.insert(s.skinName, j == 0 && k == 0);
                 if (!ShopValues::watch.contains(s.skinName)) ShopValues::watch.insert(s.skinName, 0);
                 SkinButton* b = s.button.get();
                 if (b && is(ShopValues::select.get(cat.categoryName), b->skinName)) {
@@ -168,7 +175,8 @@ void ShopScript::OnEnable() {
     CheckTabs();
 }
 
-// ---- pages ------------------------------------------------------------------------------------------------------
+// ---- pages
+// ------------------------------------------------------------------------------------------------------
 void ShopScript::StartSet() {
     // Copies: SelectSkinButton may write select while we walk it.
     for (std::size_t e = 0; e < ShopValues::select.size(); ++e) {
@@ -180,8 +188,8 @@ void ShopScript::StartSet() {
         if (!cat) continue;
         for (Page& p : cat->pages) {
             SetCosts(p);
-            const bool holds =
-                std::any_of(p.skins.begin(), p.skins.end(), [&](const Skin& s) { return s.skinName == *skin; });
+            const bool holds = std::any_of(p.skins.begin(), p.skins.end(),
+                                           [&](const Skin& s) { return s.skinName == *skin; });
             if (holds) {
                 ChangePage(p.pageName);
                 return;
@@ -202,7 +210,8 @@ void ShopScript::ChangePage(const std::string& selectPage) {
             SetUnlockButtons();
             const NullableString sel = ShopValues::select.get(cat.categoryName);
             if (!sel || !HaveSkin(*sel)) {  // switching tabs ends a preview
-                if (const NullableString back = ShopValues::preSelect.get(cat.categoryName)) SelectSkinButton(*back, false);
+                if (const NullableString back = ShopValues::preSelect.get(cat.categoryName))
+                    SelectSkinButton(*back, false);
                 ShopValues::preSelect[cat.categoryName] = std::nullopt;
             }
         }
@@ -213,7 +222,9 @@ void ShopScript::ChangePage(const std::string& selectPage) {
         }
 }
 
-void ShopScript::SetActivPage(Page& p) { setShown(p.grid, &p == currentPage); }
+void ShopScript::SetActivPage(Page& p) {
+    setShown(p.grid, &p == currentPage);
+}
 
 void ShopScript::SetPageColor(Page& p) {
     const bool on = &p == currentPage;
@@ -272,8 +283,8 @@ void ShopScript::SetCosts(Page& p) {
 void ShopScript::SelectSkinButton(const std::string& name, bool click) {
     for (Category& cat : categorys) {
         for (Page& p : cat.pages) {
-            const bool holds =
-                std::any_of(p.skins.begin(), p.skins.end(), [&](const Skin& s) { return s.skinName == name; });
+            const bool holds = std::any_of(p.skins.begin(), p.skins.end(),
+                                           [&](const Skin& s) { return s.skinName == name; });
             if (!holds) continue;
             const NullableString sel = ShopValues::select.get(cat.categoryName);
             if (HaveSkin(name)) {
@@ -312,7 +323,8 @@ void ShopScript::ExitShop() {
         const NullableString sel = ShopValues::select.get(cat.categoryName);
         if (sel && GetSkin(*sel)) {
             platform::log::info("ShopValues.preSelect[c.categoryName] = NULL");
-            if (!HaveSkin(*sel)) ShopValues::select[cat.categoryName] = ShopValues::preSelect.get(cat.categoryName);
+            if (!HaveSkin(*sel))
+                ShopValues::select[cat.categoryName] = ShopValues::preSelect.get(cat.categoryName);
         }
         ShopValues::preSelect[cat.categoryName] = std::nullopt;
     }
@@ -402,8 +414,8 @@ void ShopScript::SetUnlockButtons() {
             setShown(p.unlockButtons, A);
             if (current) {
                 const bool N = !dontHave.empty(), V = !dontHaveWatch.empty(), P = inProgress;
-                const bool In = s && std::any_of(p.skins.begin(), p.skins.end(),
-                                                 [&](const Skin& k) { return &k == s; });
+                const bool In =
+                    s && std::any_of(p.skins.begin(), p.skins.end(), [&](const Skin& k) { return &k == s; });
                 const bool U = static_cast<bool>(p.unlockButtons);
                 setShown(unlockMid, P);
                 setShown(haveAllText, !N);
@@ -424,9 +436,14 @@ void ShopScript::SetUnlockButtons() {
     }
 }
 
-// ---- queries -------------------------------------------------------------------------------------------------
-bool ShopScript::HaveSkin(std::string_view skinName) { return ShopValues::skins.get(skinName, false); }
-bool ShopScript::CheckSkinLevel(const Skin& s) { return Values::currentLevel >= s.lvl; }
+// ---- queries
+// -------------------------------------------------------------------------------------------------
+bool ShopScript::HaveSkin(std::string_view skinName) {
+    return ShopValues::skins.get(skinName, false);
+}
+bool ShopScript::CheckSkinLevel(const Skin& s) {
+    return Values::currentLevel >= s.lvl;
+}
 bool ShopScript::CheckSkinWatch(const Skin& s) {
     const std::int32_t* n = ShopValues::watch.find(s.skinName);
     return n && *n >= s.watch;
@@ -461,14 +478,17 @@ ShopScript::Category* ShopScript::GetCategoryNamed(std::string_view categoryName
         if (cat.categoryName == categoryName) return &cat;
     return nullptr;
 }
-NullableString ShopScript::SelectedSkin(const Category& c) { return ShopValues::select.get(c.categoryName); }
+NullableString ShopScript::SelectedSkin(const Category& c) {
+    return ShopValues::select.get(c.categoryName);
+}
 
-// ---- unlocking -----------------------------------------------------------------------------------------------
+// ---- unlocking
+// -----------------------------------------------------------------------------------------------
 void ShopScript::UnlockSkin(Skin& s, bool direct, const std::string& how) {
     Category* cat = GetCategory(s.skinName);
     Page* page = GetPage(s.skinName);
-    AnalyticsScript::skin_unlock(cat ? cat->categoryName : std::string(), page ? page->pageName : std::string(),
-                                 s.skinName, how);
+    AnalyticsScript::skin_unlock(cat ? cat->categoryName : std::string(),
+                                 page ? page->pageName : std::string(), s.skinName, how);
     ShopValues::skins[s.skinName] = true;
     ShopValues::watch[s.skinName] = s.watch + 1;
     if (direct) {
@@ -528,7 +548,8 @@ void ShopScript::Unlock(const std::string& how) {
     if (!currentPage) return;
     CheckDontHave(*currentPage);
     if (dontHaveRandom.empty()) return;  // a full page has nothing to win
-    Skin& prize = *dontHaveRandom[static_cast<std::size_t>(platform::Random::Range(0, static_cast<int>(dontHaveRandom.size())))];
+    Skin& prize = *dontHaveRandom[static_cast<std::size_t>(
+        platform::Random::Range(0, static_cast<int>(dontHaveRandom.size())))];
     UnlockSkin(prize, false, how);
     StartRandomEffect(prize);
     SetCosts(*currentPage);
@@ -562,14 +583,16 @@ void ShopScript::CheckNextRandom(float t) {
 void ShopScript::highlight(const Skin* on) {
     for (Skin* s : randomSkins)
         if (SkinButton* b = s->button.get())
-            if (platform::Image* out = b->imgOut.get()) out->color = s == on ? b->colOutSelected : b->colOutLocked;
+            if (platform::Image* out = b->imgOut.get())
+                out->color = s == on ? b->colOutSelected : b->colOutLocked;
 }
 
 void ShopScript::SetNextRandom() {
     if (c != 0 && randomSkins.size() > 1) {
         Skin* drawn = nullptr;
         do {
-            drawn = randomSkins[static_cast<std::size_t>(platform::Random::Range(0, static_cast<int>(randomSkins.size())))];
+            drawn = randomSkins[static_cast<std::size_t>(
+                platform::Random::Range(0, static_cast<int>(randomSkins.size())))];
         } while (drawn == preSkin);
         preSkin = drawn;
         highlight(drawn);

@@ -18,9 +18,9 @@ class SkinButton;
 class ShowScript;
 
 class ShopScript : public platform::Behaviour {
-public:
+  public:
     class Skin {
-    public:
+      public:
         std::string skinName;
         int lvl = 0;             // completed levels at which it is reachable; 0 for none
         int watch = 0;           // rewarded adverts that unlock it; 0 for none
@@ -30,7 +30,7 @@ public:
     };
 
     class Page {
-    public:
+      public:
         std::string pageName;
         int nowCosts = 0;
         int startCosts = 500;
@@ -41,13 +41,14 @@ public:
         platform::Color colBackSelected, colOutSelected, colTitelSelected;
         platform::Color colBackUnselected, colOutUnselected, colTitelUnselected;
         platform::Ref<platform::GameObject> grid, unlockButtons;
-        platform::Ref<platform::GameObject> buyButton;  // image and canvas group: grey and deaf while unaffordable
+        platform::Ref<platform::GameObject>
+            buyButton;  // image and canvas group: grey and deaf while unaffordable
         std::vector<Skin> skins;
         static std::vector<platform::FieldInfo<Page>> bravadaFields();
     };
 
     class Category {
-    public:
+      public:
         std::string categoryName;
         std::vector<Page> pages;
         static std::vector<platform::FieldInfo<Category>> bravadaFields();
@@ -56,7 +57,7 @@ public:
     // The persistent skin maps; select["Skin"] is the skin the crowd wears. They exist from
     // program start, so a save never finds them missing.
     class ShopValues {
-    public:
+      public:
         static inline StandardAssets::OrderedMap<std::string, bool> skins;
         static inline StandardAssets::OrderedMap<std::string, StandardAssets::NullableString> select;
         static inline StandardAssets::OrderedMap<std::string, StandardAssets::NullableString> preSelect;
@@ -147,7 +148,7 @@ public:
 
     static constexpr const char* kSkin = "Skin";
 
-private:
+  private:
     bool begun_ = false;
     void highlight(const Skin* on);
 };

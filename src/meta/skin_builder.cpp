@@ -15,10 +15,14 @@ BRAVADA_ENUM(SkinBuilder::SkinType, "A", "B", "C");
 BRAVADA_ENUM(SkinBuilder::ShoesType, "Sneaker", "High", "Walker");
 
 std::vector<platform::FieldInfo<SkinBuilder::Skins>> SkinBuilder::Skins::bravadaFields() {
-    return {field("name", &Skins::name),         field("st", &Skins::st),
-            field("mat", &Skins::mat),           field("objs", &Skins::objs),
-            field("shoesType", &Skins::shoesType), field("shoesMat", &Skins::shoesMat),
-            field("eyeMesh", &Skins::eyeMesh),   field("matEye", &Skins::matEye)};
+    return {field("name", &Skins::name),
+            field("st", &Skins::st),
+            field("mat", &Skins::mat),
+            field("objs", &Skins::objs),
+            field("shoesType", &Skins::shoesType),
+            field("shoesMat", &Skins::shoesMat),
+            field("eyeMesh", &Skins::eyeMesh),
+            field("matEye", &Skins::matEye)};
 }
 std::vector<platform::FieldInfo<SkinBuilder::SkinMesh>> SkinBuilder::SkinMesh::bravadaFields() {
     return {field("objType", &SkinMesh::objType), field("skinMesh", &SkinMesh::skinMesh)};
@@ -30,10 +34,13 @@ std::vector<platform::FieldInfo<SkinBuilder::Shoes>> SkinBuilder::Shoes::bravada
 
 BRAVADA_COMPONENT(SkinBuilder, field("useOwn", &SkinBuilder::useOwn), field("id", &SkinBuilder::id),
                   field("include", &SkinBuilder::include), field("skins", &SkinBuilder::skins),
-                  field("skinMeshes", &SkinBuilder::skinMeshes), field("shoesMeshes", &SkinBuilder::shoesMeshes));
-BRAVADA_COMPONENT(SkinValue, field("skinCategory", &SkinValue::skinCategory), field("skinName", &SkinValue::skinName));
+                  field("skinMeshes", &SkinBuilder::skinMeshes),
+                  field("shoesMeshes", &SkinBuilder::shoesMeshes));
+BRAVADA_COMPONENT(SkinValue, field("skinCategory", &SkinValue::skinCategory),
+                  field("skinName", &SkinValue::skinName));
 BRAVADA_COMPONENT(SkinValues, field("skinValues", &SkinValues::skinValues));
-BRAVADA_COMPONENT(ShowScript, field("skinValues", &ShowScript::skinValues), field("dressRigs", &ShowScript::dressRigs));
+BRAVADA_COMPONENT(ShowScript, field("skinValues", &ShowScript::skinValues),
+                  field("dressRigs", &ShowScript::dressRigs));
 BRAVADA_COMPONENT(SkinScript, field("mats", &SkinScript::mats), field("mr", &SkinScript::mr));
 BRAVADA_COMPONENT(HatScript);
 
@@ -55,10 +62,14 @@ void setList(platform::Renderer* r, const std::vector<std::shared_ptr<platform::
     // An empty list in the recipe leaves the renderer's own materials alone.
     if (r && !list.empty()) r->sharedMaterials = list;
 }
-StickmanScript* memberAbove(const platform::Component* c) { return c->GetComponentInParent<StickmanScript>(); }
+StickmanScript* memberAbove(const platform::Component* c) {
+    return c->GetComponentInParent<StickmanScript>();
+}
 }  // namespace
 
-bool UsesAltAnimations(std::string_view skinName) { return skinName == "Sailor" || skinName == "Elsa"; }
+bool UsesAltAnimations(std::string_view skinName) {
+    return skinName == "Sailor" || skinName == "Elsa";
+}
 
 const std::string* WornSkin() {
     if (const std::string* adventure = MapScript::AdventureSkin()) return adventure;
@@ -66,7 +77,8 @@ const std::string* WornSkin() {
     return s && *s ? &**s : nullptr;
 }
 
-// ---- the rig -----------------------------------------------------------------------------------------------
+// ---- the rig
+// -----------------------------------------------------------------------------------------------
 void SkinBuilder::Awake() {
     if (include) allSkins.emplace_back(this);
 }
@@ -164,7 +176,8 @@ void SkinBuilder::ActivObjects(int i, bool on) {
         if (GameObject* g = o.get()) g->SetActive(on);
 }
 
-// ---- whole looks -------------------------------------------------------------------------------------------
+// ---- whole looks
+// -------------------------------------------------------------------------------------------
 void SkinValue::OnEnable() {
     if (StickmanScript* m = memberAbove(this); m && m->gameObject() != gameObject()) {
         m->objSkin = gameObject();

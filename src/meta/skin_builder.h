@@ -19,12 +19,12 @@ bool UsesAltAnimations(std::string_view skinName);
 const std::string* WornSkin();
 
 class SkinBuilder : public platform::Behaviour {
-public:
+  public:
     enum class SkinType { A = 0, B = 1, C = 2 };
     enum class ShoesType { Sneaker = 0, High = 1, Walker = 2 };
 
     class Skins {
-    public:
+      public:
         std::string name;
         SkinType st = SkinType::A;
         std::shared_ptr<platform::Material> mat;
@@ -36,13 +36,13 @@ public:
         static std::vector<platform::FieldInfo<Skins>> bravadaFields();
     };
     class SkinMesh {
-    public:
+      public:
         platform::Ref<platform::GameObject> objType;
         std::vector<platform::Ref<platform::SkinnedMeshRenderer>> skinMesh;
         static std::vector<platform::FieldInfo<SkinMesh>> bravadaFields();
     };
     class Shoes {
-    public:
+      public:
         platform::Ref<platform::GameObject> objTypeR, objTypeL;
         std::vector<platform::Ref<platform::Renderer>> skinMeshR, skinMeshL;
         static std::vector<platform::FieldInfo<Shoes>> bravadaFields();
@@ -71,14 +71,14 @@ public:
     void SetShoes(int i);
     void ActivObjects(int i, bool on);
 
-private:
+  private:
     void dress(int i);
     platform::Animator* animator() const;
 };
 
 // One alternative look of a display: its object is shown while its skin is chosen.
 class SkinValue : public platform::Behaviour {
-public:
+  public:
     std::string skinCategory = "Skin";
     std::string skinName;
     void OnEnable() override;
@@ -87,7 +87,7 @@ public:
 
 // A display with one whole look per skin.
 class SkinValues : public platform::Behaviour {
-public:
+  public:
     std::vector<platform::Ref<SkinValue>> skinValues;
     static inline std::vector<platform::Ref<SkinValues>> values;
 
@@ -101,7 +101,7 @@ public:
 
 // A 3D preview: shows the look of one skin, walking.
 class ShowScript : public platform::Behaviour {
-public:
+  public:
     std::vector<platform::Ref<SkinValue>> skinValues;
     // Also dress the scene's rigs (the crowd's leader on the menu) in the shown skin; leaving the
     // shop dresses them back in the chosen one.
@@ -111,7 +111,7 @@ public:
 
 // A material that follows the level number.
 class SkinScript : public platform::Behaviour {
-public:
+  public:
     std::vector<std::shared_ptr<platform::Material>> mats;
     platform::Ref<platform::SkinnedMeshRenderer> mr;
     void Start() override;
@@ -119,6 +119,6 @@ public:
 
 // Of its children, only the one the level number picks is shown.
 class HatScript : public platform::Behaviour {
-public:
+  public:
     void Start() override;
 };

@@ -16,7 +16,8 @@ BRAVADA_COMPONENT(SkinButton, field("skinName", &SkinButton::skinName), field("o
                   field("imgIconUnlocked", &SkinButton::imgIconUnlocked),
                   field("colBackSelected", &SkinButton::colBackSelected),
                   field("colOutSelected", &SkinButton::colOutSelected),
-                  field("colBackLocked", &SkinButton::colBackLocked), field("colOutLocked", &SkinButton::colOutLocked),
+                  field("colBackLocked", &SkinButton::colBackLocked),
+                  field("colOutLocked", &SkinButton::colOutLocked),
                   field("colBackUnlockedSelectable", &SkinButton::colBackUnlockedSelectable),
                   field("colOutUnlockedSelectable", &SkinButton::colOutUnlockedSelectable),
                   field("colBackLockedSelectable", &SkinButton::colBackLockedSelectable),
@@ -25,14 +26,17 @@ BRAVADA_COMPONENT(SkinButton, field("skinName", &SkinButton::skinName), field("o
                   field("colOutLockedSelected", &SkinButton::colOutLockedSelected),
                   field("colIconLocked", &SkinButton::colIconLocked),
                   field("colIconLockedSelectable", &SkinButton::colIconLockedSelectable));
-BRAVADA_COMPONENT(AlertScript, field("badge", &AlertScript::badge), platform::operation("See", &AlertScript::See));
+BRAVADA_COMPONENT(AlertScript, field("badge", &AlertScript::badge),
+                  platform::operation("See", &AlertScript::See));
 BRAVADA_COMPONENT(CheckReady, field("readyColor", &CheckReady::readyColor));
 BRAVADA_COMPONENT(NoThanks, field("time", &NoThanks::time), field("activ", &NoThanks::activ));
 
 void SkinButton::OnPointerClick(platform::PointerEventData&) {
     if (!clickable) return;
-    if (ShopScript* shop = GetComponentInParent<ShopScript>()) shop->SelectSkinButton(skinName, true);
-    else if (ShopScript* s = ShopScript::scr.get()) s->SelectSkinButton(skinName, true);
+    if (ShopScript* shop = GetComponentInParent<ShopScript>())
+        shop->SelectSkinButton(skinName, true);
+    else if (ShopScript* s = ShopScript::scr.get())
+        s->SelectSkinButton(skinName, true);
 }
 
 // ---- the alert badge -------------------------------------------------------------------------------------

@@ -13,7 +13,7 @@ class ButtonScript;
 }
 
 class SkinButton : public platform::Behaviour, public platform::IPointerClickHandler {
-public:
+  public:
     std::string skinName;
     platform::Ref<platform::GameObject> objLvl, objWatch;
     platform::Ref<platform::Text> txtLvl, txtWatch;
@@ -28,7 +28,7 @@ public:
 };
 
 class AlertScript : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<AlertScript> scr;
     bool see = false;
     int p0 = 0, p1 = 0;
@@ -40,13 +40,13 @@ public:
     void CheckAlert();
     void See();
 
-private:
+  private:
     bool decide() const;
     void setShown(bool on);
 };
 
 class NoThanks : public platform::Behaviour {
-public:
+  public:
     float time = 3.f;
     platform::Ref<platform::GameObject> activ;
     bool b = false;
@@ -59,7 +59,7 @@ public:
 // On an advert button: its colour and its taps follow whether a rewarded advert is ready. A styled
 // button takes the colour and is rebuilt; a plain face takes the palette's front colour.
 class CheckReady : public platform::Behaviour {
-public:
+  public:
     platform::Ref<StandardAssets::ButtonScript> b;
     StandardAssets::UIColors readyColor = StandardAssets::UIColors::orange;
     platform::Ref<platform::CanvasGroup> cg;
@@ -68,7 +68,7 @@ public:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     bool applied_ = false;  // the first frame applies the look whatever colNow says
     void apply(StandardAssets::UIColors wanted, bool ready);
 };

@@ -13,7 +13,8 @@ using platform::field;
 
 BRAVADA_COMPONENT(SkinFill, field("imgOut", &SkinFill::imgOut), field("imgFill", &SkinFill::imgFill),
                   field("txtPercent", &SkinFill::txtPercent), field("objUnlocked", &SkinFill::objUnlocked),
-                  field("buttonContinue", &SkinFill::buttonContinue), field("buttonPop", &SkinFill::buttonPop),
+                  field("buttonContinue", &SkinFill::buttonContinue),
+                  field("buttonPop", &SkinFill::buttonPop),
                   platform::operation("StartFill", &SkinFill::StartFill));
 
 namespace {
@@ -74,7 +75,9 @@ void SkinFill::Label(platform::Text* t, float amount, bool sign) {
     t->text = std::to_string(whole) + (sign ? "%" : "");
 }
 
-void SkinFill::StartFill() { blFill = true; }
+void SkinFill::StartFill() {
+    blFill = true;
+}
 
 void SkinFill::Update() {
     if (blFill) FillImage();

@@ -6,7 +6,7 @@
 #include "platform/scene_graph.h"
 
 class SkinFill : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Image> imgOut, imgFill;
     platform::Ref<platform::Text> txtPercent;
     platform::Ref<platform::GameObject> objUnlocked;

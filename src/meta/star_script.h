@@ -4,8 +4,8 @@
 #include "platform/scene_graph.h"
 
 class StarScript : public platform::Behaviour, public platform::IPointerClickHandler {
-public:
-    static inline int idNow = 0;  // stars chosen; 0 after closing without rating
+  public:
+    static inline int idNow = 0;                  // stars chosen; 0 after closing without rating
     platform::Ref<platform::GameObject> objStar;  // the filled star
     int id = 0;                                   // the rating this star gives
 

@@ -7,23 +7,27 @@
 #include "frame/values.h"
 #include "meta/coin_text.h"
 #include "platform/log.h"
-#include "ui_kit/button.h"
 #include "services/ads_script.h"
+#include "ui_kit/button.h"
 
 using platform::field;
 using StandardAssets::Values;
 
 BRAVADA_ENUM(UpgradeScript::UpgradeType, "Money", "Kick");
-BRAVADA_COMPONENT(UpgradeScript, field("type", &UpgradeScript::type), field("txtTitel", &UpgradeScript::txtTitel),
-                  field("txtLevel", &UpgradeScript::txtLevel), field("txtCosts", &UpgradeScript::txtCosts),
-                  field("txtValue", &UpgradeScript::txtValue), field("arrows", &UpgradeScript::arrows),
-                  field("imgBack", &UpgradeScript::imgBack), field("imgOut", &UpgradeScript::imgOut),
-                  field("objBuy", &UpgradeScript::objBuy), field("objMax", &UpgradeScript::objMax),
-                  field("objAd", &UpgradeScript::objAd), field("popup", &UpgradeScript::popup), field("normalArrows", &UpgradeScript::normalArrows),
-                  field("grayArrows", &UpgradeScript::grayArrows), field("adArrows", &UpgradeScript::adArrows),
-                  field("normalValue", &UpgradeScript::normalValue), field("grayValue", &UpgradeScript::grayValue),
-                  field("adValue", &UpgradeScript::adValue), field("colBackNormal", &UpgradeScript::colBackNormal),
-                  field("colBackAD", &UpgradeScript::colBackAD), field("colBackGrey", &UpgradeScript::colBackGrey),
+BRAVADA_COMPONENT(UpgradeScript, field("type", &UpgradeScript::type),
+                  field("txtTitel", &UpgradeScript::txtTitel), field("txtLevel", &UpgradeScript::txtLevel),
+                  field("txtCosts", &UpgradeScript::txtCosts), field("txtValue", &UpgradeScript::txtValue),
+                  field("arrows", &UpgradeScript::arrows), field("imgBack", &UpgradeScript::imgBack),
+                  field("imgOut", &UpgradeScript::imgOut), field("objBuy", &UpgradeScript::objBuy),
+                  field("objMax", &UpgradeScript::objMax), field("objAd", &UpgradeScript::objAd),
+                  field("popup", &UpgradeScript::popup), field("normalArrows", &UpgradeScript::normalArrows),
+                  field("grayArrows", &UpgradeScript::grayArrows),
+                  field("adArrows", &UpgradeScript::adArrows),
+                  field("normalValue", &UpgradeScript::normalValue),
+                  field("grayValue", &UpgradeScript::grayValue), field("adValue", &UpgradeScript::adValue),
+                  field("colBackNormal", &UpgradeScript::colBackNormal),
+                  field("colBackAD", &UpgradeScript::colBackAD),
+                  field("colBackGrey", &UpgradeScript::colBackGrey),
                   field("colBackOutNormal", &UpgradeScript::colBackOutNormal),
                   field("colBackOutAD", &UpgradeScript::colBackOutAD),
                   field("colBackOutGrey", &UpgradeScript::colBackOutGrey));
@@ -41,8 +45,10 @@ void UpgradeScript::Start() {
     upgrades.push_back(this);
     Refresh(type);
     // The widget is pressed like every button; the press buys. Both live on this object and die together.
-    if (auto* click = GetComponent<StandardAssets::ButtonClick>()) click->onClick.AddListener([this] { Buy(type); });
-    else platform::log::error("SA: the upgrade widget " + gameObject()->name() + " has no ButtonClick");
+    if (auto* click = GetComponent<StandardAssets::ButtonClick>())
+        click->onClick.AddListener([this] { Buy(type); });
+    else
+        platform::log::error("SA: the upgrade widget " + gameObject()->name() + " has no ButtonClick");
     // No upgrades before the first level is won.
     if (Values::currentLevel == 0) gameObject()->SetActive(false);
 }
@@ -52,7 +58,9 @@ void UpgradeScript::OnDestroy() {
     upgrades.clear();
 }
 
-void UpgradeScript::Update() { CheckRewardReady(); }
+void UpgradeScript::Update() {
+    CheckRewardReady();
+}
 
 void UpgradeScript::Refresh(UpgradeType t) {
     if (t == UpgradeType::Kick) {
@@ -71,8 +79,8 @@ void UpgradeScript::Refresh(UpgradeType t) {
     CheckCosts();
 }
 
-void UpgradeScript::paint(const platform::Color& back, const platform::Color& out, const platform::Color& arrow,
-                          const platform::Color& value) {
+void UpgradeScript::paint(const platform::Color& back, const platform::Color& out,
+                          const platform::Color& arrow, const platform::Color& value) {
     if (platform::Image* i = imgBack.get()) i->color = back;
     if (platform::Image* i = imgOut.get()) i->color = out;
     for (auto& a : arrows)
@@ -107,8 +115,10 @@ void UpgradeScript::CheckCosts() {
 void UpgradeScript::CheckRewardReady() {
     if (m || !maxMoney) return;
     r = AdsScript::IsRewardReady();
-    if (r) paint(colBackAD, colBackOutAD, adArrows, adValue);
-    else paint(colBackGrey, colBackOutGrey, grayArrows, grayValue);
+    if (r)
+        paint(colBackAD, colBackOutAD, adArrows, adValue);
+    else
+        paint(colBackGrey, colBackOutGrey, grayArrows, grayValue);
     if (StandardAssets::AnimationPopup* p = popup.get()) p->scaleup = r;
 }
 
@@ -123,13 +133,16 @@ void UpgradeScript::Buy(UpgradeType t) {
     // Without coins the offer is a rewarded advert, which needs a ready advert (r).
     if (!r) return;
     AdsScript::rewardEvent.clear();
-    AdsScript::rewardEvent.push_back([t] { Upgrade(t); });  // the levels are the player's even if this menu has gone
+    AdsScript::rewardEvent.push_back(
+        [t] { Upgrade(t); });  // the levels are the player's even if this menu has gone
     AdsScript::ShowReward(t == UpgradeType::Kick ? "upgradeKick" : "upgradeMoney");
 }
 
 void UpgradeScript::Upgrade(UpgradeType t) {
-    if (t == UpgradeType::Kick) ++Values::upgradeKick;
-    else ++Values::upgradeMoney;
+    if (t == UpgradeType::Kick)
+        ++Values::upgradeKick;
+    else
+        ++Values::upgradeMoney;
     StandardAssets::SA::Hide::Save();
     RefreshAll();
 }

@@ -7,7 +7,7 @@
 #include "ui_kit/popups.h"
 
 class UpgradeScript : public platform::Behaviour {
-public:
+  public:
     enum class UpgradeType { Money = 0, Kick = 1 };
 
     static inline std::vector<platform::Ref<UpgradeScript>> upgrades;
@@ -42,7 +42,7 @@ public:
     static void Upgrade(UpgradeType t);  // raises, saves and refreshes every widget
     static void RefreshAll();
 
-private:
+  private:
     void paint(const platform::Color& back, const platform::Color& out, const platform::Color& arrow,
                const platform::Color& value);
 };

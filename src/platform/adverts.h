@@ -40,7 +40,7 @@ enum class BannerPosition { BottomCenter, TopCenter };
 // removed while the list is being raised is not called afterwards.
 template <class... Args>
 class AdNotification {
-public:
+  public:
     using Handler = std::function<void(const Args&...)>;
     int Add(Handler h) {
         handlers_.push_back({++next_, std::move(h)});
@@ -68,7 +68,7 @@ public:
         if (depth_ == 0) compact();
     }
 
-private:
+  private:
     struct Entry {
         int token;
         Handler fn;
@@ -91,7 +91,7 @@ private:
 struct AdvertNotifications {
     AdNotification<SdkConfiguration> OnSdkInitialized;
 
-    AdNotification<std::string> OnInterstitialLoaded;                  // unit id
+    AdNotification<std::string> OnInterstitialLoaded;                   // unit id
     AdNotification<std::string, AdErrorInfo> OnInterstitialLoadFailed;  // unit id, error
     AdNotification<std::string, AdErrorInfo> OnInterstitialAdFailedToDisplay;
     AdNotification<std::string> OnInterstitialDisplayed;
@@ -112,7 +112,7 @@ struct AdvertNotifications {
 };
 
 class AdvertsSdk {
-public:
+  public:
     virtual ~AdvertsSdk() = default;
     virtual void SetSdkKey(const std::string& key) = 0;
     // OnSdkInitialized follows, with the consent-dialog state of this user.

@@ -22,7 +22,7 @@ using ParamMap = std::vector<std::pair<std::string, ParamValue>>;
 std::string ParamText(const ParamValue& v);
 
 class AnalyticsSdk {
-public:
+  public:
     virtual ~AnalyticsSdk() = default;
     virtual void ReportEvent(const std::string& name, const ParamMap& parameters) = 0;
     virtual void SendEventsImmediately() = 0;

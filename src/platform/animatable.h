@@ -34,20 +34,24 @@ int add(AnimatableFloat property);
 
 }  // namespace animatable
 
-#define BRAVADA_ANIMATABLE(Type, Name, Getter, Setter)                                                 \
-    static const int BRAVADA_ANIM_CAT(bravada_animatable_, __COUNTER__) = ::platform::animatable::add( \
-        {&typeid(Type), Name,                                                                          \
-         [](const ::platform::Component& bravadaC) -> float {                                          \
-             return (Getter)(static_cast<const Type&>(bravadaC));                                      \
-         },                                                                                            \
-         [](::platform::Component& bravadaC, float bravadaV) { (Setter)(static_cast<Type&>(bravadaC), bravadaV); }})
-#define BRAVADA_ANIMATABLE_FIELD(Type, Name, Member)                                                   \
-    static const int BRAVADA_ANIM_CAT(bravada_animatable_, __COUNTER__) = ::platform::animatable::add( \
-        {&typeid(Type), Name,                                                                          \
-         [](const ::platform::Component& bravadaC) -> float {                                          \
-             return static_cast<const Type&>(bravadaC).*(Member);                                      \
-         },                                                                                            \
-         [](::platform::Component& bravadaC, float bravadaV) { static_cast<Type&>(bravadaC).*(Member) = bravadaV; }})
+#define BRAVADA_ANIMATABLE(Type, Name, Getter, Setter)                                        \
+    static const int BRAVADA_ANIM_CAT(bravada_animatable_, __COUNTER__) =                     \
+        ::platform::animatable::add({&typeid(Type), Name,                                     \
+                                     [](const ::platform::Component& bravadaC) -> float {     \
+                                         return (Getter)(static_cast<const Type&>(bravadaC)); \
+                                     },                                                       \
+                                     [](::platform::Component& bravadaC, float bravadaV) {    \
+                                         (Setter)(static_cast<Type&>(bravadaC), bravadaV);    \
+                                     }})
+#define BRAVADA_ANIMATABLE_FIELD(Type, Name, Member)                                          \
+    static const int BRAVADA_ANIM_CAT(bravada_animatable_, __COUNTER__) =                     \
+        ::platform::animatable::add({&typeid(Type), Name,                                     \
+                                     [](const ::platform::Component& bravadaC) -> float {     \
+                                         return static_cast<const Type&>(bravadaC).*(Member); \
+                                     },                                                       \
+                                     [](::platform::Component& bravadaC, float bravadaV) {    \
+                                         static_cast<Type&>(bravadaC).*(Member) = bravadaV;   \
+                                     }})
 #define BRAVADA_ANIM_CAT2(a, b) a##b
 #define BRAVADA_ANIM_CAT(a, b) BRAVADA_ANIM_CAT2(a, b)
 

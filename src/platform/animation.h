@@ -260,7 +260,7 @@ class Animator : public Component {
         Quaternion heldRotation{1.f, 0.f, 0.f, 0.f};
         std::uint32_t fade = 0;
         bool restKnown = false;  // taken at the first sample, once scripts have placed the object
-        bool settle = false;  // a fade towards a state without this curve: land on `held`
+        bool settle = false;     // a fade towards a state without this curve: land on `held`
     };
 
     // The system's frame step (dt in scaled seconds).

@@ -27,7 +27,7 @@
 namespace platform {
 
 class AppSettings {
-public:
+  public:
     AppSettings() = delete;
 
     // The value of `key`: its environment variable if set and not empty, else the file's entry.

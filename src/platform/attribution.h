@@ -11,7 +11,7 @@
 namespace platform {
 
 class AttributionSdk {
-public:
+  public:
     virtual ~AttributionSdk() = default;
     virtual void initSDK(const std::string& devKey, const std::optional<std::string>& appId) = 0;
     virtual void startSDK() = 0;

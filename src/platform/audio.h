@@ -9,7 +9,7 @@ namespace platform {
 
 // What a front end (or a test) installs to hear the effects.
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual void Play(std::string_view effect) = 0;
     // Muting also silences whatever is still sounding.

@@ -10,7 +10,8 @@
 //   CanvasGroup                     alpha for a subtree; interactable / blocksRaycasts for its touches
 //   Image, RawImage, Text           elements; raycastTarget false lets taps through to what is below
 //   Shadow, corner rounding, RectMask2D, ScrollRect   decoration, clipping, a dragged view
-//   IPointerDown/Up/ClickHandler, IBeginDrag/Drag/EndDragHandler   on a behaviour of the element (or above it): called in the
+//   IPointerDown/Up/ClickHandler, IBeginDrag/Drag/EndDragHandler   on a behaviour of the element (or above
+//   it): called in the
 //                                   frame's pointer step, after input is sampled and before FixedUpdate
 //   EventSystem::IsPointerOverGameObject()   the primary pointer is over an element that catches touches
 //   EventSystem::RaycastAll(p, out) every element under a screen point, topmost first
@@ -179,6 +180,7 @@ class Canvas : public Component {
     bool isScreenSpace() const { return renderMode != RenderMode::WorldSpace; }
     // The camera that projects world-space canvases (worldCamera, else the main camera).
     Camera* eventCamera() const;
+
   protected:
     void onLiveChanged(bool live) override;
 

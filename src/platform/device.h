@@ -19,10 +19,10 @@ enum class RuntimePlatform { Desktop, Android, IPhone };
 enum class NetworkReachability { NotReachable, ReachableViaCarrier, ReachableViaLocalArea };
 
 class Device {
-public:
+  public:
     static RuntimePlatform platform();
-    static void setPlatform(RuntimePlatform p);  // --platform
-    static int systemMemorySize();                // megabytes
+    static void setPlatform(RuntimePlatform p);      // --platform
+    static int systemMemorySize();                   // megabytes
     static void setSystemMemorySize(int megabytes);  // tests and --platform android; 0: the machine's
     static NetworkReachability internetReachability();
     static void setInternetReachability(NetworkReachability r);  // tests

@@ -22,7 +22,7 @@ enum class HapticTypes {
 };
 
 class HapticsSdk {
-public:
+  public:
     virtual ~HapticsSdk() = default;
     virtual void PlayPulse(HapticTypes type) = 0;
 };

@@ -32,7 +32,7 @@ struct Touch {
 };
 
 class Input {
-public:
+  public:
     static int touchCount();
     static Touch GetTouch(int index);
     static bool multiTouchEnabled();

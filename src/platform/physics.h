@@ -46,7 +46,7 @@ struct Access;
 
 // ---- colliders --------------------------------------------------------------------------------------------
 class Collider : public Component {
-public:
+  public:
     ~Collider() override;
 
     bool isTrigger() const { return isTrigger_; }
@@ -57,7 +57,7 @@ public:
     // The enabled body on this object or the nearest parent that has one; null for a static collider.
     Rigidbody* attachedRigidbody() const;
 
-protected:
+  protected:
     void onLiveChanged(bool live) override;
     // Subclasses call this when a shape value changes, so the physics world rebuilds the shape.
     void shapeChanged();
@@ -66,33 +66,33 @@ protected:
     Vector3 center_{0.f};
     bool isTrigger_ = false;
 
-private:
+  private:
     friend struct physics_detail::Access;
     physics_detail::ColliderState* state_ = nullptr;
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     Vector3 size() const { return size_; }
     void setSize(const Vector3& s);
 
-protected:
+  protected:
     void describe(physics_detail::ShapeDesc& out) const override;
 
-private:
+  private:
     friend struct physics_detail::Access;
     Vector3 size_{1.f};
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     float radius() const { return radius_; }
     void setRadius(float r);
 
-protected:
+  protected:
     void describe(physics_detail::ShapeDesc& out) const override;
 
-private:
+  private:
     friend struct physics_detail::Access;
     float radius_ = 0.5f;
 };
@@ -100,7 +100,7 @@ private:
 // A capsule along one local axis; height is the full length including both caps. The largest
 // scale across the axis scales the radius, the scale along the axis scales the height.
 class CapsuleCollider : public Collider {
-public:
+  public:
     enum class Direction { X, Y, Z };
     float radius() const { return radius_; }
     void setRadius(float r);
@@ -109,10 +109,10 @@ public:
     Direction direction() const { return direction_; }
     void setDirection(Direction d);
 
-protected:
+  protected:
     void describe(physics_detail::ShapeDesc& out) const override;
 
-private:
+  private:
     friend struct physics_detail::Access;
     float radius_ = 0.5f;
     float height_ = 2.f;
@@ -122,12 +122,13 @@ private:
 // An endless ground plane through the object's position (plus center) facing the object's up
 // direction; everything below it counts as inside. Always static, even under a body.
 class PlaneCollider : public Collider {
-protected:
+  protected:
     void describe(physics_detail::ShapeDesc& out) const override;
 };
 
-// ---- rigid bodies -------------------------------------------------------------------------------------------------
-// Forces gather until the next physics step, which applies them; kinematic bodies ignore them.
+// ---- rigid bodies
+// ------------------------------------------------------------------------------------------------- Forces
+// gather until the next physics step, which applies them; kinematic bodies ignore them.
 enum class ForceMode {
     Force,          // newtons, acting over one step
     Acceleration,   // metres per second squared, over one step, whatever the mass
@@ -136,7 +137,7 @@ enum class ForceMode {
 };
 
 class Rigidbody : public Component {
-public:
+  public:
     ~Rigidbody() override;
 
     float mass() const { return mass_; }
@@ -165,18 +166,18 @@ public:
     // A push away from `explosionPosition`, along the line to the body's centre of mass, of
     // strength `force` * (1 - distance / radius): full at the centre, nothing at or beyond the
     // radius. upwardsModifier > 0 moves the apparent centre down by that much, adding lift.
-    void AddExplosionForce(float force, const Vector3& explosionPosition, float radius, float upwardsModifier = 0.f,
-                           ForceMode mode = ForceMode::Force);
+    void AddExplosionForce(float force, const Vector3& explosionPosition, float radius,
+                           float upwardsModifier = 0.f, ForceMode mode = ForceMode::Force);
 
     // A sleeping body is not simulated until something wakes it (a force, a velocity, a contact).
     void Sleep();
     void WakeUp();
     bool IsSleeping() const;
 
-protected:
+  protected:
     void onLiveChanged(bool live) override;
 
-private:
+  private:
     friend struct physics_detail::Access;
     float mass_ = 1.f;
     float drag_ = 0.f;
@@ -192,12 +193,13 @@ private:
     physics_detail::BodyState* state_ = nullptr;
 };
 
-// ---- joints -------------------------------------------------------------------------------------------------------------
+// ---- joints
+// -------------------------------------------------------------------------------------------------------------
 // A joint ties the Rigidbody on its own object to `connectedBody` (or to the world when that is
 // null) at `anchor`, a point in the object's local space. The joint's rest pose is the two bodies'
 // relative pose when the joint is first built; angles are of this body relative to the other.
 class Joint : public Component {
-public:
+  public:
     ~Joint() override;
 
     Rigidbody* connectedBody() const { return connectedBody_.get(); }
@@ -211,7 +213,7 @@ public:
     bool enableCollision() const { return enableCollision_; }
     void setEnableCollision(bool on);
 
-protected:
+  protected:
     void onLiveChanged(bool live) override;
     void changed();
 
@@ -220,7 +222,7 @@ protected:
     Vector3 axis_{1.f, 0.f, 0.f};
     bool enableCollision_ = false;
 
-private:
+  private:
     friend struct physics_detail::Access;
     physics_detail::JointState* state_ = nullptr;
 };
@@ -229,7 +231,7 @@ private:
 // limits, swing about `swingAxis` up to swing1Limit and about the third axis up to swing2Limit
 // (degrees, either way).
 class CharacterJoint : public Joint {
-public:
+  public:
     Vector3 swingAxis() const { return swingAxis_; }
     void setSwingAxis(const Vector3& a);
     float lowTwistLimit() const { return lowTwistLimit_; }
@@ -239,7 +241,7 @@ public:
     float swing2Limit() const { return swing2Limit_; }
     void setSwingLimits(float swing1, float swing2);
 
-private:
+  private:
     friend struct physics_detail::Access;
     Vector3 swingAxis_{0.f, 1.f, 0.f};
     float lowTwistLimit_ = -20.f;
@@ -257,7 +259,7 @@ struct JointLimits {
 
 // One rotational degree of freedom about `axis`, optionally limited to limits.min..limits.max.
 class HingeJoint : public Joint {
-public:
+  public:
     bool useLimits() const { return useLimits_; }
     void setUseLimits(bool on);
     JointLimits limits() const { return limits_; }
@@ -265,7 +267,7 @@ public:
     // The current angle of this body about the axis relative to the rest pose, degrees.
     float angle() const;
 
-private:
+  private:
     friend struct physics_detail::Access;
     bool useLimits_ = false;
     JointLimits limits_;
@@ -282,7 +284,7 @@ struct RaycastHit {
 };
 
 class Physics {
-public:
+  public:
     static Vector3 gravity();
     static void setGravity(const Vector3& g);  // default (0, -9.81, 0)
     // The nearest collider the ray from `origin` along `direction` meets within maxDistance.

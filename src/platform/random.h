@@ -13,7 +13,7 @@
 namespace platform {
 
 class Random {
-public:
+  public:
     static void InitState(std::uint64_t seed);
     // Uniform integer from minInclusive up to (or down to) maxExclusive; min when both are equal.
     static int Range(int minInclusive, int maxExclusive);

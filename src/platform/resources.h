@@ -43,7 +43,7 @@ namespace platform {
 
 // ---- a view of one content value (implemented by the engine over its JSON reader) ---------------------
 class FieldSource {
-public:
+  public:
     enum class Kind { Null, Bool, Number, String, Array, Object };
     virtual ~FieldSource() = default;
     virtual Kind kind() const = 0;
@@ -66,12 +66,13 @@ public:
 
 // Maps objects of a copied tree to their copies; everything outside the tree maps to itself.
 class RefRemap {
-public:
+  public:
     virtual ~RefRemap() = default;
     virtual Object* map(Object* original) const = 0;
 };
 
-// ---- field codecs ------------------------------------------------------------------------------------------
+// ---- field codecs
+// ------------------------------------------------------------------------------------------
 template <class T, class Enable = void>
 struct FieldCodec;  // read(src, value) and copy(dst, src, remap)
 
@@ -83,7 +84,9 @@ struct EnumNames {
 
 namespace detail {
 template <class T>
-concept HasRecordFields = requires { T::bravadaFields(); };
+concept HasRecordFields = requires {
+    T::bravadaFields();
+};
 template <class T>
 struct IsRef : std::false_type {};
 template <class T>
@@ -119,7 +122,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
                   d < static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0))
                 s.fail("number out of range");
         } else {
-            if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max()))) s.fail("number out of range");
+            if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max())))
+                s.fail("number out of range");
         }
         v = static_cast<T>(d);
     }
@@ -142,7 +146,8 @@ inline void readFloats(const FieldSource& s, float* out, std::size_t n, std::siz
         auto e = s.at(i);
         if (e->kind() != FieldSource::Kind::Number) e->fail("expected a number");
         const double d = e->asNumber();
-        if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) e->fail("number out of range");
+        if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())))
+            e->fail("number out of range");
         out[i] = static_cast<float>(d);
     }
 }
@@ -193,7 +198,8 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
         }
         if (s.kind() == FieldSource::Kind::Number) {
             double d = s.asNumber();
-            if (d >= 0 && d < static_cast<double>(names.size()) && d == static_cast<double>(static_cast<int>(d))) {
+            if (d >= 0 && d < static_cast<double>(names.size()) &&
+                d == static_cast<double>(static_cast<int>(d))) {
                 v = static_cast<E>(static_cast<int>(d));
                 return;
             }
@@ -351,8 +357,9 @@ OperationInfo operation(std::string name, void (C::*fn)()) {
 }
 template <class C>
 OperationInfo operation(std::string name, void (C::*fn)(int)) {
-    return {std::move(name), OperationParameter::Int,
-            [fn](Component& c, const OperationArgument& a) { (static_cast<C&>(c).*fn)(static_cast<int>(a.number)); }};
+    return {std::move(name), OperationParameter::Int, [fn](Component& c, const OperationArgument& a) {
+                (static_cast<C&>(c).*fn)(static_cast<int>(a.number));
+            }};
 }
 template <class C>
 OperationInfo operation(std::string name, void (C::*fn)(float)) {
@@ -432,20 +439,23 @@ struct Registrar {
 #define BRAVADA_CAT2(a, b) a##b
 #define BRAVADA_CAT(a, b) BRAVADA_CAT2(a, b)
 // Registers a component class under its own name (the name content files use).
-#define BRAVADA_COMPONENT(Type, ...) \
-    static const ::platform::detail::Registrar<Type> BRAVADA_CAT(bravada_reg_, __COUNTER__)(#Type __VA_OPT__(, ) __VA_ARGS__)
+#define BRAVADA_COMPONENT(Type, ...)                              \
+    static const ::platform::detail::Registrar<Type> BRAVADA_CAT( \
+        bravada_reg_, __COUNTER__)(#Type __VA_OPT__(, ) __VA_ARGS__)
 // Same, under an explicit content name (for nested classes: "ShopScript.Skin").
-#define BRAVADA_COMPONENT_NAMED(Type, Name, ...) \
-    static const ::platform::detail::Registrar<Type> BRAVADA_CAT(bravada_reg_, __COUNTER__)(Name __VA_OPT__(, ) __VA_ARGS__)
-#define BRAVADA_ENUM(Type, ...)                                                   \
-    template <>                                                                   \
-    const std::vector<std::string>& platform::EnumNames<Type>::names() {          \
-        static const std::vector<std::string> n{__VA_ARGS__};                     \
-        return n;                                                                 \
+#define BRAVADA_COMPONENT_NAMED(Type, Name, ...)                  \
+    static const ::platform::detail::Registrar<Type> BRAVADA_CAT( \
+        bravada_reg_, __COUNTER__)(Name __VA_OPT__(, ) __VA_ARGS__)
+#define BRAVADA_ENUM(Type, ...)                                          \
+    template <>                                                          \
+    const std::vector<std::string>& platform::EnumNames<Type>::names() { \
+        static const std::vector<std::string> n{__VA_ARGS__};            \
+        return n;                                                        \
     }
 
-// ---- calls set in content -------------------------------------------------------------------------------------
-// An operation argument in content: a number, a string, true/false, or null (none).
+// ---- calls set in content
+// ------------------------------------------------------------------------------------- An operation argument
+// in content: a number, a string, true/false, or null (none).
 template <>
 struct FieldCodec<OperationArgument> {
     static void read(const FieldSource& s, OperationArgument& v);
@@ -478,7 +488,7 @@ struct FieldCodec<PersistentCall> {
 // Instantiate, targets remapped into the copy) plus listeners added in code (not copied).
 // Content: an array of calls.
 class PersistentCalls {
-public:
+  public:
     std::vector<PersistentCall> calls;
     int AddListener(std::function<void()> fn);  // returns an id for RemoveListener
     void RemoveListener(int id);
@@ -488,7 +498,7 @@ public:
     void Invoke();
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
-private:
+  private:
     std::vector<std::pair<int, std::function<void()>>> listeners_;
     int nextId_ = 1;
 };
@@ -502,7 +512,8 @@ struct FieldCodec<PersistentCalls> {
     }
 };
 
-// ---- loading resources --------------------------------------------------------------------------------------
+// ---- loading resources
+// --------------------------------------------------------------------------------------
 namespace resources {
 // The template at a resource path ("Prefabs/Stickman"), loaded once and cached; null when the file
 // is missing or malformed (the error is logged with the file and the JSON location).

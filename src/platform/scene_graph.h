@@ -84,7 +84,7 @@ Object* resolveHandle(Handle h);
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p);  // defined below, once Object is complete
@@ -99,13 +99,13 @@ public:
     Handle handle() const { return handle_; }
     void reset() { handle_ = {}; }
 
-private:
+  private:
     Handle handle_{};
 };
 
 // ---- the object base -----------------------------------------------------------------------------------
 class Object {
-public:
+  public:
     Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -114,7 +114,7 @@ public:
     // Released objects are gone; a destroy request only marks them until the end of the frame.
     bool destroyRequested() const { return destroyRequested_; }
 
-protected:
+  protected:
     friend class World;
     Handle handle_;
     bool destroyRequested_ = false;
@@ -123,7 +123,8 @@ protected:
 template <class T>
 Ref<T>::Ref(T* p) : handle_(p ? static_cast<const Object*>(p)->handle() : Handle{}) {}
 
-// ---- components ---------------------------------------------------------------------------------------------
+// ---- components
+// ---------------------------------------------------------------------------------------------
 namespace detail {
 // Component classes the engine looks up every frame carry a kind bit, set by their constructor, so
 // GetComponent finds them with a bit test instead of a dynamic cast. Every other class has none.
@@ -133,23 +134,23 @@ struct ComponentKind {
 };
 // The bits in use; each class's header specialises ComponentKind right after the class.
 namespace kind {
-constexpr std::uint32_t RectTransform = 1u << 0, Canvas = 1u << 1, CanvasScaler = 1u << 2, CanvasGroup = 1u << 3,
-                        Graphic = 1u << 4, Image = 1u << 5, RawImage = 1u << 6, Text = 1u << 7, Shadow = 1u << 8,
-                        FreeModifier = 1u << 9, UniformModifier = 1u << 10, RectMask2D = 1u << 11,
-                        ScrollRect = 1u << 12;
+constexpr std::uint32_t RectTransform = 1u << 0, Canvas = 1u << 1, CanvasScaler = 1u << 2,
+                        CanvasGroup = 1u << 3, Graphic = 1u << 4, Image = 1u << 5, RawImage = 1u << 6,
+                        Text = 1u << 7, Shadow = 1u << 8, FreeModifier = 1u << 9, UniformModifier = 1u << 10,
+                        RectMask2D = 1u << 11, ScrollRect = 1u << 12;
 }
 }  // namespace detail
 // Gives a component class with a constructor marking detail::kind::NAME its lookup by kind bit.
-#define BRAVADA_COMPONENT_KIND(NAME)                                      \
-    namespace detail {                                                    \
-    template <>                                                           \
-    struct ComponentKind<NAME> {                                          \
-        static constexpr std::uint32_t bit = detail::kind::NAME;          \
-    };                                                                    \
+#define BRAVADA_COMPONENT_KIND(NAME)                             \
+    namespace detail {                                           \
+    template <>                                                  \
+    struct ComponentKind<NAME> {                                 \
+        static constexpr std::uint32_t bit = detail::kind::NAME; \
+    };                                                           \
     }
 
 class Component : public Object {
-public:
+  public:
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
     // The registered type (for fields, copies and content); null for unregistered classes.
@@ -161,14 +162,17 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
 
-    template <class T> T* GetComponent() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
     const std::string& tag() const;
     bool CompareTag(std::string_view t) const;
     const std::string& name() const;
 
-protected:
+  protected:
     friend class World;
     friend class GameObject;
     // Called by setEnabled and activation changes; behaviours dispatch OnEnable/OnDisable from here.
@@ -184,7 +188,7 @@ protected:
 };
 
 class Transform : public Component {
-public:
+  public:
     // Local pose.
     Vector3 localPosition() const { return localPosition_; }
     Quaternion localRotation() const { return localRotation_; }
@@ -237,7 +241,7 @@ public:
     // Bumped whenever this transform or an ancestor moves; lets caches notice changes cheaply.
     std::uint64_t version() const;
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     void markDirty();
@@ -254,11 +258,12 @@ private:
     mutable std::uint64_t version_ = 1;
 };
 
-// ---- behaviours ------------------------------------------------------------------------------------------------------
+// ---- behaviours
+// ------------------------------------------------------------------------------------------------------
 class Routine;
 
 class Behaviour : public Component {
-public:
+  public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
@@ -301,16 +306,16 @@ public:
         return isInvoking(callKey(fn));
     }
 
-protected:
+  protected:
     void onLiveChanged(bool live) override;
     bool isBehaviour() const override { return true; }
 
-private:
+  private:
     friend class World;
     using CallFn = void (*)(Behaviour*, const void*);
     struct Call {
         CallFn fn = nullptr;
-        alignas(std::max_align_t) unsigned char storage[sizeof(void (Behaviour::*)())] = {};
+        alignas(std::max_align_t) unsigned char storage[sizeof(void(Behaviour::*)())] = {};
     };
     template <class T>
     static Call makeCall(void (T::*fn)()) {
@@ -344,9 +349,10 @@ private:
     std::uint32_t order_ = 0;      // creation order, for update order
 };
 
-// ---- game objects -----------------------------------------------------------------------------------------------------
+// ---- game objects
+// -----------------------------------------------------------------------------------------------------
 class GameObject : public Object {
-public:
+  public:
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
 
@@ -367,16 +373,22 @@ public:
 
     // Components in the order they were added (the transform is not in this list).
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-    template <class T> T* GetComponent() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;
-    template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
-    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         GetComponentsInChildren<T>(out, includeInactive);
         return out;
     }
-    template <class T> T* AddComponent() {
+    template <class T>
+    T* AddComponent() {
         auto c = std::make_unique<T>();
         T* raw = c.get();
         attach(std::move(c));
@@ -391,7 +403,7 @@ public:
     int sceneIndex() const { return sceneIndex_; }
     bool isTemplate() const { return sceneIndex_ == -2; }
 
-private:
+  private:
     friend class World;
     friend class Transform;
     friend class Component;
@@ -408,9 +420,10 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
-// ---- free operations ------------------------------------------------------------------------------------------------------
-// A deep copy of `original` (a template or a live object) whose internal references point into the
-// copy. Awake/OnEnable of an active copy run before this returns.
+// ---- free operations
+// ------------------------------------------------------------------------------------------------------ A
+// deep copy of `original` (a template or a live object) whose internal references point into the copy.
+// Awake/OnEnable of an active copy run before this returns.
 GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);
 GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
@@ -426,8 +439,10 @@ GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
 // Live objects by name or tag (first match in creation order), searching active objects only.
 GameObject* FindGameObject(std::string_view name);
 GameObject* FindWithTag(std::string_view tag);
-template <class T> T* FindObjectOfType(bool includeInactive = false);
-template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+template <class T>
+T* FindObjectOfType(bool includeInactive = false);
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false);
 
 namespace scenes {
 // Build indices: 0 the loader, 1 the game.
@@ -436,7 +451,7 @@ int sceneCount();
 // Replaces every object that does not survive when the next frame begins.
 void LoadScene(int buildIndex);
 struct AsyncLoad {
-    float progress = 0.f;             // rises to 0.9 while held, 1 when done
+    float progress = 0.f;  // rises to 0.9 while held, 1 when done
     bool isDone = false;
     bool allowSceneActivation = true;  // false holds the load at 0.9
 };
@@ -448,16 +463,18 @@ int addSceneUnloadedListener(std::function<void(int)> fn);
 void removeSceneUnloadedListener(int id);
 }  // namespace scenes
 
-// ---- implementation details of the templates above --------------------------------------------------------------------
+// ---- implementation details of the templates above
+// --------------------------------------------------------------------
 namespace detail {
-void collectAll(const std::type_info& t, bool includeInactive, std::vector<Component*>& out,
-                bool firstOnly);
+void collectAll(const std::type_info& t, bool includeInactive, std::vector<Component*>& out, bool firstOnly);
 template <class T>
 T* castComponent(Component* c) {
-    if constexpr (std::is_same_v<T, Component>) return c;
+    if constexpr (std::is_same_v<T, Component>)
+        return c;
     else if constexpr (ComponentKind<T>::bit != 0)
         return c->kinds() & ComponentKind<T>::bit ? static_cast<T*>(c) : nullptr;
-    else return dynamic_cast<T*>(c);
+    else
+        return dynamic_cast<T*>(c);
 }
 }  // namespace detail
 
@@ -497,18 +514,34 @@ void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInact
         for (auto& c : components_)
             if (T* t = detail::castComponent<T>(c.get())) out.push_back(t);
     }
-    for (Transform* ch : transform_.children()) ch->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+    for (Transform* ch : transform_.children())
+        ch->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
 }
 
-template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool inc) const {
+template <class T>
+T* Component::GetComponent() const {
+    return gameObject_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool inc) const {
     return gameObject_->GetComponentInChildren<T>(inc);
 }
-template <class T> T* Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
-inline Transform* Component::transform() const { return gameObject_->transform(); }
-inline const std::string& Component::tag() const { return gameObject_->tag(); }
-inline bool Component::CompareTag(std::string_view t) const { return gameObject_->CompareTag(t); }
-inline const std::string& Component::name() const { return gameObject_->name(); }
+template <class T>
+T* Component::GetComponentInParent() const {
+    return gameObject_->GetComponentInParent<T>();
+}
+inline Transform* Component::transform() const {
+    return gameObject_->transform();
+}
+inline const std::string& Component::tag() const {
+    return gameObject_->tag();
+}
+inline bool Component::CompareTag(std::string_view t) const {
+    return gameObject_->CompareTag(t);
+}
+inline const std::string& Component::name() const {
+    return gameObject_->name();
+}
 
 template <class T>
 T* Instantiate(const T* originalComponent, Transform* parent) {

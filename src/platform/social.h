@@ -15,12 +15,13 @@
 namespace platform {
 
 class SocialSdk {
-public:
+  public:
     virtual ~SocialSdk() = default;
     virtual bool IsInitialized() const = 0;
     virtual void Init(std::function<void()> onInitComplete) = 0;
     virtual void ActivateApp() = 0;
-    virtual void LogAppEvent(const std::string& name, std::optional<float> valueToSum, const ParamMap& parameters) = 0;
+    virtual void LogAppEvent(const std::string& name, std::optional<float> valueToSum,
+                             const ParamMap& parameters) = 0;
 };
 
 namespace services {

@@ -34,7 +34,8 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::
 // the old or the new content, even if the process dies mid-write. There is no fsync: saves come at
 // game moments and a flush costs milliseconds; the usual file systems commit a replace-by-rename
 // with its data. On failure the old file is untouched and *error says why.
-bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
+bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                     std::string* error = nullptr);
 bool writeFileAtomic(const std::string& path, const std::string& text, std::string* error = nullptr);
 bool createDirectories(const std::string& path, std::string* error = nullptr);
 bool renameFile(const std::string& from, const std::string& to, std::string* error = nullptr);

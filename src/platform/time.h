@@ -27,7 +27,7 @@
 namespace platform {
 
 class Time {
-public:
+  public:
     // Scaled frame time (the fixed step inside FixedUpdate).
     static float deltaTime();
     static float unscaledDeltaTime();
@@ -54,11 +54,13 @@ enum class WaitKind { None, Frame, GameSeconds, RealSeconds, Condition, Child };
 // A routine is a coroutine returning Routine; start it with Behaviour::StartCoroutine.
 // Inside, `co_await` one of the waits below or another Routine (which runs to its end first).
 class Routine {
-public:
+  public:
     struct promise_type {
         detail::RoutineTask* task = nullptr;
         std::coroutine_handle<promise_type> parent;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
@@ -93,7 +95,7 @@ public:
     std::coroutine_handle<> await_suspend(Handle caller) noexcept;
     void await_resume() const noexcept {}
 
-private:
+  private:
     Handle h_{};
 };
 
@@ -103,8 +105,8 @@ struct RoutineTask {
     Routine::Handle leaf{};
     std::uint32_t ownerIndex = 0, ownerGeneration = 0;  // the behaviour that runs it
     WaitKind wait = WaitKind::None;
-    double until = 0;            // game or real seconds
-    std::int64_t frame = 0;      // frame the wait began in
+    double until = 0;        // game or real seconds
+    std::int64_t frame = 0;  // frame the wait began in
     std::function<bool()> condition;
     bool conditionValue = true;  // WaitUntil wants true, WaitWhile false
     bool running = false;
@@ -119,14 +121,18 @@ void setConditionWait(Routine::Handle h, std::function<bool()> condition, bool w
 struct WaitForSeconds {
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const { detail::setWait(h, detail::WaitKind::GameSeconds, seconds); }
+    void await_suspend(Routine::Handle h) const {
+        detail::setWait(h, detail::WaitKind::GameSeconds, seconds);
+    }
     void await_resume() const noexcept {}
 };
 // Resume after `seconds` of real time, whatever the time scale.
 struct WaitForSecondsRealtime {
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const { detail::setWait(h, detail::WaitKind::RealSeconds, seconds); }
+    void await_suspend(Routine::Handle h) const {
+        detail::setWait(h, detail::WaitKind::RealSeconds, seconds);
+    }
     void await_resume() const noexcept {}
 };
 // Resume in the next frame.

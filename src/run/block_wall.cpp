@@ -8,7 +8,8 @@ BRAVADA_COMPONENT(BlockWall);
 void BlockWall::Start() {
     rbs.clear();
     for (platform::Transform* child : transform()->children())
-        for (platform::Rigidbody* rb : child->gameObject()->GetComponentsInChildren<platform::Rigidbody>(true))
+        for (platform::Rigidbody* rb :
+             child->gameObject()->GetComponentsInChildren<platform::Rigidbody>(true))
             rbs.push_back(rb);
 }
 

@@ -6,7 +6,7 @@
 #include "platform/scene_graph.h"
 
 class BlockWall : public platform::Behaviour {
-public:
+  public:
     std::vector<platform::Ref<platform::Rigidbody>> rbs;  // the pieces, collected at start
 
     static constexpr float force = 100.f;

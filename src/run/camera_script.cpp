@@ -11,17 +11,21 @@ using platform::Transform;
 using platform::Vector3;
 namespace math = platform::math;
 
-BRAVADA_ENUM(CameraScript::CameraValues::CameraType, "None", "Start", "Follow", "Punch", "FollowBoy", "Fusion",
-             "FollowBoySlow")
-BRAVADA_COMPONENT(CameraScript, field("camScale", &CameraScript::camScale), field("minScale", &CameraScript::minScale),
+BRAVADA_ENUM(CameraScript::CameraValues::CameraType, "None", "Start", "Follow", "Punch", "FollowBoy",
+             "Fusion", "FollowBoySlow")
+BRAVADA_COMPONENT(CameraScript, field("camScale", &CameraScript::camScale),
+                  field("minScale", &CameraScript::minScale),
                   field("cameraValues", &CameraScript::cameraValues));
 
 std::vector<platform::FieldInfo<CameraScript::CameraValues>> CameraScript::CameraValues::bravadaFields() {
-    return {field("type", &CameraValues::type), field("pos", &CameraValues::pos), field("rot", &CameraValues::rot),
-            field("moveSpeed", &CameraValues::moveSpeed), field("rotSpeed", &CameraValues::rotSpeed)};
+    return {field("type", &CameraValues::type), field("pos", &CameraValues::pos),
+            field("rot", &CameraValues::rot), field("moveSpeed", &CameraValues::moveSpeed),
+            field("rotSpeed", &CameraValues::rotSpeed)};
 }
 
-void CameraScript::Awake() { scr = this; }
+void CameraScript::Awake() {
+    scr = this;
+}
 
 void CameraScript::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
@@ -58,7 +62,9 @@ Transform* CameraScript::TargetFor(CameraType type) const {
     return e->trGiantWoman.get();
 }
 
-void CameraScript::FixedUpdate() { Follow(TargetFor(currentValues.type)); }
+void CameraScript::FixedUpdate() {
+    Follow(TargetFor(currentValues.type));
+}
 
 float CameraScript::Widening() const {
     if (!camScale) return 1.f;

@@ -8,9 +8,9 @@
 #include "platform/scene_graph.h"
 
 class CameraScript : public platform::Behaviour {
-public:
+  public:
     class CameraValues {
-    public:
+      public:
         enum class CameraType : std::int32_t {
             None = 0,
             Start = 1,
@@ -49,7 +49,7 @@ public:
     float Widening() const;
     bool hasPreset() const { return hasPreset_; }
 
-private:
+  private:
     platform::Transform* TargetFor(CameraType type) const;
     bool hasPreset_ = false;
 };

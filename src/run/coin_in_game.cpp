@@ -6,7 +6,8 @@
 
 using platform::field;
 
-BRAVADA_COMPONENT(CoinInGame, field("collectedCoins", &CoinInGame::collectedCoins), field("txt", &CoinInGame::txt));
+BRAVADA_COMPONENT(CoinInGame, field("collectedCoins", &CoinInGame::collectedCoins),
+                  field("txt", &CoinInGame::txt));
 
 namespace {
 const int kBounce = platform::Animator::StringToHash("Bounce");

@@ -5,7 +5,7 @@
 #include "platform/scene_graph.h"
 
 class CoinInGame : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<CoinInGame> scr;
     int collectedCoins = 0;
     platform::Ref<platform::Text> txt;

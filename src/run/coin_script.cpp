@@ -7,11 +7,16 @@
 
 using platform::field;
 
-BRAVADA_COMPONENT(CoinScript, field("ps", &CoinScript::ps), field("mr", &CoinScript::mr), field("col", &CoinScript::col));
+BRAVADA_COMPONENT(CoinScript, field("ps", &CoinScript::ps), field("mr", &CoinScript::mr),
+                  field("col", &CoinScript::col));
 
-void CoinScript::Start() { tr = transform(); }
+void CoinScript::Start() {
+    tr = transform();
+}
 
-void CoinScript::Update() { tr->Rotate(platform::Vector3(0.f, turnSpeed * platform::Time::deltaTime(), 0.f)); }
+void CoinScript::Update() {
+    tr->Rotate(platform::Vector3(0.f, turnSpeed * platform::Time::deltaTime(), 0.f));
+}
 
 void CoinScript::OnTriggerEnter(platform::Collider* other) {
     if (!other || !other->CompareTag("Stickman")) return;

@@ -5,7 +5,7 @@
 #include "platform/scene_graph.h"
 
 class CoinScript : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::ParticleSystem> ps;
     platform::Ref<platform::MeshRenderer> mr;
     platform::Ref<platform::Collider> col;

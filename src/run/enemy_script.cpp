@@ -31,8 +31,8 @@ void EnemyScript::Start() {
 
 void EnemyScript::Update() {
     PlayerScript* p = PlayerScript::scr.get();
-    if (platform::GameObject* skin = objSkin.get(); skin && !skin->activeSelf() && p &&
-                                                    math::Distance(p->tr->position(), tr->position()) <= 60.f)
+    if (platform::GameObject* skin = objSkin.get();
+        skin && !skin->activeSelf() && p && math::Distance(p->tr->position(), tr->position()) <= 60.f)
         skin->SetActive(true);
     if (!attack) {
         if (!p) return;
@@ -48,7 +48,8 @@ void EnemyScript::Update() {
         return;
     }
     if (!targetEnemy) return;
-    const Vector3 pos = math::MoveTowards(tr->position(), v3, Settings::attackSpeed * 2.f * platform::Time::deltaTime());
+    const Vector3 pos =
+        math::MoveTowards(tr->position(), v3, Settings::attackSpeed * 2.f * platform::Time::deltaTime());
     tr->setPosition(pos);
     if (math::Distance(pos, v3) < meetDistance) {
         if (Animator* a = anim.get()) a->SetBool(kAttack, true);

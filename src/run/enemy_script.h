@@ -8,7 +8,7 @@
 class StickmanScript;
 
 class EnemyScript : public platform::Behaviour {
-public:
+  public:
     platform::Ref<StickmanScript> target;
     bool alive = true;
     float health = 100.f;

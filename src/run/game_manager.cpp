@@ -25,10 +25,11 @@ using platform::Transform;
 using platform::Vector3;
 namespace math = platform::math;
 
-BRAVADA_COMPONENT(GameManager, field("prefStickman", &GameManager::prefStickman), field("lvls", &GameManager::lvls),
-                  field("con", &GameManager::con), field("womanCount", &GameManager::womanCount),
-                  field("rbParent", &GameManager::rbParent), field("levelCount", &GameManager::levelCount),
-                  field("maxMulti", &GameManager::maxMulti), field("skinFill", &GameManager::skinFill));
+BRAVADA_COMPONENT(GameManager, field("prefStickman", &GameManager::prefStickman),
+                  field("lvls", &GameManager::lvls), field("con", &GameManager::con),
+                  field("womanCount", &GameManager::womanCount), field("rbParent", &GameManager::rbParent),
+                  field("levelCount", &GameManager::levelCount), field("maxMulti", &GameManager::maxMulti),
+                  field("skinFill", &GameManager::skinFill));
 
 namespace {
 const int kIdle = Animator::StringToHash("Idle");
@@ -73,7 +74,9 @@ void GameManager::ApplyIdlePose(Animator* anim) {
     anim->SetBool(kRock, rock);
 }
 
-void GameManager::Awake() { scr = this; }
+void GameManager::Awake() {
+    scr = this;
+}
 
 void GameManager::Start() {
     SpawnStickman();
@@ -162,8 +165,10 @@ void GameManager::SpawnLevel() {
     }
     if (!lvls.empty()) {
         const int i = wrap(StandardAssets::Values::currentLevel, static_cast<int>(lvls.size()));
-        if (GameObject* tpl = lvls[static_cast<std::size_t>(i)].get()) platform::Instantiate(tpl);
-        else platform::log::error("GameManager: level template " + std::to_string(i) + " is not set");
+        if (GameObject* tpl = lvls[static_cast<std::size_t>(i)].get())
+            platform::Instantiate(tpl);
+        else
+            platform::log::error("GameManager: level template " + std::to_string(i) + " is not set");
         return;
     }
     const std::string path = LevelPath();
@@ -230,7 +235,8 @@ void GameManager::ResetMultiStickmans() {
 void GameManager::Pool::Reset(int i) {
     StickmanScript* m = stickmans[static_cast<std::size_t>(i)].get();
     if (!m) return;
-    StickmanSpawn* s = i < static_cast<int>(spawns.size()) ? spawns[static_cast<std::size_t>(i)].get() : nullptr;
+    StickmanSpawn* s =
+        i < static_cast<int>(spawns.size()) ? spawns[static_cast<std::size_t>(i)].get() : nullptr;
     if (!s) {
         m->gameObject()->SetActive(false);
         return;

@@ -16,10 +16,10 @@ class WomanCount;
 class SkinFill;
 
 class GameManager : public platform::Behaviour {
-public:
+  public:
     // Created on the first level start and kept for the whole process; members are only reset.
     class Pool {
-    public:
+      public:
         static constexpr int recruitCount = 59;
         std::vector<platform::Ref<StickmanScript>> stickmans;       // recruits, 59 once built
         std::vector<platform::Ref<StickmanScript>> multiStickmans;  // gate reserves, maxMulti once built
@@ -59,6 +59,6 @@ public:
     // The idle pose of the selected skin, started on layer 0 from the beginning.
     static void ApplyIdlePose(platform::Animator* anim);
 
-private:
+  private:
     bool PoolIsLive() const;
 };

@@ -9,7 +9,9 @@ BRAVADA_COMPONENT(GiftboxCollect, field("psCollect", &GiftboxCollect::psCollect)
                   field("psIdle", &GiftboxCollect::psIdle), field("mesh", &GiftboxCollect::mesh),
                   platform::operation("Collect", &GiftboxCollect::Collect));
 
-void GiftboxCollect::Start() { Check(); }
+void GiftboxCollect::Start() {
+    Check();
+}
 
 void GiftboxCollect::Check() {
     if (!StandardAssets::Values::giftCollected) return;

@@ -6,7 +6,7 @@
 #include "platform/scene_graph.h"
 
 class GiftboxCollect : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::ParticleSystem> psCollect, psIdle;
     platform::Ref<platform::MeshRenderer> mesh;
     platform::Ref<platform::Animator> anim;

@@ -7,6 +7,6 @@ class StickmanScript;
 
 // Recruits placed below this object join the crowd together when any one of them is touched.
 class GroupScript : public platform::Behaviour {
-public:
+  public:
     std::vector<platform::Ref<StickmanScript>> group;
 };

@@ -22,9 +22,10 @@ namespace math = platform::math;
 
 BRAVADA_ENUM(MultiScript::Type, "Add", "Sub", "Mul", "Div")
 BRAVADA_COMPONENT(MultiScript, field("type", &MultiScript::type), field("value", &MultiScript::value),
-                  field("txt", &MultiScript::txt), field("mr", &MultiScript::mr), field("matGood", &MultiScript::matGood),
-                  field("matBad", &MultiScript::matBad), field("other", &MultiScript::other),
-                  field("psIdle", &MultiScript::psIdle), field("psEnter", &MultiScript::psEnter));
+                  field("txt", &MultiScript::txt), field("mr", &MultiScript::mr),
+                  field("matGood", &MultiScript::matGood), field("matBad", &MultiScript::matBad),
+                  field("other", &MultiScript::other), field("psIdle", &MultiScript::psIdle),
+                  field("psEnter", &MultiScript::psEnter));
 
 namespace {
 const int kRun = Animator::StringToHash("run");
@@ -44,10 +45,18 @@ void MultiScript::SetUp() {
     const char* sign = nullptr;
     bool good = false;
     switch (type) {
-        case Type::Add: sign = "+", good = true; break;
-        case Type::Sub: sign = "-"; break;
-        case Type::Mul: sign = "x", good = true; break;
-        case Type::Div: sign = "\xC3\xB7"; break;  // the division sign
+        case Type::Add:
+            sign = "+", good = true;
+            break;
+        case Type::Sub:
+            sign = "-";
+            break;
+        case Type::Mul:
+            sign = "x", good = true;
+            break;
+        case Type::Div:
+            sign = "\xC3\xB7";
+            break;  // the division sign
     }
     if (!sign) return;
     if (platform::TextMesh* t = txt.get()) t->text = sign + std::to_string(value);
@@ -81,13 +90,22 @@ void MultiScript::Touch() {
     const int c = static_cast<int>(p->stickmans.size());
     int add = 0, remove = 0;
     switch (type) {
-        case Type::Add: add = value; break;
-        case Type::Sub: remove = std::min(c, value); break;
-        case Type::Mul: add = value > 1 ? c * (value - 1) : 0; break;
+        case Type::Add:
+            add = value;
+            break;
+        case Type::Sub:
+            remove = std::min(c, value);
+            break;
+        case Type::Mul:
+            add = value > 1 ? c * (value - 1) : 0;
+            break;
         case Type::Div:
             // A divisor of zero or below is a content fault: the gate takes nobody.
-            if (value > 0) remove = c - c / value;
-            else platform::log::error("MultiScript: a division gate needs a value above 0, not " + std::to_string(value));
+            if (value > 0)
+                remove = c - c / value;
+            else
+                platform::log::error("MultiScript: a division gate needs a value above 0, not " +
+                                     std::to_string(value));
             break;
     }
     for (int i = 0; i < add; ++i)

@@ -11,7 +11,7 @@
 class StickmanScript;
 
 class MultiScript : public platform::Behaviour {
-public:
+  public:
     enum class Type : std::int32_t { Add = 0, Sub = 1, Mul = 2, Div = 3 };
 
     Type type = Type::Add;

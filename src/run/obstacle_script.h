@@ -6,7 +6,7 @@
 #include "platform/scene_graph.h"
 
 class ObstacleScript : public platform::Behaviour {
-public:
+  public:
     enum class Obstacle : std::int32_t {
         Hammer = 0,
         Sweeper = 1,
@@ -19,8 +19,8 @@ public:
     };
 
     Obstacle obstacle = Obstacle::Static;
-    platform::Ref<platform::GameObject> objHammer, objSweeper, objStatic, objSwing, objSaw, objSchranke, objSpike,
-        objMove;
+    platform::Ref<platform::GameObject> objHammer, objSweeper, objStatic, objSwing, objSaw, objSchranke,
+        objSpike, objMove;
 
     void Start() override;
     // Shows the child of the chosen kind and hides the other seven; call again after changing it.

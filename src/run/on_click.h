@@ -5,12 +5,12 @@
 namespace StandardAssets {
 
 class OnClick : public platform::Behaviour {
-public:
+  public:
     void Update() override;
     // A ray through every interface element at the pointer hits at least one.
     static bool IsPointerOverUIElement();
 
-private:
+  private:
     bool started_ = false;
 };
 

@@ -105,7 +105,8 @@ void PlayerScript::GetInput() {
     CheckMove();
     if (Input::touchCount() > 0) {
         const platform::Touch t = Input::GetTouch(0);
-        if (t.phase == platform::TouchPhase::Moved) distX += t.deltaPosition.x * Settings::mul * Settings::sens;
+        if (t.phase == platform::TouchPhase::Moved)
+            distX += t.deltaPosition.x * Settings::mul * Settings::sens;
     }
 }
 

@@ -10,18 +10,18 @@
 class StickmanScript;
 
 class PlayerScript : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<PlayerScript> scr;
     static inline platform::Ref<StickmanScript> playerStickman;  // the leader
 
     platform::Ref<platform::Transform> tr;
-    float distX = 0.f;                                  // the world x the root steers to
+    float distX = 0.f;                                     // the world x the root steers to
     std::vector<platform::Ref<StickmanScript>> stickmans;  // the crowd, in joining order
-    bool fight = false;                                 // the end of the track was reached
-    bool tutDone = false;                               // the tutorial's "release" prompt is over
-    bool showTut = false;                               // that prompt is up and time is frozen
-    bool move = false;                                  // the finger is down
-    platform::Vector3 v3{0.f};                          // desired root position this step
+    bool fight = false;                                    // the end of the track was reached
+    bool tutDone = false;                                  // the tutorial's "release" prompt is over
+    bool showTut = false;                                  // that prompt is up and time is frozen
+    bool move = false;                                     // the finger is down
+    platform::Vector3 v3{0.f};                             // desired root position this step
     float distSpeed = 0.f;
     float minX = 0.f, maxX = 0.f, minZ = 0.f, maxZ = 0.f;  // members' extents; maxZ is the front
     float speedNow = 0.f;
@@ -53,6 +53,6 @@ public:
     // Removes a member from the crowd list; true when it was in it.
     bool Remove(StickmanScript* s);
 
-private:
+  private:
     bool owner_ = false;
 };

@@ -3,7 +3,7 @@
 
 // Developer aid, placed in no shipped scene: "z" drops 200 members under its parent.
 class SpawnTest : public platform::Behaviour {
-public:
+  public:
     const platform::GameObject* o = nullptr;  // the member template, loaded on first use
     void Update() override;
 };

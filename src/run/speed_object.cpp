@@ -5,12 +5,17 @@
 
 using platform::field;
 
-BRAVADA_COMPONENT(SpeedObject, field("psIdle", &SpeedObject::psIdle), field("psCollect", &SpeedObject::psCollect),
-                  field("mr", &SpeedObject::mr), field("col", &SpeedObject::col));
+BRAVADA_COMPONENT(SpeedObject, field("psIdle", &SpeedObject::psIdle),
+                  field("psCollect", &SpeedObject::psCollect), field("mr", &SpeedObject::mr),
+                  field("col", &SpeedObject::col));
 
-void SpeedObject::Start() { tr = transform(); }
+void SpeedObject::Start() {
+    tr = transform();
+}
 
-void SpeedObject::Update() { tr->Rotate(platform::Vector3(0.f, turnSpeed * platform::Time::deltaTime(), 0.f)); }
+void SpeedObject::Update() {
+    tr->Rotate(platform::Vector3(0.f, turnSpeed * platform::Time::deltaTime(), 0.f));
+}
 
 void SpeedObject::Collect() {
     if (platform::ParticleSystem* p = psIdle.get()) p->Stop();

@@ -5,7 +5,7 @@
 #include "platform/scene_graph.h"
 
 class SpeedObject : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::ParticleSystem> psIdle, psCollect;
     platform::Ref<platform::MeshRenderer> mr;
     platform::Ref<platform::Collider> col;

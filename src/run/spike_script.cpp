@@ -8,7 +8,9 @@ using platform::field;
 BRAVADA_COMPONENT(SpikeScript, field("dist", &SpikeScript::dist), field("animName", &SpikeScript::animName),
                   platform::operation("Delay", &SpikeScript::Delay));
 
-void SpikeScript::Awake() { anim_ = GetComponent<platform::Animator>(); }
+void SpikeScript::Awake() {
+    anim_ = GetComponent<platform::Animator>();
+}
 
 void SpikeScript::Update() {
     PlayerScript* p = PlayerScript::scr.get();

@@ -6,7 +6,7 @@
 #include "platform/scene_graph.h"
 
 class SpikeScript : public platform::Behaviour {
-public:
+  public:
     float dist = 12.5f;
     std::string animName = "Spike";
 
@@ -15,6 +15,6 @@ public:
     // One second after springing: the tutorial's "release" prompt is no longer due.
     void Delay();
 
-private:
+  private:
     platform::Ref<platform::Animator> anim_;
 };

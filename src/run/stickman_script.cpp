@@ -29,12 +29,13 @@ using platform::Vector3;
 using StandardAssets::SA;
 namespace math = platform::math;
 
-BRAVADA_COMPONENT(StickmanScript, field("fusion", &StickmanScript::fusion), field("objSkin", &StickmanScript::objSkin),
-                  field("animPop", &StickmanScript::animPop), field("randomSkin", &StickmanScript::randomSkin),
-                  field("Target", &StickmanScript::Target), field("firingAngle", &StickmanScript::firingAngle),
-                  field("gravity", &StickmanScript::gravity), field("Projectile", &StickmanScript::Projectile),
-                  field("anim", &StickmanScript::anim), field("health", &StickmanScript::health),
-                  field("iconEffect", &StickmanScript::iconEffect),
+BRAVADA_COMPONENT(StickmanScript, field("fusion", &StickmanScript::fusion),
+                  field("objSkin", &StickmanScript::objSkin), field("animPop", &StickmanScript::animPop),
+                  field("randomSkin", &StickmanScript::randomSkin), field("Target", &StickmanScript::Target),
+                  field("firingAngle", &StickmanScript::firingAngle),
+                  field("gravity", &StickmanScript::gravity),
+                  field("Projectile", &StickmanScript::Projectile), field("anim", &StickmanScript::anim),
+                  field("health", &StickmanScript::health), field("iconEffect", &StickmanScript::iconEffect),
                   platform::operation("Attack", &StickmanScript::Attack),
                   platform::operation("GoInUp", &StickmanScript::GoInUp));
 
@@ -45,7 +46,9 @@ const int kJump = Animator::StringToHash("jump");
 const int kAttack = Animator::StringToHash("attack");
 
 // Every member's run value while it runs.
-int running() { return Settings::runID + 1; }
+int running() {
+    return Settings::runID + 1;
+}
 }  // namespace
 
 void StickmanScript::Awake() {
@@ -66,7 +69,9 @@ void StickmanScript::Init() {
     p->stickmans.push_back(this);
 }
 
-Vector3 StickmanScript::GetPosition() const { return tr->position(); }
+Vector3 StickmanScript::GetPosition() const {
+    return tr->position();
+}
 
 // ---- per frame ------------------------------------------------------------------------------------------
 void StickmanScript::Update() {
@@ -85,7 +90,8 @@ void StickmanScript::Update() {
     if (!e) {
         Animator* a = anim.get();
         PlayerScript* p = player.get();
-        if (a && a->gameObject()->activeInHierarchy() && a->GetInteger(kRun) != 0 && p && !p->move && !p->fusion)
+        if (a && a->gameObject()->activeInHierarchy() && a->GetInteger(kRun) != 0 && p && !p->move &&
+            !p->fusion)
             a->SetInteger(kRun, 0);
         return;
     }
@@ -245,9 +251,12 @@ void StickmanScript::SetSkin() {
     }
 }
 
-void StickmanScript::SetSkinObj(GameObject* obj) { objSkin = obj; }
+void StickmanScript::SetSkinObj(GameObject* obj) {
+    objSkin = obj;
+}
 
-// ---- the jump -----------------------------------------------------------------------------------------------
+// ---- the jump
+// -----------------------------------------------------------------------------------------------
 platform::Routine StickmanScript::SimulateProjectile() {
     co_await platform::WaitForSeconds{0.f};
     Transform* p = Projectile ? Projectile.get() : tr.get();

@@ -16,7 +16,7 @@ class IconEffect;
 }
 
 class StickmanScript : public platform::Behaviour {
-public:
+  public:
     platform::Ref<PlayerScript> player;  // none for a waiting recruit or a parked gate member
     platform::Ref<platform::Transform> tr;
     bool fusion = false;
@@ -63,6 +63,6 @@ public:
     void ShowSpeech();
     platform::Routine SimulateProjectile();
 
-private:
+  private:
     void ShrinkAway();
 };

@@ -3,7 +3,7 @@
 
 // A recruit's place in a level: registers itself while the level is being built.
 class StickmanSpawn : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Transform> tr;
     void Awake() override;
 };

@@ -5,7 +5,7 @@
 #include "platform/scene_graph.h"
 
 class TiggerScript : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Animator> anim;
 
     void OnTriggerEnter(platform::Collider* other) override;

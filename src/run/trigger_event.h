@@ -3,18 +3,18 @@
 // (the gift box's pickup zone uses it). Fires once unless `once` is false.
 #include <string>
 
-#include "platform/resources.h"
 #include "platform/physics.h"
+#include "platform/resources.h"
 #include "platform/scene_graph.h"
 
 class TriggerEvent : public platform::Behaviour {
-public:
+  public:
     std::string tag = "Stickman";
     bool once = true;
     platform::PersistentCalls onEnter;
 
     void OnTriggerEnter(platform::Collider* other) override;
 
-private:
+  private:
     bool fired_ = false;
 };

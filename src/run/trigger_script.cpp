@@ -12,7 +12,8 @@ const int kSpike = platform::Animator::StringToHash("Spike");
 
 void TriggerScript::Start() {
     anim.clear();
-    for (platform::Animator* a : gameObject()->GetComponentsInChildren<platform::Animator>(true)) anim.push_back(a);
+    for (platform::Animator* a : gameObject()->GetComponentsInChildren<platform::Animator>(true))
+        anim.push_back(a);
 }
 
 void TriggerScript::OnTriggerEnter(platform::Collider* other) {

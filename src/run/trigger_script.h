@@ -7,7 +7,7 @@
 #include "platform/scene_graph.h"
 
 class TriggerScript : public platform::Behaviour {
-public:
+  public:
     std::vector<platform::Ref<platform::Animator>> anim;
     bool once = false;
 

@@ -7,7 +7,8 @@ using platform::field;
 namespace math = platform::math;
 
 BRAVADA_ENUM(TutorialScript::Tutorial, "None", "Tap", "Drag", "DragLR", "Release", "SwipeL")
-BRAVADA_COMPONENT(TutorialScript, field("txt", &TutorialScript::txt), field("animFinger", &TutorialScript::animFinger),
+BRAVADA_COMPONENT(TutorialScript, field("txt", &TutorialScript::txt),
+                  field("animFinger", &TutorialScript::animFinger),
                   field("objFinger", &TutorialScript::objFinger));
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/scene_graph.h"
 
 class TutorialScript : public platform::Behaviour {
-public:
+  public:
     enum class Tutorial : std::int32_t { None = 0, Tap = 1, Drag = 2, DragLR = 3, Release = 4, SwipeL = 5 };
 
     static inline platform::Ref<TutorialScript> scr;

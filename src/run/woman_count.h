@@ -4,7 +4,7 @@
 #include "platform/scene_graph.h"
 
 class WomanCount : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<WomanCount> scr;
     platform::Ref<platform::Text> txt;
 

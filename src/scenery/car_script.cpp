@@ -30,9 +30,13 @@ void CarScript::Update() {
     if (CheckEnd()) Respawn();
 }
 
-bool CarScript::CheckEnd() const { return tr->localPosition().z >= laneEnd; }
+bool CarScript::CheckEnd() const {
+    return tr->localPosition().z >= laneEnd;
+}
 
-void CarScript::Respawn() { tr->setLocalPosition(respawnPos); }
+void CarScript::Respawn() {
+    tr->setLocalPosition(respawnPos);
+}
 
 void CarSpawner::Start() {
     if (prefCar.empty() || count <= 0) {

@@ -6,7 +6,7 @@
 #include "platform/scene_graph.h"
 
 class CarScript : public platform::Behaviour {
-public:
+  public:
     static constexpr float laneEnd = 6.f;  // lane units either side of the lane's middle
 
     platform::Ref<platform::Transform> tr;
@@ -23,7 +23,7 @@ public:
 // One lane of a street. The lane's z scale stretches its -6..6 to the street's length; the cars it
 // places keep their own proportions and drive at world speeds drawn from the game's random source.
 class CarSpawner : public platform::Behaviour {
-public:
+  public:
     std::vector<platform::Ref<platform::GameObject>> prefCar;  // car templates, one picked per car
     int count = 3;
     float minSpeed = 8.f;  // world units per second

@@ -13,9 +13,10 @@ using platform::Random;
 using platform::Vector2;
 using platform::Vector3;
 
-BRAVADA_COMPONENT(CloudScript, field("spawnRadius", &CloudScript::spawnRadius), field("speed", &CloudScript::speed),
-                  field("size", &CloudScript::size), field("minHeight", &CloudScript::minHeight),
-                  field("maxHeight", &CloudScript::maxHeight), field("prefCloud", &CloudScript::prefCloud),
+BRAVADA_COMPONENT(CloudScript, field("spawnRadius", &CloudScript::spawnRadius),
+                  field("speed", &CloudScript::speed), field("size", &CloudScript::size),
+                  field("minHeight", &CloudScript::minHeight), field("maxHeight", &CloudScript::maxHeight),
+                  field("prefCloud", &CloudScript::prefCloud),
                   platform::operation("SpawnClouds", &CloudScript::SpawnClouds),
                   platform::operation("Rotate", &CloudScript::Rotate));
 
@@ -65,6 +66,10 @@ void CloudScript::SpawnClouds() {
     }
 }
 
-void CloudScript::Update() { Rotate(); }
+void CloudScript::Update() {
+    Rotate();
+}
 
-void CloudScript::Rotate() { tr->Rotate(Vector3(0.f, speed * platform::Time::deltaTime(), 0.f)); }
+void CloudScript::Rotate() {
+    tr->Rotate(Vector3(0.f, speed * platform::Time::deltaTime(), 0.f));
+}

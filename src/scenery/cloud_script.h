@@ -6,7 +6,7 @@
 #include "platform/scene_graph.h"
 
 class CloudScript : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<CloudScript> scr;
     static constexpr int cloudCount = 40;
     static constexpr int cloudLayer = 8;

@@ -12,22 +12,27 @@ using platform::Time;
 
 BRAVADA_COMPONENT(HaloMove, field("halos", &HaloMove::halos), field("speed", &HaloMove::speed),
                   field("stay", &HaloMove::stay));
-BRAVADA_COMPONENT(RandomPS, field("ps", &RandomPS::ps), field("speed", &RandomPS::speed), field("c", &RandomPS::c));
+BRAVADA_COMPONENT(RandomPS, field("ps", &RandomPS::ps), field("speed", &RandomPS::speed),
+                  field("c", &RandomPS::c));
 BRAVADA_COMPONENT(CheckParticle, field("checkYMin", &CheckParticle::checkYMin),
                   field("checkYMax", &CheckParticle::checkYMax), field("tr", &CheckParticle::tr));
-BRAVADA_COMPONENT(AnimatorRandom, field("start", &AnimatorRandom::start), field("psPlop", &AnimatorRandom::psPlop),
+BRAVADA_COMPONENT(AnimatorRandom, field("start", &AnimatorRandom::start),
+                  field("psPlop", &AnimatorRandom::psPlop),
                   platform::operation("Plop", &AnimatorRandom::Plop));
 BRAVADA_COMPONENT(AnimDelayer, field("delay", &AnimDelayer::delay));
 BRAVADA_COMPONENT(RandScript);
 
-void HaloMove::Start() { stayOnTime.assign(halos.size(), 0.f); }
+void HaloMove::Start() {
+    stayOnTime.assign(halos.size(), 0.f);
+}
 
 void HaloMove::Update() {
     if (halos.empty()) return;
     const float dt = Time::deltaTime();
     f += dt;
     if (f >= speed) {
-        if (platform::Renderer* h = halos[static_cast<std::size_t>(index) % halos.size()].get()) h->setEnabled(true);
+        if (platform::Renderer* h = halos[static_cast<std::size_t>(index) % halos.size()].get())
+            h->setEnabled(true);
         ++index;
         f = 0.f;
     }
@@ -53,7 +58,9 @@ void RandomPS::Update() {
     }
 }
 
-void CheckParticle::OnEnable() { ps = GetComponent<platform::ParticleSystemRenderer>(); }
+void CheckParticle::OnEnable() {
+    ps = GetComponent<platform::ParticleSystemRenderer>();
+}
 
 void CheckParticle::Update() {
     platform::ParticleSystemRenderer* r = ps.get();

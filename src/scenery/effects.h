@@ -8,7 +8,7 @@
 
 // Switches its halos on one after another; each stays on for `stay` seconds.
 class HaloMove : public platform::Behaviour {
-public:
+  public:
     std::vector<platform::Ref<platform::Renderer>> halos;
     int index = 0;
     float f = 0.f;
@@ -22,7 +22,7 @@ public:
 
 // Every `speed` seconds plays `c` effects picked at random from `ps` (the same one may come twice).
 class RandomPS : public platform::Behaviour {
-public:
+  public:
     std::vector<platform::Ref<platform::ParticleSystem>> ps;
     float speed = 1.f;
     float t = 0.f;
@@ -34,7 +34,7 @@ public:
 // Draws its particles behind the interface (order 0) while the watched node's height lies strictly
 // inside (checkYMin, checkYMax), in front of it (order 1) otherwise.
 class CheckParticle : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::ParticleSystemRenderer> ps;
     float checkYMin = -660.f;
     float checkYMax = 0.f;
@@ -46,7 +46,7 @@ public:
 
 // Plays "plop" from `start` when enabled; the animation's event calls Plop() for the puff.
 class AnimatorRandom : public platform::Behaviour {
-public:
+  public:
     float start = 0.f;
     platform::Ref<platform::ParticleSystem> psPlop;
 
@@ -56,7 +56,7 @@ public:
 
 // Restarts the animator on its object (or below) from `delay` of its current state.
 class AnimDelayer : public platform::Behaviour {
-public:
+  public:
     float delay = 0.f;
 
     void Start() override;
@@ -64,6 +64,6 @@ public:
 
 // Its mesh is drawn exactly when the randomiser setting is on.
 class RandScript : public platform::Behaviour {
-public:
+  public:
     void Start() override;
 };

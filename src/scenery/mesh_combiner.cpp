@@ -19,10 +19,14 @@ BRAVADA_COMPONENT(MeshCombiner, field("myMeshFilter", &MeshCombiner::myMeshFilte
 
 namespace {
 // Figures are posed by the front end and never merged.
-bool mergeable(const MeshRenderer* r) { return dynamic_cast<const platform::SkinnedMeshRenderer*>(r) == nullptr; }
+bool mergeable(const MeshRenderer* r) {
+    return dynamic_cast<const platform::SkinnedMeshRenderer*>(r) == nullptr;
+}
 }  // namespace
 
-void MeshCombiner::Start() { AdvancedMerge(); }
+void MeshCombiner::Start() {
+    AdvancedMerge();
+}
 
 void MeshCombiner::AdvancedMerge() {
     MeshFilter* target = myMeshFilter.get();
@@ -43,7 +47,8 @@ void MeshCombiner::AdvancedMerge() {
     for (MeshRenderer* r : renderers_) {
         if (r->gameObject() == self || r->gameObject() == holder || !r->enabled() || !mergeable(r)) continue;
         for (const auto& m : r->sharedMaterials)
-            if (m && std::find(materials_.begin(), materials_.end(), m) == materials_.end()) materials_.push_back(m);
+            if (m && std::find(materials_.begin(), materials_.end(), m) == materials_.end())
+                materials_.push_back(m);
     }
 
     // The pieces go into the holder's space: the same as world space for a holder at the origin,

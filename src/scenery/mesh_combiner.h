@@ -9,7 +9,7 @@
 #include "platform/scene_graph.h"
 
 class MeshCombiner : public platform::Behaviour {
-public:
+  public:
     static constexpr int maxVertices = 65535;  // the final mesh keeps 16-bit indices
 
     platform::Ref<platform::MeshFilter> myMeshFilter;
@@ -17,7 +17,7 @@ public:
     void Start() override;
     void AdvancedMerge();
 
-private:
+  private:
     // Per merge, kept so a second merge reuses the storage.
     std::vector<platform::MeshFilter*> filters_;
     std::vector<platform::MeshRenderer*> renderers_;

@@ -45,7 +45,9 @@ void MoveTo::Update() {
     if (t >= 1.f) move = false;
 }
 
-void MoveTo::Move() { move = true; }
+void MoveTo::Move() {
+    move = true;
+}
 
 void MoveUp::OnEnable() {
     tr = transform();
@@ -64,21 +66,29 @@ void MoveUp::Update() {
     }
 }
 
-void LookScript::Start() { tr = transform(); }
+void LookScript::Start() {
+    tr = transform();
+}
 
 void LookScript::Update() {
     if (const platform::Camera* cam = platform::Camera::main())
         tr->LookAt(cam->transform()->position(), Vector3(0.f, 1.f, 0.f));
 }
 
-void NewRotation::Update() { transform()->Rotate(Vector3(0.f, speed * Time::deltaTime(), 0.f)); }
+void NewRotation::Update() {
+    transform()->Rotate(Vector3(0.f, speed * Time::deltaTime(), 0.f));
+}
 
-void VFX_Rotation::Start() { tr = transform(); }
+void VFX_Rotation::Start() {
+    tr = transform();
+}
 
 void VFX_Rotation::Update() {
     const float step = turnSpeed * Time::unscaledDeltaTime();
     // As adding to the Euler angle: y turns about the parent's up (applied last), z about its own back.
     const platform::Quaternion q = tr->localRotation();
-    if (andereRichtung) tr->setLocalRotation(platform::math::Euler(Vector3(0.f, step, 0.f)) * q);
-    else tr->setLocalRotation(q * platform::math::Euler(Vector3(0.f, 0.f, -step)));
+    if (andereRichtung)
+        tr->setLocalRotation(platform::math::Euler(Vector3(0.f, step, 0.f)) * q);
+    else
+        tr->setLocalRotation(q * platform::math::Euler(Vector3(0.f, 0.f, -step)));
 }

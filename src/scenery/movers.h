@@ -4,7 +4,7 @@
 
 // Flies forward through space at 100 units a second and starts over from where it began every 9 s.
 class SpaceMove : public platform::Behaviour {
-public:
+  public:
     static constexpr float period = 9.f;
     static constexpr float flySpeed = 100.f;
 
@@ -19,7 +19,7 @@ public:
 
 // Glides from where it starts to `b` (local), faster every frame, once Move() is called.
 class MoveTo : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Transform> tr;
     platform::Vector3 a{0.f};
     platform::Vector3 b{0.f};
@@ -33,7 +33,7 @@ public:
 
 // Rises from below into place each time it is enabled (menu elements coming in).
 class MoveUp : public platform::Behaviour {
-public:
+  public:
     platform::Vector3 v2start{0.f, -900.f, 0.f};
     platform::Vector3 v2end{0.f};
     platform::Ref<platform::Transform> tr;
@@ -46,7 +46,7 @@ public:
 
 // Always faces the main camera, upright.
 class LookScript : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Transform> tr;
 
     void Start() override;
@@ -55,7 +55,7 @@ public:
 
 // Turns about its own up axis.
 class NewRotation : public platform::Behaviour {
-public:
+  public:
     float speed = 0.f;  // degrees per second
 
     void Update() override;
@@ -63,7 +63,7 @@ public:
 
 // Turns an effect at 15 degrees a real second: about y when andereRichtung, else backwards about z.
 class VFX_Rotation : public platform::Behaviour {
-public:
+  public:
     static constexpr float turnSpeed = 15.f;
 
     platform::Ref<platform::Transform> tr;

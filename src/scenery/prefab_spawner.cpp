@@ -31,6 +31,7 @@ void PrefabSpawner::Start() {
         }
     }
     platform::Transform* tr = transform();
-    platform::Instantiate(p[static_cast<std::size_t>(pre)].o.get(), tr->position(), tr->rotation(), tr->parent());
+    platform::Instantiate(p[static_cast<std::size_t>(pre)].o.get(), tr->position(), tr->rotation(),
+                          tr->parent());
     gameObject()->SetActive(false);
 }

@@ -7,9 +7,9 @@
 #include "platform/scene_graph.h"
 
 class PrefabSpawner : public platform::Behaviour {
-public:
+  public:
     class Prefab {
-    public:
+      public:
         std::string n;
         // The loaded template. A weak handle: should the resources be reloaded the entry is refreshed
         // instead of pointing at a released template.

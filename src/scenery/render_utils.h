@@ -10,7 +10,7 @@
 
 // Switches GPU instancing on for its materials exactly when the device can instance.
 class MaterialGPU : public platform::Behaviour {
-public:
+  public:
     std::vector<std::shared_ptr<platform::Material>> m;
 
     void Awake() override;
@@ -18,13 +18,13 @@ public:
 
 // In an island's level, puts up that island's sky and fog; normal levels keep the scene's own.
 class SkyboxScript : public platform::Behaviour {
-public:
+  public:
     void Start() override;
 };
 
 // With `test` on, destroys the listed objects (to see what they cost).
 class LagTest : public platform::Behaviour {
-public:
+  public:
     bool test = false;
     std::vector<platform::Ref<platform::GameObject>> objs;
 
@@ -34,7 +34,7 @@ public:
 // Replaces every `from` in the names of its object and its active descendants by `to`
 // ("TreeCopyCopy" with from "Copy" and to "" becomes "Tree").
 class StringReplace : public platform::Behaviour {
-public:
+  public:
     std::string from, to;
 
     void Start() override;

@@ -7,8 +7,8 @@
 #include "frame/sa.h"
 #include "frame/values.h"
 #include "meta/gdpr_script.h"
-#include "meta/shop_data.h"
 #include "meta/rate_us_script.h"
+#include "meta/shop_data.h"
 #include "platform/app_settings.h"
 #include "platform/attribution.h"
 #include "platform/device.h"
@@ -24,8 +24,12 @@ BRAVADA_COMPONENT(AdsScript, platform::operation("LoadInterstitial", &AdsScript:
                   platform::operation("LoadRewardedAd", &AdsScript::LoadRewardedAd));
 
 namespace {
-platform::AdvertsSdk& sdk() { return platform::services::adverts(); }
-platform::AdvertNotifications& notes() { return platform::services::advertNotifications(); }
+platform::AdvertsSdk& sdk() {
+    return platform::services::adverts();
+}
+platform::AdvertNotifications& notes() {
+    return platform::services::advertNotifications();
+}
 constexpr std::int64_t kDay = StandardAssets::DateTime::TicksPerDay;
 // The full-screen blocker of the game screen: up while a rewarded advert is on, so no tap reaches
 // the menus behind it.
@@ -44,7 +48,8 @@ void AdsScript::subscribe(N& notification, F handler) {
     unsubscribe_.push_back([&notification, token] { notification.Remove(token); });
 }
 
-// ---- start ---------------------------------------------------------------------------------------------------
+// ---- start
+// ---------------------------------------------------------------------------------------------------
 void AdsScript::Awake() {
     // One per process: a second copy steps aside.
     if (scr && scr.get() != this) {
@@ -95,7 +100,8 @@ void AdsScript::OnSdkInitialized(const platform::SdkConfiguration& config) {
 void AdsScript::LoadSDK() {
     auto& a = platform::services::attribution();
     if (platform::Device::platform() == platform::RuntimePlatform::IPhone)
-        a.initSDK(StandardAssets::Config::Settings::attributionKey(), StandardAssets::Config::Settings::appID());
+        a.initSDK(StandardAssets::Config::Settings::attributionKey(),
+                  StandardAssets::Config::Settings::appID());
     else
         a.initSDK(StandardAssets::Config::Settings::attributionKey(), std::nullopt);
     a.startSDK();
@@ -147,15 +153,20 @@ void AdsScript::InitializeBannerAds() {
     subscribe(notes().OnBannerAdLoadFailed, &AdsScript::OnBannerAdLoadFailedEvent);
 }
 
-void AdsScript::LoadInterstitial() { sdk().LoadInterstitial(interstitialAdUnitId); }
-void AdsScript::LoadRewardedAd() { sdk().LoadRewardedAd(rewardedAdUnitId); }
+void AdsScript::LoadInterstitial() {
+    sdk().LoadInterstitial(interstitialAdUnitId);
+}
+void AdsScript::LoadRewardedAd() {
+    sdk().LoadRewardedAd(rewardedAdUnitId);
+}
 
 float AdsScript::RetryDelay(int attempt) {
     const int e = std::clamp(attempt, 0, 6);
     return static_cast<float>(1 << e);
 }
 
-// ---- per frame -----------------------------------------------------------------------------------------------
+// ---- per frame
+// -----------------------------------------------------------------------------------------------
 void AdsScript::Update() {
     if (scr.get() != this) return;
     CheckInterTime();
@@ -187,13 +198,16 @@ void AdsScript::CheckBanner() {
     if (!adsSetUp_) return;
     banTime += platform::Time::deltaTime();
     if (banTime >= 10.f) {
-        if (bannerReady) ShowBanner();
-        else InitializeBannerAds();
+        if (bannerReady)
+            ShowBanner();
+        else
+            InitializeBannerAds();
         banTime = 0.f;
     }
 }
 
-// ---- interstitials ----------------------------------------------------------------------------------------------
+// ---- interstitials
+// ----------------------------------------------------------------------------------------------
 void AdsScript::ShowInterstitial(const std::string& s) {
     // Interstitials run only for players who have rated, or within a day of a rate-us prompt.
     if (!RateUsScript::rated) {
@@ -211,7 +225,9 @@ void AdsScript::ShowInterstitial(const std::string& s) {
     }
 }
 
-void AdsScript::OnInterstitialLoadedEvent(const std::string&) { retryAttempt = 0; }
+void AdsScript::OnInterstitialLoadedEvent(const std::string&) {
+    retryAttempt = 0;
+}
 
 void AdsScript::OnInterstitialLoadFailedEvent(const std::string&, const platform::AdErrorInfo&) {
     retryAttempt += 1;
@@ -241,7 +257,8 @@ void AdsScript::OnInterstitialHiddenEvent(const std::string&) {
     LoadInterstitial();
 }
 
-// ---- rewarded ---------------------------------------------------------------------------------------------------
+// ---- rewarded
+// ---------------------------------------------------------------------------------------------------
 void AdsScript::ShowReward(const std::string& rv) {
     placement = "ad_on_" + rv;
     if (IsRewardReady()) {
@@ -255,9 +272,13 @@ void AdsScript::ShowReward(const std::string& rv) {
     }
 }
 
-bool AdsScript::IsRewardReady() { return sdk().IsRewardedAdReady(rewardedAdUnitId); }
+bool AdsScript::IsRewardReady() {
+    return sdk().IsRewardedAdReady(rewardedAdUnitId);
+}
 
-void AdsScript::OnRewardedAdLoadedEvent(const std::string&) { retryAttempt = 0; }
+void AdsScript::OnRewardedAdLoadedEvent(const std::string&) {
+    retryAttempt = 0;
+}
 
 void AdsScript::OnRewardedAdLoadFailedEvent(const std::string&, const platform::AdErrorInfo&) {
     retryAttempt += 1;
@@ -311,7 +332,8 @@ void AdsScript::OnRewardedAdHiddenEvent(const std::string&) {
     LoadRewardedAd();
 }
 
-// ---- banner -----------------------------------------------------------------------------------------------------
+// ---- banner
+// -----------------------------------------------------------------------------------------------------
 void AdsScript::OnBannerAdLoadedEvent(const std::string&) {
     bannerReady = true;
     if (!Values::privacyPolicyAccepted) {
@@ -335,7 +357,9 @@ void AdsScript::ShowBanner() {
     if (bannerReady) sdk().ShowBanner(bannerAdUnitId);
 }
 
-void AdsScript::HideBanner() { sdk().HideBanner(bannerAdUnitId); }
+void AdsScript::HideBanner() {
+    sdk().HideBanner(bannerAdUnitId);
+}
 
 void AdsScript::ResetForTests() {
     bannerReady = interReady = interstitialAD = false;

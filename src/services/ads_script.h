@@ -10,7 +10,7 @@
 #include "platform/scene_graph.h"
 
 class AdsScript : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<AdsScript> scr;
     // Deployment settings, read when the script starts; never logged.
     static inline std::string adSdkKey, interstitialAdUnitId, rewardedAdUnitId, bannerAdUnitId;
@@ -21,7 +21,7 @@ public:
     static inline int cout = 0;  // reported as "continue" with "level_finish"; nothing raises it
     int retryAttempt = 0;        // consecutive failed loads, interstitial and rewarded together
     static inline bool interstitialAD = false;  // an interstitial is on screen
-    bool rewardAD = false;  // a rewarded advert is on screen and has not paid out yet
+    bool rewardAD = false;                      // a rewarded advert is on screen and has not paid out yet
     bool clicked = false, canceled = false, watched = false;
     // The pending reward: an offer clears it and adds its action in the frame it calls ShowReward.
     static inline std::vector<std::function<void()>> rewardEvent;
@@ -73,7 +73,7 @@ public:
     // The process-wide state back to its start (tests).
     static void ResetForTests();
 
-private:
+  private:
     template <class N, class F>
     void subscribe(N& notification, F handler);
     std::vector<std::function<void()>> unsubscribe_;

@@ -21,7 +21,8 @@ BRAVADA_COMPONENT(AnalyticsScript);
 
 namespace {
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -33,14 +34,22 @@ void send(const std::string& name, const platform::ParamMap& params, bool save) 
     sdk.SendEventsImmediately();
 }
 
-const char* levelType() { return MapScript::levelActiv ? "adventure" : "normal"; }
+const char* levelType() {
+    return MapScript::levelActiv ? "adventure" : "normal";
+}
 
 // Levels are numbered in cycles of levelCount: the 19th level is number 1 of loop 2.
-int levelNumber(int L) { return L % AnalyticsScript::levelCount + 1; }
-int levelLoop(int L) { return L / AnalyticsScript::levelCount + 1; }
+int levelNumber(int L) {
+    return L % AnalyticsScript::levelCount + 1;
+}
+int levelLoop(int L) {
+    return L / AnalyticsScript::levelCount + 1;
+}
 
-void adEvent(const char* name, const std::string& str, const std::string& result, const std::string& placement) {
-    const bool online = platform::Device::internetReachability() != platform::NetworkReachability::NotReachable;
+void adEvent(const char* name, const std::string& str, const std::string& result,
+             const std::string& placement) {
+    const bool online =
+        platform::Device::internetReachability() != platform::NetworkReachability::NotReachable;
     send(name,
          {{"ad_type", lower(str)},
           {"placement", lower(placement)},
@@ -106,8 +115,8 @@ void AnalyticsScript::level_finish(const std::string& result) {
          true);
 }
 
-void AnalyticsScript::skin_unlock(const std::string& category, const std::string& page, const std::string& skin,
-                                  const std::string& type) {
+void AnalyticsScript::skin_unlock(const std::string& category, const std::string& page,
+                                  const std::string& skin, const std::string& type) {
     send("skin_unlock",
          {{"skin_type", lower(category)},
           {"skin_name", lower(skin)},
@@ -118,7 +127,8 @@ void AnalyticsScript::skin_unlock(const std::string& category, const std::string
 
 void AnalyticsScript::rate_us() {
     const std::string reason = RateUsScript::scr ? RateUsScript::scr->reason : std::string();
-    send("rate_us", {{"show_reason", lower(reason)}, {"rate_result", std::to_string(StarScript::idNow)}}, true);
+    send("rate_us", {{"show_reason", lower(reason)}, {"rate_result", std::to_string(StarScript::idNow)}},
+         true);
 }
 
 void AnalyticsScript::video_ads_available(const std::string& str, const std::string& result,
@@ -129,6 +139,7 @@ void AnalyticsScript::video_ads_started(const std::string& str, const std::strin
                                         const std::string& placement) {
     adEvent("video_ads_started", str, result, placement);
 }
-void AnalyticsScript::video_ads_watch(const std::string& str, const std::string& result, const std::string& placement) {
+void AnalyticsScript::video_ads_watch(const std::string& str, const std::string& result,
+                                      const std::string& placement) {
     adEvent("video_ads_watch", str, result, placement);
 }

@@ -6,9 +6,9 @@
 #include "platform/scene_graph.h"
 
 class AnalyticsScript : public platform::Behaviour {
-public:
-    static inline float t = 0.f;            // seconds of the current level, real time
-    static inline int levelCount = 18;      // cycle length for numbering levels
+  public:
+    static inline float t = 0.f;        // seconds of the current level, real time
+    static inline int levelCount = 18;  // cycle length for numbering levels
     static inline platform::Ref<AnalyticsScript> scr;
 
     void Awake() override;
@@ -20,9 +20,12 @@ public:
     static void skin_unlock(const std::string& category, const std::string& page, const std::string& skin,
                             const std::string& type);
     static void rate_us();
-    static void video_ads_available(const std::string& str, const std::string& result, const std::string& placement);
-    static void video_ads_started(const std::string& str, const std::string& result, const std::string& placement);
-    static void video_ads_watch(const std::string& str, const std::string& result, const std::string& placement);
+    static void video_ads_available(const std::string& str, const std::string& result,
+                                    const std::string& placement);
+    static void video_ads_started(const std::string& str, const std::string& result,
+                                  const std::string& placement);
+    static void video_ads_watch(const std::string& str, const std::string& result,
+                                const std::string& placement);
     // Writes the event and its parameters to the developer log.
     static void DubugValues(const std::string& message, const platform::ParamMap& parameters);
 };

@@ -41,10 +41,12 @@ std::vector<platform::FieldInfo<Button>> Button::bravadaFields() {
             field("iconColor", &Button::iconColor)};
 }
 
-BRAVADA_COMPONENT(ButtonScript, field("button", &ButtonScript::button), operation("Init", &ButtonScript::Init));
+BRAVADA_COMPONENT(ButtonScript, field("button", &ButtonScript::button),
+                  operation("Init", &ButtonScript::Init));
 BRAVADA_COMPONENT(ButtonChild, field("uiColorDesign", &ButtonChild::uiColorDesign));
 BRAVADA_COMPONENT(BarDesign, operation("Init", &BarDesign::Init));
-BRAVADA_COMPONENT(ButtonClick, field("onClick", &ButtonClick::onClick), field("oneTime", &ButtonClick::oneTime),
+BRAVADA_COMPONENT(ButtonClick, field("onClick", &ButtonClick::onClick),
+                  field("oneTime", &ButtonClick::oneTime),
                   operation("CallFunction", &ButtonClick::CallFunction));
 
 namespace {
@@ -72,8 +74,10 @@ void setRadius(const std::vector<platform::Ref<GameObject>>& layer, float radius
 }
 // Interface objects move through their layout rectangle, others through their transform.
 void setLocalXY(platform::Transform* t, float x, float y) {
-    if (auto* rt = t->gameObject()->GetComponent<RectTransform>()) rt->setAnchoredPosition(Vector2(x, y));
-    else t->setLocalPosition(Vector3(x, y, 0.f));
+    if (auto* rt = t->gameObject()->GetComponent<RectTransform>())
+        rt->setAnchoredPosition(Vector2(x, y));
+    else
+        t->setLocalPosition(Vector3(x, y, 0.f));
 }
 }  // namespace
 
@@ -141,17 +145,32 @@ void Button::AdjustText() {
 void Button::SetSize() {
     const float s = Config::DesignSettings::sideScaling;
     switch (uiButtonSize) {
-        case UIButtonSize::XSmall: d.a = s + 220, d.b = s + 205, d.c = s + 205, d.d = -0.5f * s - 65, d.e = s + 155; break;
-        case UIButtonSize::Small: d.a = s + 270, d.b = s + 255, d.c = s + 255, d.d = -0.5f * s - 90, d.e = s + 180; break;
-        case UIButtonSize::Medium: d.a = s + 320, d.b = s + 305, d.c = s + 305, d.d = -0.5f * s - 115, d.e = s + 205; break;
-        case UIButtonSize::Large: d.a = s + 370, d.b = s + 355, d.c = s + 355, d.d = -0.5f * s - 140, d.e = s + 230; break;
-        case UIButtonSize::Round: d.a = 90, d.b = 75, d.c = 75, d.d = 0, d.e = s + 50; break;
-        case UIButtonSize::SmallIcon: d.a = s + 220, d.b = s + 205, d.c = s + 205, d.d = 0, d.e = s + 155; break;
-        default: break;
+        case UIButtonSize::XSmall:
+            d.a = s + 220, d.b = s + 205, d.c = s + 205, d.d = -0.5f * s - 65, d.e = s + 155;
+            break;
+        case UIButtonSize::Small:
+            d.a = s + 270, d.b = s + 255, d.c = s + 255, d.d = -0.5f * s - 90, d.e = s + 180;
+            break;
+        case UIButtonSize::Medium:
+            d.a = s + 320, d.b = s + 305, d.c = s + 305, d.d = -0.5f * s - 115, d.e = s + 205;
+            break;
+        case UIButtonSize::Large:
+            d.a = s + 370, d.b = s + 355, d.c = s + 355, d.d = -0.5f * s - 140, d.e = s + 230;
+            break;
+        case UIButtonSize::Round:
+            d.a = 90, d.b = 75, d.c = 75, d.d = 0, d.e = s + 50;
+            break;
+        case UIButtonSize::SmallIcon:
+            d.a = s + 220, d.b = s + 205, d.c = s + 205, d.d = 0, d.e = s + 155;
+            break;
+        default:
+            break;
     }
     h.a = 90.f;
     h.b = 75.f;
-    const float extra = buttonHeight == UIButtonHeight::big ? 20.f : buttonHeight == UIButtonHeight::biggest ? 40.f : 0.f;
+    const float extra = buttonHeight == UIButtonHeight::big       ? 20.f
+                        : buttonHeight == UIButtonHeight::biggest ? 40.f
+                                                                  : 0.f;
     h.a += extra;
     h.b += extra;
     if (Config::DesignSettings::uiColorDesign == UIColorDesign::outer) d.b += 15.f;
@@ -166,8 +185,10 @@ void Button::SetVFX(bool empty) {
     SetGloss(false);
     SetGlow(false);
     if (!empty) return;
-    if (uiVFX == UIVFX::glow) SetGlow(true);
-    else if (uiVFX == UIVFX::gloss) SetGloss(true);
+    if (uiVFX == UIVFX::glow)
+        SetGlow(true);
+    else if (uiVFX == UIVFX::gloss)
+        SetGloss(true);
 }
 
 void Button::SetGloss(bool activate) {
@@ -198,8 +219,10 @@ void Button::SetDesign() {
     setActive(background, withBackground);
     setActive(background, !transparentButton && withBackground);
     setActive(back, !transparentButton);
-    if (transparentButton) paint(front, Resources::GetTransparentImageColor());
-    else SetColors();
+    if (transparentButton)
+        paint(front, Resources::GetTransparentImageColor());
+    else
+        SetColors();
     SetVFX(!transparentButton);
     for (const auto& r : icon)
         if (Image* i = imageOf(r)) i->setEnabled(iconBack);
@@ -249,10 +272,17 @@ void BarDesign::SetCorner() {
     if (!m || !rt) return;
     const float height = rt->rect().height;
     switch (Config::DesignSettings::uiShapeDesign) {
-        case UIShapeDesign::round: m->radius = height * 0.5f; break;
-        case UIShapeDesign::rounded: m->radius = height * 0.25f; break;
-        case UIShapeDesign::edge: m->radius = height * 0.125f; break;
-        default: break;
+        case UIShapeDesign::round:
+            m->radius = height * 0.5f;
+            break;
+        case UIShapeDesign::rounded:
+            m->radius = height * 0.25f;
+            break;
+        case UIShapeDesign::edge:
+            m->radius = height * 0.125f;
+            break;
+        default:
+            break;
     }
 }
 
@@ -268,9 +298,13 @@ void ButtonClick::OnPointerDown(platform::PointerEventData&) {
     SA::PlayHaptic(platform::HapticTypes::LightImpact);
 }
 
-void ButtonClick::OnPointerUp(platform::PointerEventData&) { animateUp = true; }
+void ButtonClick::OnPointerUp(platform::PointerEventData&) {
+    animateUp = true;
+}
 
-void ButtonClick::OnPointerClick(platform::PointerEventData&) { CallFunction(); }
+void ButtonClick::OnPointerClick(platform::PointerEventData&) {
+    CallFunction();
+}
 
 void ButtonClick::CallFunction() {
     if (oneTime && once) return;
@@ -288,7 +322,8 @@ void ButtonClick::LateUpdate() {
     platform::Transform* t = tr.get();
     if (!t) return;
     const float step = 3.f * platform::Time::unscaledDeltaTime();
-    const Vector3 target = animateUp ? currentScale : currentScale * Config::AnimationSettings::animationPopupScaleDown;
+    const Vector3 target =
+        animateUp ? currentScale : currentScale * Config::AnimationSettings::animationPopupScaleDown;
     t->setLocalScale(platform::math::MoveTowards(t->localScale(), target, step));
     if (animateUp && platform::math::Distance(t->localScale(), currentScale) < 0.00001f) {
         animateUp = false;

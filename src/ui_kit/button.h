@@ -17,7 +17,7 @@ namespace StandardAssets {
 class ButtonScript;
 
 class Button {
-public:
+  public:
     platform::Ref<ButtonScript> buttonScript;
     platform::Ref<platform::Transform> buttonTransform, scalingTransform;
     UIButtonSize uiButtonSize = UIButtonSize::Medium;
@@ -63,7 +63,7 @@ public:
 };
 
 class ButtonScript : public platform::Behaviour {
-public:
+  public:
     Button button;
     void Awake() override;
     void Init() { button.Init(); }
@@ -71,13 +71,13 @@ public:
 
 // On a direct child of a button's scaling node: shown only under its colour design.
 class ButtonChild : public platform::Behaviour {
-public:
+  public:
     UIColorDesign uiColorDesign = UIColorDesign::mono;
 };
 
 // Rounds a bar's corners by its height and the design's shape.
 class BarDesign : public platform::Behaviour {
-public:
+  public:
     void Start() override { SetCorner(); }
     void Init() { SetCorner(); }
     void SetCorner();
@@ -89,7 +89,7 @@ class ButtonClick : public platform::Behaviour,
                     public platform::IPointerDownHandler,
                     public platform::IPointerUpHandler,
                     public platform::IPointerClickHandler {
-public:
+  public:
     platform::PersistentCalls onClick;
     bool oneTime = false;
     platform::Ref<platform::Transform> tr;

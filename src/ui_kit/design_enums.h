@@ -6,7 +6,17 @@
 namespace StandardAssets {
 
 // Which six-colour palette a styled element uses.
-enum class UIColors : std::int32_t { blue = 0, gold = 1, green = 2, red = 3, purple = 4, orange = 5, pink = 6, grey = 7, dark = 8 };
+enum class UIColors : std::int32_t {
+    blue = 0,
+    gold = 1,
+    green = 2,
+    red = 3,
+    purple = 4,
+    orange = 5,
+    pink = 6,
+    grey = 7,
+    dark = 8
+};
 
 // Corner radii of buttons and bars.
 enum class UIShapeDesign : std::int32_t { round = 0, rounded = 1, edge = 2 };
@@ -30,7 +40,14 @@ enum class UIDesignOutline : std::int32_t {
 // Button effect.
 enum class UIVFX : std::int32_t { none = 0, gloss = 1, glow = 2 };
 
-enum class UIButtonSize : std::int32_t { XSmall = 0, Small = 1, Medium = 2, Large = 3, Round = 4, SmallIcon = 5 };
+enum class UIButtonSize : std::int32_t {
+    XSmall = 0,
+    Small = 1,
+    Medium = 2,
+    Large = 3,
+    Round = 4,
+    SmallIcon = 5
+};
 
 enum class UIButtonHeight : std::int32_t { def = 0, big = 1, biggest = 2 };
 

@@ -14,13 +14,15 @@ using platform::operation;
 using platform::Vector2;
 using platform::Vector3;
 
-BRAVADA_ENUM(StandardAssets::UIGradient::SkyColor, "blue", "orange", "green", "purple", "red", "space", "beach")
+BRAVADA_ENUM(StandardAssets::UIGradient::SkyColor, "blue", "orange", "green", "purple", "red", "space",
+             "beach")
 
 namespace StandardAssets {
 
 BRAVADA_COMPONENT(SetColor, field("color", &SetColor::color), field("background", &SetColor::background),
-                  field("back", &SetColor::back), field("front", &SetColor::front), field("icon", &SetColor::icon),
-                  field("gloss", &SetColor::gloss), operation("Init", &SetColor::Init));
+                  field("back", &SetColor::back), field("front", &SetColor::front),
+                  field("icon", &SetColor::icon), field("gloss", &SetColor::gloss),
+                  operation("Init", &SetColor::Init));
 BRAVADA_COMPONENT(TransparentImageColor, field("thisImage", &TransparentImageColor::thisImage),
                   operation("Init", &TransparentImageColor::Init));
 BRAVADA_COMPONENT(IconScript, field("uiIcon", &IconScript::uiIcon), field("uiShadow", &IconScript::uiShadow),
@@ -32,9 +34,9 @@ BRAVADA_COMPONENT(vfxGloss, field("startPos", &vfxGloss::startPos), field("endPo
 BRAVADA_COMPONENT(vfxGlow, field("startColor", &vfxGlow::startColor), field("endColor", &vfxGlow::endColor),
                   field("startAnimate", &vfxGlow::startAnimate));
 BRAVADA_COMPONENT_NAMED(UIGradient, "UIGradient", field("colorTop", &UIGradient::colorTop),
-                        field("colorBottom", &UIGradient::colorBottom), field("qualitySize", &UIGradient::qualitySize),
-                        field("sky", &UIGradient::sky), field("skyColor", &UIGradient::skyColor),
-                        operation("Refresh", &UIGradient::Refresh));
+                        field("colorBottom", &UIGradient::colorBottom),
+                        field("qualitySize", &UIGradient::qualitySize), field("sky", &UIGradient::sky),
+                        field("skyColor", &UIGradient::skyColor), operation("Refresh", &UIGradient::Refresh));
 BRAVADA_COMPONENT(IconEffect, field("objSpeech", &IconEffect::objSpeech), field("spr", &IconEffect::spr),
                   field("icon", &IconEffect::icon), field("cg", &IconEffect::cg),
                   operation("SetSpeech", &IconEffect::SetSpeech));
@@ -64,7 +66,9 @@ void IconScript::Init(UIIcon icon, bool withShadow) {
     if (withShadow) Resources::SetShadow(img->gameObject(), uiShadow);
 }
 
-void TextScript::Init(bool) { text = GetComponent<platform::Text>(); }
+void TextScript::Init(bool) {
+    text = GetComponent<platform::Text>();
+}
 
 void TextScript::AdjustText() {
     if (!text) text = GetComponent<platform::Text>();
@@ -86,8 +90,10 @@ void vfxGloss::SetStart(float xPos) {
 void vfxGloss::place(const Vector2& p) {
     platform::Transform* t = tr.get();
     if (!t) return;
-    if (auto* rt = GetComponent<platform::RectTransform>()) rt->setAnchoredPosition(p);
-    else t->setLocalPosition(Vector3(p.x, p.y, 0.f));
+    if (auto* rt = GetComponent<platform::RectTransform>())
+        rt->setAnchoredPosition(p);
+    else
+        t->setLocalPosition(Vector3(p.x, p.y, 0.f));
 }
 
 void vfxGloss::LateUpdate() {
@@ -135,14 +141,29 @@ void UIGradient::SetSkyColor() {
         colorBottom = bottom;
     };
     switch (skyColor) {
-        case SkyColor::blue: set(HSVDegreesToRGB(210, 0.875f, 1), HSVDegreesToRGB(195, 0.375f, 1)); break;
-        case SkyColor::orange: set(HSVDegreesToRGB(25, 0.875f, 1), HSVDegreesToRGB(50, 0.375f, 1)); break;
-        case SkyColor::green: set(HSVDegreesToRGB(160, 0.875f, 0.875f), HSVDegreesToRGB(75, 0.375f, 1)); break;
-        case SkyColor::purple: set(HSVDegreesToRGB(280, 0.875f, 1), HSVDegreesToRGB(320, 0.375f, 1)); break;
-        case SkyColor::red: set(HSVDegreesToRGB(345, 0.875f, 1), HSVDegreesToRGB(15, 0.375f, 1)); break;
-        case SkyColor::space: set(HSVDegreesToRGB(220, 1, 0.25f), HSVDegreesToRGB(205, 1, 0.25f)); break;
-        case SkyColor::beach: set(HSVDegreesToRGB(320, 0.75f, 1), HSVDegreesToRGB(50, 0.75f, 1)); break;
-        default: break;
+        case SkyColor::blue:
+            set(HSVDegreesToRGB(210, 0.875f, 1), HSVDegreesToRGB(195, 0.375f, 1));
+            break;
+        case SkyColor::orange:
+            set(HSVDegreesToRGB(25, 0.875f, 1), HSVDegreesToRGB(50, 0.375f, 1));
+            break;
+        case SkyColor::green:
+            set(HSVDegreesToRGB(160, 0.875f, 0.875f), HSVDegreesToRGB(75, 0.375f, 1));
+            break;
+        case SkyColor::purple:
+            set(HSVDegreesToRGB(280, 0.875f, 1), HSVDegreesToRGB(320, 0.375f, 1));
+            break;
+        case SkyColor::red:
+            set(HSVDegreesToRGB(345, 0.875f, 1), HSVDegreesToRGB(15, 0.375f, 1));
+            break;
+        case SkyColor::space:
+            set(HSVDegreesToRGB(220, 1, 0.25f), HSVDegreesToRGB(205, 1, 0.25f));
+            break;
+        case SkyColor::beach:
+            set(HSVDegreesToRGB(320, 0.75f, 1), HSVDegreesToRGB(50, 0.75f, 1));
+            break;
+        default:
+            break;
     }
 }
 
@@ -172,7 +193,9 @@ void IconEffect::SetSpeech() {
     platform::GameObject* bubble = objSpeech.get();
     if (!bubble) return;
     if (!bubble->activeSelf() && !spr.empty())
-        if (platform::Image* i = icon.get()) i->sprite = spr[static_cast<std::size_t>(platform::Random::Range(0, static_cast<int>(spr.size())))];
+        if (platform::Image* i = icon.get())
+            i->sprite =
+                spr[static_cast<std::size_t>(platform::Random::Range(0, static_cast<int>(spr.size())))];
     bubble->SetActive(true);
     if (platform::CanvasGroup* g = cg.get()) g->alpha = 1.f;
     f = 0.f;

@@ -15,7 +15,7 @@ namespace StandardAssets {
 
 // Paints its images with palette entries 0 (background) to 4 (gloss).
 class SetColor : public platform::Behaviour {
-public:
+  public:
     UIColors color = UIColors::blue;
     std::vector<platform::Ref<platform::Image>> background, back, front, icon, gloss;
     // The shared palette buffer: later palettes show through it.
@@ -28,7 +28,7 @@ public:
 };
 
 class TransparentImageColor : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Image> thisImage;
     void Start() override { Init(); }
     void Init() { SetImageColor(); }
@@ -36,7 +36,7 @@ public:
 };
 
 class IconScript : public platform::Behaviour {
-public:
+  public:
     UIIcon uiIcon = UIIcon::None;
     UIShadow uiShadow = UIShadow::ShadowEnabled;
     platform::Ref<platform::Image> image;
@@ -46,7 +46,7 @@ public:
 };
 
 class TextScript : public platform::Behaviour {
-public:
+  public:
     UIShadow textShadow = UIShadow::ShadowEnabled;
     platform::Ref<platform::Text> text;
     void Start() override { Init(true); }
@@ -57,7 +57,7 @@ public:
 
 // A highlight that sweeps across its button, easing out towards the far side, on real time.
 class vfxGloss : public platform::Behaviour {
-public:
+  public:
     platform::Vector2 startPos{0.f}, endPos{0.f};
     platform::Ref<platform::Transform> tr;
     bool startAnimate = false;
@@ -67,13 +67,13 @@ public:
     void SetStart(float xPos);
     void LateUpdate() override;
 
-private:
+  private:
     void place(const platform::Vector2& p);
 };
 
 // Pulses its image between two colours, on real time.
 class vfxGlow : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Image> image;
     platform::Color startColor = platform::Color::white(), endColor = platform::Color::white();
     bool startAnimate = false;
@@ -86,8 +86,16 @@ public:
 
 // A vertical gradient texture on a full-screen raw image: a screen's background.
 class UIGradient : public platform::Behaviour {
-public:
-    enum class SkyColor : std::int32_t { blue = 0, orange = 1, green = 2, purple = 3, red = 4, space = 5, beach = 6 };
+  public:
+    enum class SkyColor : std::int32_t {
+        blue = 0,
+        orange = 1,
+        green = 2,
+        purple = 3,
+        red = 4,
+        space = 5,
+        beach = 6
+    };
 
     static inline platform::Ref<UIGradient> uiGradient;
     platform::Ref<platform::RawImage> img;
@@ -107,7 +115,7 @@ public:
 // The speech bubble over a crowd member: shown for a second with a random icon, then faded out,
 // always turned to the camera.
 class IconEffect : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::GameObject> objSpeech;
     std::vector<platform::Sprite> spr;
     platform::Ref<platform::Image> icon;

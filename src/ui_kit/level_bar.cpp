@@ -16,7 +16,8 @@ namespace StandardAssets {
 
 BRAVADA_COMPONENT_NAMED(LevelBarDesign, "LevelBarDesign", field("endOutcome", &LevelBarDesign::endOutcome),
                         field("round", &LevelBarDesign::round), field("bar", &LevelBarDesign::bar),
-                        field("without", &LevelBarDesign::without), field("endBarText", &LevelBarDesign::endBarText),
+                        field("without", &LevelBarDesign::without),
+                        field("endBarText", &LevelBarDesign::endBarText),
                         platform::operation("Init", &LevelBarDesign::Init));
 BRAVADA_COMPONENT_NAMED(LevelBarScript, "LevelBarScript", field("mono", &LevelBarScript::mono),
                         field("inner", &LevelBarScript::inner), field("outer", &LevelBarScript::outer),
@@ -54,7 +55,8 @@ void LevelBarDesign::Init() {
             caption = P::endBarTextBonus + " " + P::levelName + " " + P::endBarTextLose;
             outcomeColor_ = P::levelEndBarColorBonus;
             break;
-        default: return;  // an outcome without a text of its own leaves the bar as it is
+        default:
+            return;  // an outcome without a text of its own leaves the bar as it is
     }
     for (auto& t : endBarText)
         if (platform::Text* e = t.get()) e->text = caption;
@@ -103,8 +105,9 @@ void LevelText::Awake() {
 void LevelText::SetLevelText() {
     platform::Text* t = text.get();
     if (!t) return;
-    t->text = minus1Level ? Config::GameSettings::EndPanel::levelName + " " + std::to_string(Values::currentLevel)
-                          : SA::GetLevelText();
+    t->text = minus1Level
+                  ? Config::GameSettings::EndPanel::levelName + " " + std::to_string(Values::currentLevel)
+                  : SA::GetLevelText();
 }
 
 }  // namespace StandardAssets

@@ -11,7 +11,7 @@ namespace StandardAssets {
 
 // The bar over an end panel: "COMPLETED!", "LEVEL FAILED" or "BONUS LEVEL FAILED" in its colour.
 class LevelBarDesign : public platform::Behaviour {
-public:
+  public:
     EndOutcome endOutcome = EndOutcome::Win;
     platform::Ref<platform::GameObject> round, bar, without;
     std::vector<platform::Ref<platform::Text>> endBarText;
@@ -21,13 +21,13 @@ public:
     // The colour of the outcome last applied (the colour the bar's painted parts take).
     UIColors outcomeColor() const { return outcomeColor_; }
 
-private:
+  private:
     UIColors outcomeColor_ = UIColors::purple;
 };
 
 // The level label's three looks, one per colour design.
 class LevelBarScript : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::GameObject> mono, inner, outer;
     void Start() override { Init(); }
     void Init();
@@ -35,7 +35,7 @@ public:
 
 // Progress through the level; hidden until the first SA::SetFill.
 class LevelFillBar : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<LevelFillBar> fillBar;
     platform::Ref<platform::Image> image;
     void Awake() override;
@@ -45,14 +45,14 @@ public:
 
 // Replays the level display's pop-in whenever its screen is shown.
 class LevelScript : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::GameObject> level;
     void OnEnable() override;
 };
 
 // "LEVEL 8"; with minus1Level the level just finished ("LEVEL 7" after the seventh win).
 class LevelText : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Text> text;
     bool minus1Level = false;
     void Awake() override;

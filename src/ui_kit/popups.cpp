@@ -19,8 +19,10 @@ BRAVADA_COMPONENT(AnimationPopup, field("scaleUpScaling", &AnimationPopup::scale
                   field("scaleSpeed", &AnimationPopup::scaleSpeed), field("speed", &AnimationPopup::speed),
                   field("scaleup", &AnimationPopup::scaleup), operation("WaitEnd", &AnimationPopup::WaitEnd));
 BRAVADA_COMPONENT(AnimationPopupList, field("parentList", &AnimationPopupList::parentList),
-                  field("speed", &AnimationPopupList::speed), field("endPanel", &AnimationPopupList::endPanel),
-                  operation("Init", &AnimationPopupList::Init), operation("ActivateAll", &AnimationPopupList::ActivateAll),
+                  field("speed", &AnimationPopupList::speed),
+                  field("endPanel", &AnimationPopupList::endPanel),
+                  operation("Init", &AnimationPopupList::Init),
+                  operation("ActivateAll", &AnimationPopupList::ActivateAll),
                   operation("ActivateElement", &AnimationPopupList::ActivateElement));
 BRAVADA_COMPONENT(CharAnimationPopup, field("ownSpeed", &CharAnimationPopup::ownSpeed),
                   field("speed", &CharAnimationPopup::speed));
@@ -38,7 +40,9 @@ Vector3 Approach(const Vector3& current, const Vector3& target, float dt, float 
     return platform::math::MoveTowards(eased, target, dt * rate);
 }
 
-bool Reached(const Vector3& a, const Vector3& b) { return platform::math::Distance(a, b) < 0.00001f; }
+bool Reached(const Vector3& a, const Vector3& b) {
+    return platform::math::Distance(a, b) < 0.00001f;
+}
 
 // ---- pop and pulse ---------------------------------------------------------------------------------------
 void AnimationPopup::Awake() {
@@ -61,7 +65,7 @@ void AnimationPopup::LateUpdate() {
 void AnimationPopup::Pop(float dt) {
     platform::Transform* t = tr.get();
     if (!startAnimation || !t) return;
-    const Vector3 target = up == 0 ? currentScale * scaleUpScaling
+    const Vector3 target = up == 0   ? currentScale * scaleUpScaling
                            : up == 1 ? currentScale * scaleDownScaling
                                      : currentScale;
     t->setLocalScale(Approach(t->localScale(), target, dt, scaleSpeed));
@@ -81,7 +85,8 @@ void AnimationPopup::Pulse(float dt) {
     platform::Transform* t = tr.get();
     if (wait || !t) return;
     const float rate = Config::AnimationSettings::popupSpeed * speed;
-    const Vector3 target = down2 ? currentScale * Config::AnimationSettings::animationPopupScaleUp : currentScale;
+    const Vector3 target =
+        down2 ? currentScale * Config::AnimationSettings::animationPopupScaleUp : currentScale;
     t->setLocalScale(Approach(t->localScale(), target, dt, rate));
     if (!Reached(t->localScale(), target)) return;
     if (down2) {
@@ -96,12 +101,15 @@ void AnimationPopup::Pulse(float dt) {
     }
 }
 
-// ---- the list -----------------------------------------------------------------------------------------------
+// ---- the list
+// -----------------------------------------------------------------------------------------------
 void AnimationPopupList::Init() {
     DisableAllChildren();
     currentIndex = 0;
-    if (Config::AnimationSettings::animationPopupListActive) QueueNext();
-    else ActivateAll();
+    if (Config::AnimationSettings::animationPopupListActive)
+        QueueNext();
+    else
+        ActivateAll();
 }
 
 void AnimationPopupList::DisableAllChildren() {
@@ -113,8 +121,10 @@ void AnimationPopupList::DisableAllChildren() {
 namespace {
 void activateGroup(const AnimationPopupList::Child& c) {
     for (const auto& r : c.childElement) {
-        if (platform::GameObject* g = r.get()) g->SetActive(true);
-        else platform::log::warning("SA: AnimationPopupList - Null GameObject");
+        if (platform::GameObject* g = r.get())
+            g->SetActive(true);
+        else
+            platform::log::warning("SA: AnimationPopupList - Null GameObject");
     }
 }
 }  // namespace
@@ -146,7 +156,8 @@ platform::Routine AnimationPopupList::WaitFor() {
     Invoke(&AnimationPopupList::ActivateElement, Config::AnimationSettings::popupListSpeed * speed);
 }
 
-// ---- single items -------------------------------------------------------------------------------------------
+// ---- single items
+// -------------------------------------------------------------------------------------------
 void CharAnimationPopup::Awake() {
     tr = transform();
     currentScale = transform()->localScale();
@@ -171,8 +182,8 @@ void CharAnimationPopup::LateUpdate() {
     const float popupSpeed = Config::AnimationSettings::popupSpeed;
     switch (Config::AnimationSettings::animationStyle) {
         case AnimationStyle::Popup: {
-            const Vector3 target = animationUp ? currentScale * Config::AnimationSettings::animationPopupScaleUp
-                                               : currentScale;
+            const Vector3 target =
+                animationUp ? currentScale * Config::AnimationSettings::animationPopupScaleUp : currentScale;
             t->setLocalScale(Approach(t->localScale(), target, dt, popupSpeed));
             if (!Reached(t->localScale(), target)) break;
             if (animationUp) {
@@ -195,7 +206,8 @@ void CharAnimationPopup::LateUpdate() {
                 startAnimation = false;
                 break;
             }
-            g->alpha = platform::math::MoveTowards(g->alpha, 1.f, Config::AnimationSettings::fadeInSpeed * dt);
+            g->alpha =
+                platform::math::MoveTowards(g->alpha, 1.f, Config::AnimationSettings::fadeInSpeed * dt);
             if (g->alpha >= 1.f) startAnimation = false;
             break;
         }
@@ -219,8 +231,8 @@ void ImageFadeIn::OnEnable() {
 void ImageFadeIn::LateUpdate() {
     platform::CanvasGroup* g = canvasGroup.get();
     if (!animationStart || !g) return;
-    g->alpha = platform::math::MoveTowards(g->alpha, 1.f, Config::AnimationSettings::fadeInSpeed *
-                                                             platform::Time::unscaledDeltaTime());
+    g->alpha = platform::math::MoveTowards(
+        g->alpha, 1.f, Config::AnimationSettings::fadeInSpeed * platform::Time::unscaledDeltaTime());
     if (g->alpha >= 1.f) animationStart = false;
 }
 

@@ -13,12 +13,13 @@ namespace StandardAssets {
 
 // Moves `current` the fraction min(1, dt * rate) of its way to `target`, then at most dt * rate
 // further along the line, landing on the target: the ease-out ends in finite time.
-platform::Vector3 Approach(const platform::Vector3& current, const platform::Vector3& target, float dt, float rate);
+platform::Vector3 Approach(const platform::Vector3& current, const platform::Vector3& target, float dt,
+                           float rate);
 // Reached: closer than 0.00001.
 bool Reached(const platform::Vector3& a, const platform::Vector3& b);
 
 class AnimationPopup : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Transform> tr;
     platform::Vector3 currentScale{1.f};
     float scaleUpScaling = 1.25f, scaleDownScaling = 0.875f, scaleSpeed = 7.5f;
@@ -36,20 +37,20 @@ public:
     void LateUpdate() override;
     void WaitEnd() { wait = false; }
 
-private:
+  private:
     void Pop(float dt);
     void Pulse(float dt);
 };
 
 class AnimationPopupList : public platform::Behaviour {
-public:
+  public:
     class Child {
-    public:
+      public:
         std::vector<platform::Ref<platform::GameObject>> childElement;
         static std::vector<platform::FieldInfo<Child>> bravadaFields();
     };
     class Parent {
-    public:
+      public:
         std::vector<Child> childList;
         static std::vector<platform::FieldInfo<Parent>> bravadaFields();
     };
@@ -70,7 +71,7 @@ public:
 };
 
 class CharAnimationPopup : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::Transform> tr;
     platform::Vector3 currentScale{1.f};
     bool startAnimation = false;
@@ -84,7 +85,7 @@ public:
 };
 
 class ImageFadeIn : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::CanvasGroup> canvasGroup;
     bool animationStart = false;
 

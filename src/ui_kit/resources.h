@@ -15,15 +15,15 @@ namespace StandardAssets {
 // Six floats. As a corner block: the radii of a button's background, back, front and icon layers
 // (a, b, c, d). As a button layout: widths, the icon plate's x and the gloss travel.
 class DataBlock {
-public:
+  public:
     float a = 0.f, b = 0.f, c = 0.f, d = 0.f, e = 0.f, f = 0.f;
 };
 
 class Resources : public platform::Behaviour {
-public:
+  public:
     // The icon sprites of the `game` design version.
     class Icons {
-    public:
+      public:
         platform::Sprite ad, shop, lock, settings, haptic, sound, back, restart, alert, x, timer;
         static std::vector<platform::FieldInfo<Icons>> bravadaFields();
     };
@@ -48,7 +48,7 @@ public:
     // Disables the object's earlier drop shadows and attaches a new one set from the design.
     static void SetShadow(platform::GameObject* obj, UIShadow uiShadow);
 
-private:
+  private:
     static Palette& buffer();
 };
 

@@ -24,14 +24,16 @@ void StagePointScript::SetDesign() {
     if (d != StagePointDesign::round && d != StagePointDesign::diagonal) return;
     const float radius = d == StagePointDesign::round ? 1000.f : 0.f;  // a circle, or a square
     auto setRadius = [&](GameObject* g) {
-        if (auto* m = g->GetComponent<platform::UniformModifier>()) m->radius = radius;
-        else platform::log::error("SA: the stage point part " + g->name() + " has no corner rounding");
+        if (auto* m = g->GetComponent<platform::UniformModifier>())
+            m->radius = radius;
+        else
+            platform::log::error("SA: the stage point part " + g->name() + " has no corner rounding");
     };
     setRadius(gameObject());
     for (platform::Transform* child : transform()->children()) setRadius(child->gameObject());
     // The diagonal look is a square tipped onto its corner.
     transform()->setLocalEulerAngles(d == StagePointDesign::round ? platform::Vector3(0.f)
-                                                                   : platform::Vector3(33.75f, 11.25f, 0.f));
+                                                                  : platform::Vector3(33.75f, 11.25f, 0.f));
 }
 
 void StagePointScript::ChangeStagePoint(bool turnOn) {
@@ -89,7 +91,9 @@ void StageScript::LayOut() {
         StagePointScript* s = stagePointScripts[static_cast<std::size_t>(i)].get();
         platform::Transform* point = s ? s->transform()->parent() : nullptr;
         auto* rt = point ? point->gameObject()->GetComponent<platform::RectTransform>() : nullptr;
-        if (rt) rt->setAnchoredPosition({(static_cast<float>(i) - 0.5f * static_cast<float>(n - 1)) * spacing, 0.f});
+        if (rt)
+            rt->setAnchoredPosition(
+                {(static_cast<float>(i) - 0.5f * static_cast<float>(n - 1)) * spacing, 0.f});
     }
 }
 
@@ -98,7 +102,8 @@ void StageScript::ActivateNextStage() {
         platform::log::warning("Nächste Stage aktivieren nicht möglich ");
         return;
     }
-    if (StagePointScript* s = stagePointScripts[static_cast<std::size_t>(currentStage)].get()) s->ChangeStagePoint(true);
+    if (StagePointScript* s = stagePointScripts[static_cast<std::size_t>(currentStage)].get())
+        s->ChangeStagePoint(true);
     ++currentStage;
 }
 

@@ -8,7 +8,7 @@ namespace StandardAssets {
 
 // On the first child of a stage-point instance: its lit and unlit looks.
 class StagePointScript : public platform::Behaviour {
-public:
+  public:
     platform::Ref<platform::GameObject> stageON, stageOFF;
     void Awake() override { SetDesign(); }
     void Init() { SetDesign(); }
@@ -18,7 +18,7 @@ public:
 };
 
 class StageScript : public platform::Behaviour {
-public:
+  public:
     static inline platform::Ref<StageScript> scr;
     platform::Ref<platform::GameObject> stagePointB;  // the template of one point
     platform::Ref<platform::GameObject> stagePoint;   // the template in use: always stagePointB
@@ -33,7 +33,7 @@ public:
     void Initialize(int stages);
     void ActivateNextStage();
 
-private:
+  private:
     void LayOut();
 };
 

@@ -1,10 +1,10 @@
 // The built-in player's view of hazards: which part of a box can touch a running member, and how
 // many members a rectangle of the crowd holds.
+#include "autoplay/track_hazards.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
-
-#include "autoplay/track_hazards.h"
 
 namespace bravada::autoplay {
 namespace {
@@ -14,7 +14,8 @@ namespace math = platform::math;
 
 Matrix4x4 barrier(float degrees) {
     // A 9-long boom hinged at x = -4.5, 1.15 high, lowered from upright (80) to flat (0).
-    Matrix4x4 m = glm::translate(Matrix4x4(1.f), Vector3(-4.5f, 1.15f, 72.f)) * glm::mat4_cast(math::Euler(0, 0, degrees));
+    Matrix4x4 m = glm::translate(Matrix4x4(1.f), Vector3(-4.5f, 1.15f, 72.f)) *
+                  glm::mat4_cast(math::Euler(0, 0, degrees));
     return glm::translate(m, Vector3(4.5f, 0.f, 0.f)) * glm::scale(Matrix4x4(1.f), Vector3(9.f, 0.3f, 0.3f));
 }
 
@@ -29,8 +30,10 @@ TEST(SlabFootprint, OnlyThePartAtBodyHeightCounts) {
         {"a flat boom spans the track", barrier(0.f), true, -4.5f, 4.5f},
         {"an upright boom only at its post", barrier(80.f), true, -4.8f, -4.2f},
         {"a boom half way down reaches little further", barrier(45.f), true, -4.8f, -4.f},
-        {"a box below the ground is harmless", glm::translate(Matrix4x4(1.f), Vector3(0.f, -1.f, 0.f)), false, 0, 0},
-        {"a box above the heads is harmless", glm::translate(Matrix4x4(1.f), Vector3(0.f, 3.f, 0.f)), false, 0, 0},
+        {"a box below the ground is harmless", glm::translate(Matrix4x4(1.f), Vector3(0.f, -1.f, 0.f)), false,
+         0, 0},
+        {"a box above the heads is harmless", glm::translate(Matrix4x4(1.f), Vector3(0.f, 3.f, 0.f)), false,
+         0, 0},
     };
     for (const Case& c : cases) {
         const Footprint f = SlabFootprint(c.world, Vector3(0.f), Vector3(0.5f), 0.f, 1.35f);

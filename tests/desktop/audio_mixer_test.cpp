@@ -1,9 +1,10 @@
 // The window's mixer over the shipped sounds, on SDL's silent driver, and without any device.
+#include "desktop/audio_mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "desktop/audio_mixer.h"
 #include "test_support.h"
 
 using bravada::desktop::AudioMixer;
@@ -14,7 +15,8 @@ TEST(AudioMixer, LoadsEveryShippedEffectAndNamesAnUnknownOneOnce) {
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(mixer->effectCount(), 10);
     testing_support::LogCapture log;
-    for (const char* e : {"button", "recruit", "gate_good", "gate_bad", "coin", "wall", "punch", "flight", "win", "lose"})
+    for (const char* e :
+         {"button", "recruit", "gate_good", "gate_bad", "coin", "wall", "punch", "flight", "win", "lose"})
         mixer->Play(e);
     mixer->SetMuted(true);
     mixer->Play("coin");

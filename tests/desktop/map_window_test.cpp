@@ -24,7 +24,8 @@ using namespace StandardAssets;
 
 TEST(MapWindow, ADraggedCarouselGlidesToTheNearerIslandAndShowsItsPlayButton) {
     BRAVADA_NEED_WINDOW(w);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bravada-map-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bravada-map-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string previous = platform::storage::persistentDataPath();
     platform::storage::setPersistentDataPath(dir.string());
@@ -71,7 +72,8 @@ TEST(MapWindow, ADraggedCarouselGlidesToTheNearerIslandAndShowsItsPlayButton) {
         const platform::Color c = Resources::GetColors(UIColors::green)[2];
         auto ch = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
         const desktop_test::Rgb want{ch(c.r), ch(c.g), ch(c.b)};
-        const desktop_test::Rgb got = w->at(static_cast<int>(r.x + r.width * 0.5f), static_cast<int>(r.y + r.height * 0.1f));
+        const desktop_test::Rgb got =
+            w->at(static_cast<int>(r.x + r.width * 0.5f), static_cast<int>(r.y + r.height * 0.1f));
         EXPECT_TRUE(desktop_test::near(got, want, 10)) << got.r << " " << got.g << " " << got.b;
     }
     Settings::adventure = false;

@@ -18,7 +18,9 @@ using desktop_test::DrawingWindow;
 using desktop_test::Rgb;
 
 namespace {
-bool boyRed(Rgb c) { return c.r > 80 && c.r > c.g + 45 && c.r > c.b + 45; }
+bool boyRed(Rgb c) {
+    return c.r > 80 && c.r > c.g + 45 && c.r > c.b + 45;
+}
 
 int redAround(const DrawingWindow& w, const Camera& cam, Vector3 p, int half) {
     const Vector3 s = cam.WorldToScreenPoint(p);
@@ -51,8 +53,8 @@ TEST(RagdollDrawing, TheFlyingBoyTumblesOverTheMeter) {
     ASSERT_NE(end, nullptr);
     const Vector3 standing = end->boy.tr->position() + Vector3(0.f, 2.f, 0.f);
     std::string error;
-    bravada::desktop::writePng((std::filesystem::temp_directory_path() / "bravada_boy_standing.png").string(), w->width,
-                               w->height, w->pixels, &error);
+    bravada::desktop::writePng((std::filesystem::temp_directory_path() / "bravada_boy_standing.png").string(),
+                               w->width, w->height, w->pixels, &error);
     EXPECT_GT(redAround(*w, *cam, standing, 12), 40) << "standing, he is drawn where he stands";
     end->boy.Die();  // the final blow
     w->run(40);
@@ -62,7 +64,8 @@ TEST(RagdollDrawing, TheFlyingBoyTumblesOverTheMeter) {
     EXPECT_EQ(end->boy.tr->position().z, standing.z) << "his root stays behind; only the bodies fly";
     EXPECT_GT(redAround(*w, *cam, hips, 14), 30) << "drawn where his bodies are";
     EXPECT_EQ(redAround(*w, *cam, standing, 12), 0) << "and no longer where he stood";
-    EXPECT_TRUE(bravada::desktop::writePng((std::filesystem::temp_directory_path() / "bravada_ragdoll_flight.png").string(), w->width, w->height, w->pixels,
-                                           &error))
+    EXPECT_TRUE(bravada::desktop::writePng(
+        (std::filesystem::temp_directory_path() / "bravada_ragdoll_flight.png").string(), w->width, w->height,
+        w->pixels, &error))
         << error;
 }

@@ -61,12 +61,19 @@ int countIn(const DrawingWindow& w, Box b, Pred pred) {
     };
     int n = 0;
     for (int y = std::max(0, b.y0); y < std::min(w.height, b.y1); ++y)
-        for (int x = std::max(0, b.x0); x < std::min(w.width, b.x1); ++x) n += pred(w.at(x, y)) && !covered(x, y);
+        for (int x = std::max(0, b.x0); x < std::min(w.width, b.x1); ++x)
+            n += pred(w.at(x, y)) && !covered(x, y);
     return n;
 }
-bool figure(Rgb c) { return c.b > c.r + 60 && c.b > c.g + 25; }  // the members' blue
-bool gatePanel(Rgb c) { return c.g > c.r + 50 && c.g > c.b + 30; }
-bool label(Rgb c) { return c.r > 215 && c.g > 215 && c.b > 215; }
+bool figure(Rgb c) {
+    return c.b > c.r + 60 && c.b > c.g + 25;
+}  // the members' blue
+bool gatePanel(Rgb c) {
+    return c.g > c.r + 50 && c.g > c.b + 30;
+}
+bool label(Rgb c) {
+    return c.r > 215 && c.g > 215 && c.b > 215;
+}
 
 struct Sighting {
     std::vector<std::uint8_t> pixels;
@@ -86,7 +93,8 @@ Sighting look(const DrawingWindow& w) {
     // The same box moved two crowd-widths sideways holds open track or land, not figures.
     const float side = p.maxX < 0.f ? 2.5f : -2.5f;
     s.outsideFigurePixels = countIn(
-        w, project(cam, {p.minX + side - 0.4f, 0.f, p.minZ - 0.4f}, {p.maxX + side + 0.4f, 1.4f, p.maxZ + 0.4f}),
+        w,
+        project(cam, {p.minX + side - 0.4f, 0.f, p.minZ - 0.4f}, {p.maxX + side + 0.4f, 1.4f, p.maxZ + 0.4f}),
         figure);
     const MultiScript* nearest = nullptr;
     for (MultiScript* g : platform::FindObjectsOfType<MultiScript>())
@@ -126,8 +134,10 @@ TEST(RunWindow, ATapStartsTheLevelAndTheCameraFollowsFiguresTowardsTheLabelledGa
     EXPECT_GT(second.cameraZ, first.cameraZ + 5.f) << "the camera follows the running crowd";
     int changed = 0;
     for (std::size_t i = 0; i + 3 < first.pixels.size(); i += 4)
-        changed += std::abs(first.pixels[i] - second.pixels[i]) + std::abs(first.pixels[i + 1] - second.pixels[i + 1]) +
-                       std::abs(first.pixels[i + 2] - second.pixels[i + 2]) > 30;
+        changed += std::abs(first.pixels[i] - second.pixels[i]) +
+                       std::abs(first.pixels[i + 1] - second.pixels[i + 1]) +
+                       std::abs(first.pixels[i + 2] - second.pixels[i + 2]) >
+                   30;
     EXPECT_GT(changed, w->width * w->height / 20) << "the two frames are nearly the same";
     for (const Sighting* s : {&first, &second}) {
         EXPECT_GT(s->figurePixels, 40) << "no figures where the crowd runs";

@@ -53,8 +53,8 @@ TEST(SceneryDrawing, CloudsInTheSkyAndRailsBesideTheTrack) {
     ASSERT_TRUE(CloudScript::scr);
     w->run(2);
     std::string error;
-    bravada::desktop::writePng((std::filesystem::temp_directory_path() / "bravada_scenery.png").string(), w->width,
-                               w->height, w->pixels, &error);
+    bravada::desktop::writePng((std::filesystem::temp_directory_path() / "bravada_scenery.png").string(),
+                               w->width, w->height, w->pixels, &error);
 
     // The rails' top bars, yellow, either side of the track.
     for (float x : {5.5f, -5.5f}) {
@@ -99,7 +99,8 @@ TEST(SceneryDrawing, InstancingOffDrawsEachRendererAndTheCombinerCutsTheDraws) {
         if (combine) section->AddComponent<MeshCombiner>()->myMeshFilter = holder;
         for (int i = 0; i < 12; ++i) {
             GameObject* g = CreateGameObject("Tree", section->transform());
-            g->transform()->setPosition({static_cast<float>(i % 4) * 2.f - 3.f, static_cast<float>(i / 4), 0.f});
+            g->transform()->setPosition(
+                {static_cast<float>(i % 4) * 2.f - 3.f, static_cast<float>(i / 4), 0.f});
             g->AddComponent<MeshFilter>()->primitive = PrimitiveType::Cube;
             g->AddComponent<MeshRenderer>()->setSharedMaterial(mat);
         }
@@ -107,7 +108,8 @@ TEST(SceneryDrawing, InstancingOffDrawsEachRendererAndTheCombinerCutsTheDraws) {
         w->run(2);
         return w->renderer.sceneStats().batches;
     };
-    const int shared = batchesOf(true, false), each = batchesOf(false, false), merged = batchesOf(false, true);
+    const int shared = batchesOf(true, false), each = batchesOf(false, false),
+              merged = batchesOf(false, true);
     EXPECT_EQ(each - shared, 11) << "twelve cubes: one instanced draw, or twelve";
     EXPECT_EQ(merged, shared) << "merged, the section is one draw again";
 }

@@ -44,8 +44,12 @@ platform::GameObject* below(const platform::Ref<platform::GameObject>& root, con
     platform::Transform* t = root ? root->transform()->Find(path) : nullptr;
     return t ? t->gameObject() : nullptr;
 }
-bool red(Rgb c) { return c.r > c.g + 70 && c.r > c.b + 70; }
-bool blue(Rgb c) { return c.b > c.r + 60 && c.b > c.g + 25; }
+bool red(Rgb c) {
+    return c.r > c.g + 70 && c.r > c.b + 70;
+}
+bool blue(Rgb c) {
+    return c.b > c.r + 60 && c.b > c.g + 25;
+}
 }  // namespace
 
 TEST(ShopWindow, BuyingASkinWithPointerClicksDressesTheRunningCrowdInIt) {
@@ -55,7 +59,8 @@ TEST(ShopWindow, BuyingASkinWithPointerClicksDressesTheRunningCrowdInIt) {
     // A player on level 2 who owns the first page but Red, with exactly its price.
     Values::currentLevel = 1;
     Values::coins = 1300;
-    for (const char* s : {"Blue", "Green", "Yellow", "Orange", "Pink", "Purple", "Cyan", "Sailor"}) SV::skins[s] = true;
+    for (const char* s : {"Blue", "Green", "Yellow", "Orange", "Pink", "Purple", "Cyan", "Sailor"})
+        SV::skins[s] = true;
     SV::skins["Red"] = false;
     SV::select["Skin"] = std::string("Blue");
     SV::preSelect["Skin"] = std::nullopt;
@@ -100,7 +105,8 @@ TEST(ShopWindow, BuyingASkinWithPointerClicksDressesTheRunningCrowdInIt) {
     const PlayerScript& p = *PlayerScript::scr;
     int x0 = 1 << 20, y0 = 1 << 20, x1 = -(1 << 20), y1 = -(1 << 20);
     for (int i = 0; i < 8; ++i) {
-        const Vector3 c(i & 1 ? p.maxX + 0.4f : p.minX - 0.4f, i & 2 ? 1.4f : 0.f, i & 4 ? p.maxZ + 0.4f : p.minZ - 0.4f);
+        const Vector3 c(i & 1 ? p.maxX + 0.4f : p.minX - 0.4f, i & 2 ? 1.4f : 0.f,
+                        i & 4 ? p.maxZ + 0.4f : p.minZ - 0.4f);
         const Vector3 s = cam.WorldToScreenPoint(c);
         x0 = std::min(x0, static_cast<int>(s.x));
         y0 = std::min(y0, static_cast<int>(s.y));

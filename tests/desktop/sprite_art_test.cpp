@@ -78,7 +78,8 @@ TEST(SpriteArt, EverySpriteTheShippedContentNamesIsDrawn) {
         std::stringstream text;
         text << in.rdbuf();
         const std::string s = text.str();
-        for (std::sregex_iterator m(s.begin(), s.end(), sprite), end; m != end; ++m) names.insert((*m)[1].str());
+        for (std::sregex_iterator m(s.begin(), s.end(), sprite), end; m != end; ++m)
+            names.insert((*m)[1].str());
     }
     ASSERT_FALSE(names.empty());
     for (const std::string& n : names) EXPECT_TRUE(SpriteArt::known(n)) << n;

@@ -1,5 +1,5 @@
-// The game scene's menu, settings screen and win panel in a real window: the styled widgets are drawn where their
-// layout puts them, in their design colours (sampled well inside each shape, effects switched off).
+// The game scene's menu, settings screen and win panel in a real window: the styled widgets are drawn where
+// their layout puts them, in their design colours (sampled well inside each shape, effects switched off).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,11 +42,13 @@ void stillEffects() {
         b->Init();
     }
 }
-::testing::AssertionResult drawnAs(desktop_test::DrawingWindow& w, platform::Vector2 p, Rgb want, const char* what) {
+::testing::AssertionResult drawnAs(desktop_test::DrawingWindow& w, platform::Vector2 p, Rgb want,
+                                   const char* what) {
     const Rgb got = w.at(static_cast<int>(p.x), static_cast<int>(p.y));
     if (desktop_test::near(got, want, 10)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << what << " at " << p.x << "," << p.y << " is " << got.r << " " << got.g << " "
-                                         << got.b << ", not " << want.r << " " << want.g << " " << want.b;
+    return ::testing::AssertionFailure()
+           << what << " at " << p.x << "," << p.y << " is " << got.r << " " << got.g << " " << got.b
+           << ", not " << want.r << " " << want.g << " " << want.b;
 }
 }  // namespace
 
@@ -72,7 +74,8 @@ TEST(StyledScreens, TheMenuSettingsAndWinPanelDrawTheirWidgetsWhereTheLayoutPuts
             ASSERT_TRUE(u->activeInHierarchy()) << name;
             auto* plate = u->transform()->Find("Back")->gameObject();
             w->run(1);
-            EXPECT_TRUE(drawnAs(*w, inside(plate, 0.07f, 0.3f), rgb(plate->GetComponent<platform::Image>()->color), name));
+            EXPECT_TRUE(drawnAs(*w, inside(plate, 0.07f, 0.3f),
+                                rgb(plate->GetComponent<platform::Image>()->color), name));
         }
 
         // The menu's round settings button: its face around the icon plate, the plate behind the icon.
@@ -101,9 +104,11 @@ TEST(StyledScreens, TheMenuSettingsAndWinPanelDrawTheirWidgetsWhereTheLayoutPuts
                 const char* path;
                 UIColors color;
             };
-            for (const Face& f : {Face{"Panel/Sound/Toggle", UIColors::green}, Face{"Panel/Haptic/Toggle", UIColors::green},
-                                  Face{"Panel/Privacy", UIColors::blue}, Face{"Panel/Back", UIColors::green}}) {
-                platform::GameObject* front = find("SettingsScreen", (std::string(f.path) + "/Scale/Front").c_str());
+            for (const Face& f :
+                 {Face{"Panel/Sound/Toggle", UIColors::green}, Face{"Panel/Haptic/Toggle", UIColors::green},
+                  Face{"Panel/Privacy", UIColors::blue}, Face{"Panel/Back", UIColors::green}}) {
+                platform::GameObject* front =
+                    find("SettingsScreen", (std::string(f.path) + "/Scale/Front").c_str());
                 ASSERT_NE(front, nullptr) << f.path;
                 ASSERT_TRUE(front->activeInHierarchy()) << f.path;
                 const auto& p = Resources::GetColors(f.color);
@@ -115,7 +120,8 @@ TEST(StyledScreens, TheMenuSettingsAndWinPanelDrawTheirWidgetsWhereTheLayoutPuts
             toggle->GetComponent<ButtonClick>()->CallFunction();
             stillEffects();
             w->run(2);
-            EXPECT_TRUE(drawnAs(*w, inside(toggle->transform()->Find("Scale/Front")->gameObject(), 0.5f, 0.1f),
+            EXPECT_TRUE(drawnAs(*w,
+                                inside(toggle->transform()->Find("Scale/Front")->gameObject(), 0.5f, 0.1f),
                                 rgb(Resources::GetColors(UIColors::red)[2]), "sound toggle, off"));
             toggle->GetComponent<ButtonClick>()->CallFunction();
             StaticObjects::scr->OpenMenu();
@@ -136,7 +142,8 @@ TEST(StyledScreens, TheMenuSettingsAndWinPanelDrawTheirWidgetsWhereTheLayoutPuts
         ASSERT_NE(front, nullptr);
         ASSERT_TRUE(front->activeInHierarchy());
         EXPECT_TRUE(icon->activeInHierarchy());
-        const auto& look = Resources::GetColors(AdsScript::IsRewardReady() ? UIColors::orange : UIColors::grey);
+        const auto& look =
+            Resources::GetColors(AdsScript::IsRewardReady() ? UIColors::orange : UIColors::grey);
         const platform::Color face = look[2], rim = look[0];
         // Right of the caption, on the front face; just left of the front, the outline.
         EXPECT_TRUE(drawnAs(*w, inside(front, 0.92f, 0.5f), rgb(face), "front, right"));

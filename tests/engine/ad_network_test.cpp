@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/input_feed.h"
 #include "engine/sdk/outside_services.h"
 #include "engine/world.h"
 #include "platform/app_settings.h"
-#include "engine/input_feed.h"
 #include "platform/input.h"
 #include "platform/time.h"
 #include "test_support.h"
@@ -22,19 +22,21 @@ namespace {
 const float kFrame = 1.f / 60.f;
 
 class Env {
-public:
+  public:
     Env(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         ::setenv(name, value, 1);
         AppSettings::reload();
     }
     ~Env() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
         AppSettings::reload();
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -190,7 +192,7 @@ TEST(AdNetwork, AdvertsRunTheirCountdownPayAndCloseAsTheirKindSays) {
         const char* name;
         AdKind kind;
         bool autoClose;
-        float closeAt;  // seconds in; < 0: not closed by hand
+        float closeAt;                  // seconds in; < 0: not closed by hand
         std::vector<std::string> tail;  // notifications after "displayed"
         bool closedByHand;
     };

@@ -45,16 +45,19 @@ TEST_F(Curves, PositionCurveHitsItsKeysAndInterpolatesBetweenThem) {
         float linearX, linearY, smoothX, smoothY;
     };
     const Sample samples[] = {
-        {1, 0.5f, 0.25f, 0.3125f, 0.0859375f}, {2, 1.f, 0.5f, 1.f, 0.3125f},
-        {4, 2.f, 1.f, 2.f, 1.f},                 // a key
-        {5, 1.5f, 1.5f, 1.6875f, 1.5234375f},  {6, 1.f, 2.f, 1.f, 2.1875f},
-        {8, 0.f, 3.f, 0.f, 3.f},                 // the last key
-        {9, 0.f, 3.f, 0.f, 3.f},                 // a clip that holds
+        {1, 0.5f, 0.25f, 0.3125f, 0.0859375f},
+        {2, 1.f, 0.5f, 1.f, 0.3125f},
+        {4, 2.f, 1.f, 2.f, 1.f},  // a key
+        {5, 1.5f, 1.5f, 1.6875f, 1.5234375f},
+        {6, 1.f, 2.f, 1.f, 2.1875f},
+        {8, 0.f, 3.f, 0.f, 3.f},  // the last key
+        {9, 0.f, 3.f, 0.f, 3.f},  // a clip that holds
     };
     for (const char* mode : {"linear", "smooth"}) {
         const bool smooth = std::string(mode) == "smooth";
         animator->controller = parse(R"({"layers":[{"states":[{"name":"Spike","length":1,"curves":[
-            {"property":"position","interpolation":")" + std::string(mode) + R"(",
+            {"property":"position","interpolation":")" +
+                                     std::string(mode) + R"(",
              "keys":[[0,[0,0,5]],[0.5,[2,1,5]],[1,[0,3,5]]]}]}]}]})");
         int frame = 0;
         for (const Sample& s : samples) {
@@ -175,7 +178,8 @@ TEST(CurvesLoad, BadCurvesAndMissingTargetsNameTheFileAndTheLocation) {
         {R"({"property":"position","keys":[[0,[0,0,0]],[0,[1,1,1]]]})", "/curves/0/keys/1/0", "increase"},
         {R"({"property":"position","keys":[[1.5,[0,0,0]]]})", "/curves/0/keys/0/0", "from 0 to 1"},
         {R"({"property":"scale","keys":[[0,1]]})", "/curves/0/keys/0/1", "[x, y, z]"},
-        {R"({"property":"CanvasGroup.alpha","keys":[[0,[1,1,1]]]})", "/curves/0/keys/0/1", "expected a number"},
+        {R"({"property":"CanvasGroup.alpha","keys":[[0,[1,1,1]]]})", "/curves/0/keys/0/1",
+         "expected a number"},
         {R"({"property":"position","interpolation":"cubic","keys":[[0,[0,0,0]]]})", "/curves/0/interpolation",
          "\"linear\" or \"smooth\""},
         {R"({"target":"/Blade","property":"position","keys":[[0,[0,0,0]]]})", "/curves/0/target", "path"},
@@ -247,12 +251,35 @@ TEST(CurvesLoad, GameControllersMoveWhatTheyPlay) {
         Vector3 expected;  // position, Euler degrees or scale then
     };
     const Motion motions[] = {
-        {"Animations/Spike", "Spike", "", {4.f, -0.5f, 20.f}, AnimatedProperty::Position, 1.f, {4.f, 0.1f, 20.f}},
-        {"Animations/Bounce", "Bounce", "", {2.f, 2.f, 2.f}, AnimatedProperty::Scale, 0.105f, {2.5f, 2.5f, 2.5f}},
+        {"Animations/Spike",
+         "Spike",
+         "",
+         {4.f, -0.5f, 20.f},
+         AnimatedProperty::Position,
+         1.f,
+         {4.f, 0.1f, 20.f}},
+        {"Animations/Bounce",
+         "Bounce",
+         "",
+         {2.f, 2.f, 2.f},
+         AnimatedProperty::Scale,
+         0.105f,
+         {2.5f, 2.5f, 2.5f}},
         {"Animations/Pop", "pop", "", {1.f, 1.f, 1.f}, AnimatedProperty::Scale, 0.f, {0.f, 0.f, 0.f}},
-        {"Animations/Finger", "DragLR", "", {0.f, -300.f, 0.f}, AnimatedProperty::Position, 0.4f,
+        {"Animations/Finger",
+         "DragLR",
+         "",
+         {0.f, -300.f, 0.f},
+         AnimatedProperty::Position,
+         0.4f,
          {-140.f, -300.f, 0.f}},
-        {"Animations/Chest", "Open", "Lid", {0.f, 0.f, 0.f}, AnimatedProperty::Rotation, 2.f, {-105.f, 0.f, 0.f}},
+        {"Animations/Chest",
+         "Open",
+         "Lid",
+         {0.f, 0.f, 0.f},
+         AnimatedProperty::Rotation,
+         2.f,
+         {-105.f, 0.f, 0.f}},
     };
     for (const Motion& m : motions) {
         World world;

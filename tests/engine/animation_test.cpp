@@ -429,7 +429,8 @@ TEST_F(Anim, EventsPassTheirArgumentAndAMismatchedReceiverIsReportedOnce) {
     EXPECT_TRUE(rattle->heard.empty());
     int errors = 0;
     for (auto& [level, line] : log.lines)
-        if (level == LogLevel::Error && line.find("Rattle.Shake takes a string, not the number 0.5") != std::string::npos)
+        if (level == LogLevel::Error &&
+            line.find("Rattle.Shake takes a string, not the number 0.5") != std::string::npos)
             ++errors;
     EXPECT_EQ(errors, 1) << "once per controller, not once per pass";
 }
@@ -585,7 +586,8 @@ TEST(AnimLoad, GameControllersHaveTheNamesTheScriptsUse) {
     for (auto& e : std::filesystem::recursive_directory_iterator(root / "Animations")) {
         if (!e.is_regular_file()) continue;
         ++files;
-        const std::string path = std::filesystem::relative(e.path(), root).replace_extension().generic_string();
+        const std::string path =
+            std::filesystem::relative(e.path(), root).replace_extension().generic_string();
         loadController(path.c_str());  // every file loads
     }
     EXPECT_EQ(files, std::size(needs));

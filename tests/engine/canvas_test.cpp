@@ -455,8 +455,8 @@ struct PanelTree {
         t.canvas = CreateGameObject(name);
         t.canvas->AddComponent<Canvas>();
         t.canvas->AddComponent<CanvasScaler>();
-        auto add = [](GameObject* parent, const char* n, Vector2 aMin, Vector2 aMax, Vector2 pivot, Vector2 size,
-                      Vector2 pos) {
+        auto add = [](GameObject* parent, const char* n, Vector2 aMin, Vector2 aMax, Vector2 pivot,
+                      Vector2 size, Vector2 pos) {
             GameObject* g = CreateGameObject(n, parent->transform());
             auto* r = g->AddComponent<RectTransform>();
             r->anchorMin = aMin;
@@ -500,7 +500,12 @@ TEST_F(CanvasTest, LayoutAfterChangesMatchesAFreshLayout) {
         Vector2 labelPivot;
     };
     const Case cases[] = {
-        {"the parent grows", {[](PanelTree& t) { t.rt(t.panel)->sizeDelta = {600, 300}; }}, {655, 785}, {80, 510}},
+        {"the parent grows",
+         {[](PanelTree& t) {
+             t.rt(t.panel)->sizeDelta = {600, 300};
+         }},
+         {655, 785},
+         {80, 510}},
         {"the parent's anchors stretch it over the screen",
          {[](PanelTree& t) {
              t.rt(t.panel)->anchorMin = {0, 0};
@@ -511,7 +516,9 @@ TEST_F(CanvasTest, LayoutAfterChangesMatchesAFreshLayout) {
          {20, 20}},
         {"the parent resized while its subtree was switched off",
          {[](PanelTree& t) { t.panel->SetActive(false); },
-          [](PanelTree& t) { t.rt(t.panel)->sizeDelta = {200, 100}; },
+          [](PanelTree& t) {
+              t.rt(t.panel)->sizeDelta = {200, 100};
+          },
           [](PanelTree& t) { t.panel->SetActive(true); }},
          {455, 685},
          {280, 610}},

@@ -28,9 +28,11 @@ struct Holder : Behaviour {
     std::vector<Record> records;
     Ref<Transform> other;
 };
-BRAVADA_COMPONENT(Holder, field("number", &Holder::number), field("speed", &Holder::speed), field("flag", &Holder::flag),
-                  field("text", &Holder::text), field("offset", &Holder::offset), field("colour", &Holder::colour),
-                  field("mood", &Holder::mood), field("records", &Holder::records), field("other", &Holder::other));
+BRAVADA_COMPONENT(Holder, field("number", &Holder::number), field("speed", &Holder::speed),
+                  field("flag", &Holder::flag), field("text", &Holder::text),
+                  field("offset", &Holder::offset), field("colour", &Holder::colour),
+                  field("mood", &Holder::mood), field("records", &Holder::records),
+                  field("other", &Holder::other));
 struct Marker : Behaviour {};
 BRAVADA_COMPONENT(Marker);
 // Loads a template a frame after it starts, as a spawner does during play.
@@ -76,15 +78,21 @@ TEST(Content, ErrorsNameTheFileAndTheLocation) {
         const char* expected;
     };
     const Case cases[] = {
-        {R"({"components": [{"type": "Holder", "number": "seven"}]})", "at /components/0/number: expected a number"},
-        {R"({"components": [{"type": "Holder", "number": 1.5}]})", "at /components/0/number: expected a whole number"},
+        {R"({"components": [{"type": "Holder", "number": "seven"}]})",
+         "at /components/0/number: expected a number"},
+        {R"({"components": [{"type": "Holder", "number": 1.5}]})",
+         "at /components/0/number: expected a whole number"},
         {R"({"components": [{"type": "Nope"}]})", "at /components/0/type: unknown component type \"Nope\""},
-        {R"({"components": [{"type": "Holder", "size": 1}]})", "at /components/0/size: \"Holder\" has no field \"size\""},
-        {R"({"components": [{"type": "Holder", "mood": "sad"}]})", "at /components/0/mood: unknown value \"sad\""},
+        {R"({"components": [{"type": "Holder", "size": 1}]})",
+         "at /components/0/size: \"Holder\" has no field \"size\""},
+        {R"({"components": [{"type": "Holder", "mood": "sad"}]})",
+         "at /components/0/mood: unknown value \"sad\""},
         {R"({"components": [{"type": "Holder", "other": "Missing/Child"}]})",
          "at /components/0/other: no object at \"Missing/Child\""},
-        {R"({"children": [{"name": "x", "positon": [0, 0, 0]}]})", "at /children/0/positon: unknown object key"},
-        {R"({"components": [{"type": "Holder", "offset": [1, 2]}]})", "at /components/0/offset: expected an array of 3"},
+        {R"({"children": [{"name": "x", "positon": [0, 0, 0]}]})",
+         "at /children/0/positon: unknown object key"},
+        {R"({"components": [{"type": "Holder", "offset": [1, 2]}]})",
+         "at /components/0/offset: expected an array of 3"},
         {R"({"components": [{"type": "Holder", "records": [{"count": 1, "cnt": 2}]}]})",
          "at /components/0/records/0/cnt: unknown field"},
         {R"({"name": "x",, })", "malformed JSON"},
@@ -108,7 +116,8 @@ TEST(Content, ErrorsNameTheFileAndTheLocation) {
 
 TEST(Content, NestedTemplatesTakeOverrides) {
     testing_support::ScratchContent content;
-    content.write("Prefabs/Base", R"({"name": "Base", "components": [{"type": "Holder", "number": 1, "text": "base"}]})");
+    content.write("Prefabs/Base",
+                  R"({"name": "Base", "components": [{"type": "Holder", "number": 1, "text": "base"}]})");
     content.write("Prefabs/Outer", R"({"name": "Outer", "children": [
         {"template": "Prefabs/Base", "name": "A", "position": [0, 0, 4],
          "components": [{"type": "Holder", "number": 9}]}]})");
@@ -130,7 +139,8 @@ namespace {
 void writeTile(const testing_support::ScratchContent& content) {
     content.write("Prefabs/Badge", R"({"name": "Badge", "children": [
         {"name": "Icon", "components": [{"type": "Holder", "text": "star"}]}]})");
-    content.write("Prefabs/Tile", R"({"name": "Tile", "components": [{"type": "Holder", "number": 1}], "children": [
+    content.write("Prefabs/Tile",
+                  R"({"name": "Tile", "components": [{"type": "Holder", "number": 1}], "children": [
         {"name": "Body", "components": [{"type": "Holder", "number": 10}, {"type": "Holder", "number": 20}],
          "children": [{"name": "Label", "components": [{"type": "Holder", "text": "base", "number": 3}]}]},
         {"template": "Prefabs/Badge"},
@@ -220,7 +230,8 @@ TEST(Content, OverridesOfWhatTheTemplateLacksFailWithTheLocation) {
          "at /children/0/components/0: the template's \"Body\" has no \"Marker\" to override"},
         {R"({"template": "Prefabs/Tile", "children": [{"name": "Body", "children": [
             {"name": "Label", "components": [{"type": "Holder", "index": 1}]}]}]})",
-         "at /children/0/children/0/components/0: the template's \"Label\" has no \"Holder\" number 1 (it has 1"},
+         "at /children/0/children/0/components/0: the template's \"Label\" has no \"Holder\" number 1 (it "
+         "has 1"},
         {R"({"template": "Prefabs/Tile", "children": [{"name": "Body", "components": [
             {"type": "Holder"}, {"type": "Holder"}, {"type": "Holder", "number": 3}]}]})",
          "at /children/0/components/2: the template's \"Body\" has no \"Holder\" number 2 (it has 2"},
@@ -266,7 +277,8 @@ TEST(Content, AComponentNamedByComponentMaySetAFieldCalledType) {
     EXPECT_EQ(t->GetComponent<Typed>()->value, 7);
     std::string error;
     EXPECT_EQ(resources::Load("Prefabs/U", &error), nullptr);
-    EXPECT_NE(error.find("/components/0/component: unknown component type \"Nope\""), std::string::npos) << error;
+    EXPECT_NE(error.find("/components/0/component: unknown component type \"Nope\""), std::string::npos)
+        << error;
 }
 
 // A number beyond what its field can hold is a content error like any other, whatever the kind of file.
@@ -280,7 +292,8 @@ TEST(Content, NumbersTooLargeForTheirFieldAreErrorsNamingTheLocation) {
     const Case cases[] = {
         {"Scenes/Big", R"({"objects": [{"components": [{"type": "Camera", "fieldOfView": 1e400}]}]})",
          "at /objects/0/components/0/fieldOfView: number out of range (line 1, column"},
-        {"Prefabs/Below", "{\"name\": \"x\",\n \"position\": [0, -1e999, 0]}", "at /position/1: number out of range (line 2"},
+        {"Prefabs/Below", "{\"name\": \"x\",\n \"position\": [0, -1e999, 0]}",
+         "at /position/1: number out of range (line 2"},
         {"Prefabs/Font", R"({"components": [{"type": "Text", "fontSize": 1e400}]})",
          "at /components/0/fontSize: number out of range"},
         {"Prefabs/PastFloat", R"({"components": [{"type": "Holder", "speed": 1e39}]})",
@@ -290,7 +303,8 @@ TEST(Content, NumbersTooLargeForTheirFieldAreErrorsNamingTheLocation) {
         {"Prefabs/PastLong", R"({"components": [{"type": "Holder", "number": 1e30}]})",
          "at /components/0/number: number out of range"},
         {"Prefabs/Layer", R"({"layer": 4294967297})", "at /layer: expected a layer from 0 to 31"},
-        {"Prefabs/Deep", R"({"children": [{}, {"components": [{"type": "Holder", "records": [{"count": 2e400}]}]}]})",
+        {"Prefabs/Deep",
+         R"({"children": [{}, {"components": [{"type": "Holder", "records": [{"count": 2e400}]}]}]})",
          "at /children/1/components/0/records/0/count: number out of range"},
     };
     {
@@ -301,8 +315,10 @@ TEST(Content, NumbersTooLargeForTheirFieldAreErrorsNamingTheLocation) {
         content.write("Prefabs/Nested", deep);
         std::string error;
         EXPECT_EQ(resources::Load("Prefabs/Nested", &error), nullptr);
-        EXPECT_NE(error.find("Prefabs/Nested.json at /children/0/children/0/"), std::string::npos) << error.substr(0, 200);
-        EXPECT_NE(error.find(": nested more than 128 levels deep"), std::string::npos) << error.substr(0, 200);
+        EXPECT_NE(error.find("Prefabs/Nested.json at /children/0/children/0/"), std::string::npos)
+            << error.substr(0, 200);
+        EXPECT_NE(error.find(": nested more than 128 levels deep"), std::string::npos)
+            << error.substr(0, 200);
     }
     for (const auto& c : cases) {
         content.write(c.path, c.json);
@@ -314,14 +330,16 @@ TEST(Content, NumbersTooLargeForTheirFieldAreErrorsNamingTheLocation) {
     const Case assets[] = {
         {"Animations/Huge", R"({"layers": [{"states": [{"name": "A", "length": 1e400}]}]})",
          "at /layers/0/states/0/length: number out of range"},
-        {"Materials/Huge", R"({"shader": "Standard", "color": [1e39, 0, 0]})", "at /color/0: number out of range"},
+        {"Materials/Huge", R"({"shader": "Standard", "color": [1e39, 0, 0]})",
+         "at /color/0: number out of range"},
     };
     const std::type_info* kinds[] = {&typeid(AnimatorController), &typeid(Material)};
     for (std::size_t i = 0; i < std::size(assets); ++i) {
         content.write(assets[i].path, assets[i].json);
         std::string error;
         EXPECT_FALSE(resources::loadAssetErased(*kinds[i], assets[i].path, &error)) << assets[i].json;
-        EXPECT_NE(error.find(std::string(assets[i].path) + ".json " + assets[i].expected), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string(assets[i].path) + ".json " + assets[i].expected), std::string::npos)
+            << error;
     }
 }
 
@@ -331,7 +349,8 @@ TEST(Content, ATemplateThatFailsToLoadDuringPlayStopsTheGame) {
     testing_support::ScratchContent content;
     content.write("Prefabs/Good", R"({"name": "Good"})");
     content.write("Prefabs/Bad", R"({"components": [{"type": "Holder", "speed": 1e400}]})");
-    const std::pair<const char*, bool> cases[] = {{"Prefabs/Good", false}, {"Prefabs/Bad", true}, {"Prefabs/None", true}};
+    const std::pair<const char*, bool> cases[] = {
+        {"Prefabs/Good", false}, {"Prefabs/Bad", true}, {"Prefabs/None", true}};
     for (auto [path, stops] : cases) {
         World world;
         auto* loader = CreateGameObject("spawner")->AddComponent<LateLoader>();

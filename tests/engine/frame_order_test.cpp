@@ -32,7 +32,8 @@ void note(const std::string& what) {
         g_watching = g_particles != nullptr;
         particlesNoted = layoutNoted = false;
     }
-    if (g_watching && g_particles && !particlesNoted && g_particleTimeAtUpdate >= 0.f && g_particles->time() != g_particleTimeAtUpdate) {
+    if (g_watching && g_particles && !particlesNoted && g_particleTimeAtUpdate >= 0.f &&
+        g_particles->time() != g_particleTimeAtUpdate) {
         g_log.push_back("particles");
         particlesNoted = true;
     }
@@ -65,7 +66,8 @@ struct Stages : Behaviour {
     void LateUpdate() override {
         note("LateUpdate");
         if (!recording) return;
-        button->anchorMin = button->anchorMax = {0.f, 0.f};  // plain fields: only a layout moves the transform
+        button->anchorMin =
+            button->anchorMax = {0.f, 0.f};  // plain fields: only a layout moves the transform
         Destroy(victim.get());
     }
     void Scheduled() { note("scheduled call"); }
@@ -136,8 +138,8 @@ TEST(FrameOrder, EveryStageRunsInItsPlace) {
     world.frame(kStep);
 
     const std::vector<std::string> expected = {
-        "new object Start", "pointer down", "FixedUpdate",     "OnTriggerEnter", "Update", "scheduled call",
-        "routine",          "animation event", "particles",    "LateUpdate",     "layout", "OnDestroy"};
+        "new object Start", "pointer down",    "FixedUpdate", "OnTriggerEnter", "Update", "scheduled call",
+        "routine",          "animation event", "particles",   "LateUpdate",     "layout", "OnDestroy"};
     EXPECT_EQ(g_log, expected);
     g_particles = nullptr;
     g_button = nullptr;

@@ -1,8 +1,9 @@
+#include "platform/input.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/input_feed.h"
 #include "engine/world.h"
-#include "platform/input.h"
 
 using namespace platform;
 

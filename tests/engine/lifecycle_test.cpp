@@ -68,7 +68,7 @@ Recorder* addRecorder(GameObject* g, const std::string& label) {
 }
 
 class Lifecycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_events.clear(); }
     std::vector<std::string> take() { return std::exchange(g_events, {}); }
 };
@@ -90,8 +90,8 @@ TEST_F(Lifecycle, SceneLoadRunsCallbacksInOrderAndSurvivorsKeepRunning) {
     world.setSceneList({"Scenes/A", "Scenes/B"});
     ASSERT_TRUE(world.loadSceneNow(0));
     // Every object of the scene exists before the first Awake; each script's OnEnable follows its Awake.
-    EXPECT_EQ(take(), (std::vector<std::string>{"keep.Awake", "keep.OnEnable", "a1.Awake", "a1.OnEnable", "a2.Awake",
-                                                "a2.OnEnable"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"keep.Awake", "keep.OnEnable", "a1.Awake", "a1.OnEnable",
+                                                "a2.Awake", "a2.OnEnable"}));
     world.frame(kFrame);
     EXPECT_EQ(take(), (std::vector<std::string>{"keep.Start", "a1.Start", "a2.Start"}));
 
@@ -99,9 +99,9 @@ TEST_F(Lifecycle, SceneLoadRunsCallbacksInOrderAndSurvivorsKeepRunning) {
     EXPECT_EQ(take(), std::vector<std::string>{});  // nothing happens until the next frame begins
     world.frame(kFrame);
     // Old scene objects are all gone (OnDisable, OnDestroy) before the new scene's first Awake.
-    EXPECT_EQ(take(), (std::vector<std::string>{"a1.OnDisable", "a1.OnDestroy", "a2.OnDisable", "a2.OnDestroy",
-                                                "b1.Awake", "b1.OnEnable", "b1.Start", "b1.Update",
-                                                "b1.LateUpdate"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"a1.OnDisable", "a1.OnDestroy", "a2.OnDisable",
+                                                "a2.OnDestroy", "b1.Awake", "b1.OnEnable", "b1.Start",
+                                                "b1.Update", "b1.LateUpdate"}));
     EXPECT_EQ(scenes::activeSceneIndex(), 1);
     GameObject* keep = FindGameObject("keep");
     ASSERT_NE(keep, nullptr);

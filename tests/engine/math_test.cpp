@@ -1,6 +1,7 @@
+#include "platform/math.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/math.h"
 #include "platform/random.h"
 
 using namespace platform;
@@ -14,7 +15,7 @@ TEST(Math, MoveTowardsLandsExactlyAndNeverOvershoots) {
     };
     const Case cases[] = {
         {{0, 0, 0}, {1, 0, 0}, 0.25f, {0.25f, 0, 0}},
-        {{0, 0, 0}, {1, 0, 0}, 1.f, {1, 0, 0}},           // exactly reachable
+        {{0, 0, 0}, {1, 0, 0}, 1.f, {1, 0, 0}},                    // exactly reachable
         {{0, 0, 0}, {0.1f, 0.2f, 0.3f}, 5.f, {0.1f, 0.2f, 0.3f}},  // overshoot lands on target bit-exactly
         {{2, 2, 2}, {2, 2, 2}, 0.f, {2, 2, 2}},
         {{0, 0, 0}, {0, 0, 3}, 0.f, {0, 0, 0}},
@@ -46,7 +47,8 @@ TEST(Math, RotationsRoundTripAndInterpolate) {
     }
     Quaternion look = LookRotation({1, 0, 0});
     EXPECT_TRUE(Equal(Rotate(look, {0, 0, 1}), Vector3(1, 0, 0)));
-    EXPECT_TRUE(Equal(Rotate(LookRotation({0, 1, 0}), {0, 0, 1}), Vector3(0, 1, 0)));  // forward parallel to up
+    EXPECT_TRUE(
+        Equal(Rotate(LookRotation({0, 1, 0}), {0, 0, 1}), Vector3(0, 1, 0)));  // forward parallel to up
     Quaternion a = Euler(0, 0, 0), b = Euler(0, 90, 0);
     EXPECT_TRUE(Equal(Lerp(a, b, 0.5f), Euler(0, 45, 0)));
     EXPECT_TRUE(Equal(Lerp(a, b, 2.f), b));  // clamped

@@ -6,11 +6,11 @@
 #include "engine/content.h"
 #include "engine/input_feed.h"
 #include "engine/world.h"
-#include "ui_kit/button.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/resources.h"
 #include "test_support.h"
+#include "ui_kit/button.h"
 
 using namespace platform;
 
@@ -35,7 +35,8 @@ std::string button(const char* name, int x, const std::string& calls) {
     return R"({"name": ")" + std::string(name) + R"(", "components": [
         {"type": "RectTransform", "sizeDelta": [100, 100], "anchoredPosition": [)" +
            std::to_string(x) + R"(, 0]},
-        {"type": "Image"}, {"type": "ButtonClick", "onClick": )" + calls + "}]}";
+        {"type": "Image"}, {"type": "ButtonClick", "onClick": )" +
+           calls + "}]}";
 }
 
 // A panel template with a probe at its root and one button whose calls are given.
@@ -61,17 +62,23 @@ class Calls : public ::testing::Test {
 }  // namespace
 
 TEST_F(Calls, ButtonsPassTheirArgumentsToTheirOwnCopysTargets) {
-    content.write("Prefabs/Panel", R"({"name": "Panel",
+    content.write(
+        "Prefabs/Panel",
+        R"({"name": "Panel",
         "components": [{"type": "Canvas"}, {"type": "CanvasScaler"}, {"type": "CallProbe"}],
-        "children": [)" + button("Int", -200, R"([{"target": ".", "type": "CallProbe", "operation": "Count", "argument": 3}])") +
-                                       "," +
-                                       button("Float", 0, R"([{"target": ".", "type": "CallProbe", "operation": "Scale", "argument": 1.5},
+        "children": [)" +
+            button("Int", -200,
+                   R"([{"target": ".", "type": "CallProbe", "operation": "Count", "argument": 3}])") +
+            "," +
+            button("Float", 0,
+                   R"([{"target": ".", "type": "CallProbe", "operation": "Scale", "argument": 1.5},
                                                    {"target": ".", "type": "CallProbe", "operation": "Toggle", "argument": true}])") +
-                                       "," +
-                                       button("String", 200, R"([{"target": ".", "type": "CallProbe", "operation": "Name", "argument": "win"},
+            "," +
+            button("String", 200,
+                   R"([{"target": ".", "type": "CallProbe", "operation": "Name", "argument": "win"},
                                                    {"target": ".", "type": "CallProbe", "operation": "Label", "argument": "lose"},
                                                    {"target": ".", "type": "CallProbe", "operation": "Ping"}])") +
-                                       "]}");
+            "]}");
     std::string error;
     const GameObject* panel = resources::Load("Prefabs/Panel", &error);
     ASSERT_NE(panel, nullptr) << error;
@@ -81,7 +88,8 @@ TEST_F(Calls, ButtonsPassTheirArgumentsToTheirOwnCopysTargets) {
     tap({360, 640});
     tap({560, 640});
     EXPECT_EQ(copy->GetComponent<CallProbe>()->heard,
-              (std::vector<std::string>{"Count 3", "Scale 1.500000", "Toggle on", "Name win", "Label lose", "Ping"}));
+              (std::vector<std::string>{"Count 3", "Scale 1.500000", "Toggle on", "Name win", "Label lose",
+                                        "Ping"}));
     EXPECT_TRUE(panel->GetComponent<CallProbe>()->heard.empty()) << "the copy's calls target the copy";
 
     // Code listeners run after the content calls; a target destroyed since is skipped with an error.
@@ -107,18 +115,18 @@ TEST_F(Calls, AnUnknownOperationOrAMisfitArgumentFailsTheLoadAtItsPlace) {
          "\"CallProbe\" has no operation \"Pong\""},
         {R"({"target": ".", "type": "NoSuchType", "operation": "Ping"})", "/onClick/0/type",
          "unknown component type \"NoSuchType\""},
-        {R"({"target": ".", "type": "CallProbe", "operation": "Scale", "argument": "1.5"})", "/onClick/0/argument",
-         "CallProbe.Scale takes a number (float), not the string \"1.5\""},
-        {R"({"target": ".", "type": "CallProbe", "operation": "Count", "argument": 1.5})", "/onClick/0/argument",
-         "CallProbe.Count takes a whole number (int), not the number 1.5"},
+        {R"({"target": ".", "type": "CallProbe", "operation": "Scale", "argument": "1.5"})",
+         "/onClick/0/argument", "CallProbe.Scale takes a number (float), not the string \"1.5\""},
+        {R"({"target": ".", "type": "CallProbe", "operation": "Count", "argument": 1.5})",
+         "/onClick/0/argument", "CallProbe.Count takes a whole number (int), not the number 1.5"},
         {R"({"target": ".", "type": "CallProbe", "operation": "Ping", "argument": 0})", "/onClick/0/argument",
          "CallProbe.Ping takes no argument, not the number 0"},
         {R"({"target": ".", "type": "CallProbe", "operation": "Scale"})", "/onClick/0",
          "CallProbe.Scale takes a number (float), but no argument is given"},
-        {R"({"target": ".", "type": "CallProbe", "operation": "Toggle", "argument": "yes"})", "/onClick/0/argument",
-         "takes true or false (bool), not the string \"yes\""},
-        {R"({"target": ".", "type": "CallProbe", "operation": "Name", "argument": {"x": 1}})", "/onClick/0/argument",
-         "expected an argument"},
+        {R"({"target": ".", "type": "CallProbe", "operation": "Toggle", "argument": "yes"})",
+         "/onClick/0/argument", "takes true or false (bool), not the string \"yes\""},
+        {R"({"target": ".", "type": "CallProbe", "operation": "Name", "argument": {"x": 1}})",
+         "/onClick/0/argument", "expected an argument"},
         {R"({"target": "Button", "type": "CallProbe", "operation": "Ping"})", "/onClick/0/target",
          "\"Button\" has no component of the referenced type"},
         {R"({"target": "Nowhere", "type": "CallProbe", "operation": "Ping"})", "/onClick/0/target",
@@ -147,7 +155,8 @@ TEST_F(Calls, InvokeByNameGoesThroughTheSameOperationsAndRefusesWhatNeedsAnArgum
     probe->Invoke("Scale", 0.05f);  // needs a float: nothing is scheduled
     probe->Invoke("Pong", 0.05f);
     EXPECT_TRUE(probe->IsInvoking());
-    EXPECT_TRUE(log.contains("cannot invoke CallProbe.Scale: it takes a number (float), but no argument is given"));
+    EXPECT_TRUE(
+        log.contains("cannot invoke CallProbe.Scale: it takes a number (float), but no argument is given"));
     EXPECT_TRUE(log.contains("\"Probe\" has no operation \"Pong\""));
     for (int i = 0; i < 6; ++i) world.frame(1.f / 60.f);
     EXPECT_EQ(probe->heard, (std::vector<std::string>{"Ping"}));

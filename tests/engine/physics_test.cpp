@@ -1,3 +1,5 @@
+#include "platform/physics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "engine/physics/physics_system.h"
 #include "engine/world.h"
-#include "platform/physics.h"
 #include "platform/resources.h"
 #include "test_support.h"
 
@@ -28,7 +29,9 @@ GameObject* object(const std::string& name, const Vector3& position, Transform* 
 // Moves its object by a fixed velocity every physics step, as the crowd's scripts do.
 struct Mover : Behaviour {
     Vector3 velocity{0.f};
-    void FixedUpdate() override { transform()->setPosition(transform()->position() + velocity * Time::deltaTime()); }
+    void FixedUpdate() override {
+        transform()->setPosition(transform()->position() + velocity * Time::deltaTime());
+    }
 };
 
 // Every OnTriggerEnter heard, by receiver.
@@ -50,10 +53,17 @@ struct EnterLog : Behaviour {
         Rigidbody* rb = other->attachedRigidbody();
         g_heard.push_back({name(), other->name(), other->tag(), rb ? rb->name() : ""});
         switch (reaction) {
-            case Reaction::None: break;
-            case Reaction::DisableCollider: GetComponent<Collider>()->setEnabled(false); break;
-            case Reaction::DestroyObject: Destroy(gameObject()); break;
-            case Reaction::DeactivateObject: gameObject()->SetActive(false); break;
+            case Reaction::None:
+                break;
+            case Reaction::DisableCollider:
+                GetComponent<Collider>()->setEnabled(false);
+                break;
+            case Reaction::DestroyObject:
+                Destroy(gameObject());
+                break;
+            case Reaction::DeactivateObject:
+                gameObject()->SetActive(false);
+                break;
         }
     }
 };
@@ -81,13 +91,14 @@ GameObject* memberAt(const std::string& name, const Vector3& p, const Vector3& v
     return m;
 }
 
-// ---- triggers -----------------------------------------------------------------------------------------------------
+// ---- triggers
+// -----------------------------------------------------------------------------------------------------
 TEST(PhysicsTriggers, CrowdEnteringACoinIsReportedOncePerMember) {
     using R = EnterLog::Reaction;
     struct Case {
         R reaction;
-        int coinHears;     // enters the coin hears
-        int membersHear;   // members that hear the coin
+        int coinHears;    // enters the coin hears
+        int membersHear;  // members that hear the coin
     } cases[] = {
         {R::None, 5, 5},
         // The first call switches the coin off: no other member's overlap is reported in that step or later.
@@ -100,7 +111,8 @@ TEST(PhysicsTriggers, CrowdEnteringACoinIsReportedOncePerMember) {
         g_heard.clear();
         World world;
         coinAt({0.f, 0.5f, 3.f}, c.reaction);
-        for (int i = 0; i < 5; ++i) memberAt("Member" + std::to_string(i), {-0.4f + 0.2f * i, 0.5f, 0.f}, {0, 0, 6});
+        for (int i = 0; i < 5; ++i)
+            memberAt("Member" + std::to_string(i), {-0.4f + 0.2f * i, 0.5f, 0.f}, {0, 0, 6});
         steps(world, 60);  // 7.2 units: through the coin and out
 
         EXPECT_EQ(heardBy("Coin"), c.coinHears);
@@ -149,10 +161,12 @@ TEST(PhysicsTriggers, DisabledCollidersInactiveObjectsAndBehavioursTakeNoPart) {
         std::function<void(GameObject* coin, int step)> act;  // before each step
         int coinHears, memberHears;
     } cases[] = {
-        {"collider disabled", [](GameObject* coin, int) { coin->GetComponent<Collider>()->setEnabled(false); }, 0, 0},
+        {"collider disabled",
+         [](GameObject* coin, int) { coin->GetComponent<Collider>()->setEnabled(false); }, 0, 0},
         {"object inactive", [](GameObject* coin, int) { coin->SetActive(false); }, 0, 0},
         // Only the behaviour is off: the member still hears the coin.
-        {"behaviour disabled", [](GameObject* coin, int) { coin->GetComponent<EnterLog>()->setEnabled(false); }, 0, 1},
+        {"behaviour disabled",
+         [](GameObject* coin, int) { coin->GetComponent<EnterLog>()->setEnabled(false); }, 0, 1},
         // Switched on while the member is inside it: that counts as entering.
         {"collider enabled inside",
          [](GameObject* coin, int step) { coin->GetComponent<Collider>()->setEnabled(step >= 30); }, 1, 1},
@@ -163,7 +177,8 @@ TEST(PhysicsTriggers, DisabledCollidersInactiveObjectsAndBehavioursTakeNoPart) {
         g_heard.clear();
         World world;
         GameObject* coin = coinAt({0.f, 0.5f, 3.f});
-        coin->GetComponent<BoxCollider>()->setSize({1, 1, 2});  // the member is inside from about step 19 to 41
+        coin->GetComponent<BoxCollider>()->setSize(
+            {1, 1, 2});  // the member is inside from about step 19 to 41
         memberAt("Member", {0, 0.5f, 0}, {0, 0, 5});
         for (int i = 0; i < 60; ++i) {
             c.act(coin, i);
@@ -203,7 +218,8 @@ TEST(PhysicsTriggers, BodyPartsOnChildObjectsEnterStaticTriggers) {
     EXPECT_LT(math::Angle(boy->transform()->rotation(), math::Identity()), 1.f);
 }
 
-// ---- bodies -----------------------------------------------------------------------------------------------------------
+// ---- bodies
+// -----------------------------------------------------------------------------------------------------------
 TEST(PhysicsBodies, DynamicPosesAreWrittenBackAndScriptMovesAreSeen) {
     World world;
     object("Ground", {0, 0, 0})->AddComponent<PlaneCollider>();
@@ -266,7 +282,8 @@ TEST(PhysicsBodies, ExplosionForceFallsOffLinearlyToTheRadius) {
     struct Case {
         Vector3 offset;
         float upwards;
-    } cases[] = {{{1, 0, 0}, 0}, {{0, 0, 2.5f}, 0}, {{-4, 0, 0}, 0}, {{0, 0, -5}, 0}, {{3, 4, 4}, 0}, {{2, 0, 0}, 1}};
+    } cases[] = {{{1, 0, 0}, 0},  {{0, 0, 2.5f}, 0}, {{-4, 0, 0}, 0},
+                 {{0, 0, -5}, 0}, {{3, 4, 4}, 0},    {{2, 0, 0}, 1}};
     std::vector<Rigidbody*> bodies;
     for (const Case& c : cases) {
         GameObject* g = object("Piece", centre + c.offset);
@@ -277,7 +294,8 @@ TEST(PhysicsBodies, ExplosionForceFallsOffLinearlyToTheRadius) {
         bodies.push_back(rb);
     }
     steps(world, 1);
-    for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->AddExplosionForce(100.f, centre, 5.f, cases[i].upwards);
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        bodies[i]->AddExplosionForce(100.f, centre, 5.f, cases[i].upwards);
     steps(world, 1);
 
     const float dt = Time::fixedDeltaTime();
@@ -286,7 +304,8 @@ TEST(PhysicsBodies, ExplosionForceFallsOffLinearlyToTheRadius) {
         SCOPED_TRACE(i);
         const Vector3 v = bodies[i]->velocity();
         const float d = math::Magnitude(c.offset);
-        const float expected = d < 5.f ? 100.f * (1.f - d / 5.f) * dt / 2.f : 0.f;  // force over one step, mass 2
+        const float expected =
+            d < 5.f ? 100.f * (1.f - d / 5.f) * dt / 2.f : 0.f;  // force over one step, mass 2
         EXPECT_NEAR(math::Magnitude(v), expected, 1e-4f);
         if (expected == 0.f) continue;
         if (c.upwards == 0.f) {
@@ -298,7 +317,8 @@ TEST(PhysicsBodies, ExplosionForceFallsOffLinearlyToTheRadius) {
     }
 }
 
-// ---- joints ----------------------------------------------------------------------------------------------------------------
+// ---- joints
+// ----------------------------------------------------------------------------------------------------------------
 struct RagdollPart {
     GameObject* object;
     Rigidbody* body;
@@ -403,9 +423,10 @@ TEST(PhysicsJoints, LaunchedRagdollComesToRestInOnePiece) {
     const Vector3 restingAt = hips.object->transform()->position();
     steps(world, 60);
     EXPECT_LT(math::Distance(hips.object->transform()->position(), restingAt), 0.05f) << "still creeping";
-    EXPECT_GT(highest, 6.f);  // it really flew
+    EXPECT_GT(highest, 6.f);                                  // it really flew
     EXPECT_GT(hips.object->transform()->position().z, 10.f);  // and forward
-    for (Rigidbody* rb : bodies) EXPECT_GT(rb->transform()->position().y, 0.f) << rb->name();  // none sank through
+    for (Rigidbody* rb : bodies)
+        EXPECT_GT(rb->transform()->position().y, 0.f) << rb->name();  // none sank through
     // Every part's transform shows its body's pose after each step, parts below other parts too.
     EXPECT_LT(gapInFlight, 0.02f);
     EXPECT_LT(worstGap(), 0.05f) << "a joint came apart";
@@ -438,7 +459,8 @@ TEST(PhysicsJoints, HingeLimitsHoldTheAngle) {
     }
 }
 
-// ---- content, queries, steady state -------------------------------------------------------------------------------------
+// ---- content, queries, steady state
+// -------------------------------------------------------------------------------------
 TEST(PhysicsContent, ComponentsComeFromContentAndCopiesKeepTheirOwnReferences) {
     testing_support::ScratchContent content;
     content.write("Prefabs/Wall", R"({"name": "Wall",
@@ -510,8 +532,8 @@ TEST(PhysicsQueries, RaycastFindsTheNearestColliderAndItsBody) {
         float distance;
         const char* body;
     } cases[] = {
-        {{0, 5, 0}, 100, true, "Zone", 2.5f, ""},    {{0, 5, 0}, 100, false, "Solid", 4.5f, ""},
-        {{0, 5, 0}, 3, false, nullptr, 0, ""},       {{10, 5, 0}, 100, true, nullptr, 0, ""},
+        {{0, 5, 0}, 100, true, "Zone", 2.5f, ""},      {{0, 5, 0}, 100, false, "Solid", 4.5f, ""},
+        {{0, 5, 0}, 3, false, nullptr, 0, ""},         {{10, 5, 0}, 100, true, nullptr, 0, ""},
         {{3, 5, 0}, 100, true, "Shell", 4.5f, "Ball"},
     };
     for (const Case& c : cases) {
@@ -531,11 +553,16 @@ TEST(PhysicsQueries, RaycastFindsTheNearestColliderAndItsBody) {
 TEST(PhysicsSteadyState, RepeatingStepsMakeNoBulletAllocations) {
     World world;
     object("Ground", {0, 0, 0})->AddComponent<PlaneCollider>();
-    object("Crate", {4, 0.5f, 0})->AddComponent<Rigidbody>()->gameObject()->AddComponent<BoxCollider>();  // at rest
+    object("Crate", {4, 0.5f, 0})
+        ->AddComponent<Rigidbody>()
+        ->gameObject()
+        ->AddComponent<BoxCollider>();  // at rest
     for (int i = 0; i < 20; ++i) coinAt({(i % 4) * 1.f - 1.5f, 0.5f, 2.f * (i / 4)});
     std::vector<GameObject*> crowd;
     // One member in the middle of each lane of coins, in three rows.
-    auto start = [](std::size_t i) { return Vector3((i % 4) * 1.f - 1.5f, 0.5f, -1.f - static_cast<float>(i / 4)); };
+    auto start = [](std::size_t i) {
+        return Vector3((i % 4) * 1.f - 1.5f, 0.5f, -1.f - static_cast<float>(i / 4));
+    };
     for (std::size_t i = 0; i < 10; ++i) crowd.push_back(memberAt("M", start(i), {0, 0, 10}));
     auto lap = [&] {
         steps(world, 80);

@@ -11,10 +11,11 @@
 using namespace StandardAssets;
 
 namespace {
-const std::vector<std::string> kStartKeys{"level_number", "level_name", "level_count", "level_loop", "level_random",
-                                          "level_type"};
-const std::vector<std::string> kFinishKeys{"level_number", "level_name", "level_random", "level_loop", "level_count",
-                                           "level_type", "result", "time", "continue"};
+const std::vector<std::string> kStartKeys{"level_number", "level_name",   "level_count",
+                                          "level_loop",   "level_random", "level_type"};
+const std::vector<std::string> kFinishKeys{"level_number", "level_name",  "level_random",
+                                           "level_loop",   "level_count", "level_type",
+                                           "result",       "time",        "continue"};
 }  // namespace
 
 TEST(Analytics, LevelStartOnAFirstStart) {
@@ -49,8 +50,8 @@ TEST(Analytics, LevelNumbersCycleAndFinishUsesTheLevelJustPlayed) {
         int number, loop;
     };
     // currentLevel as it stands when level_finish is sent (a win has already raised it).
-    const Case cases[] = {{18, "win", 18, 1}, {17, "lose", 18, 1}, {0, "lose", 1, 1}, {19, "win", 1, 2},
-                          {36, "lose", 1, 3}};
+    const Case cases[] = {
+        {18, "win", 18, 1}, {17, "lose", 18, 1}, {0, "lose", 1, 1}, {19, "win", 1, 2}, {36, "lose", 1, 3}};
     for (const auto& c : cases) {
         fakes::Services s;
         Values::currentLevel = c.currentLevel;
@@ -134,10 +135,13 @@ TEST(Analytics, AdvertAndSkinEventsAreLowerCasedAndCarryTheConnection) {
 TEST(Analytics, EventsAreWrittenToTheLogInOrder) {
     fakes::Services s;
     testing_support::LogCapture log;
-    AnalyticsScript::DubugValues("level_finish", {{"level_number", 3}, {"result", std::string("win")},
-                                                  {"ratio", 0.5f}, {"none", platform::ParamValue{}}});
+    AnalyticsScript::DubugValues("level_finish", {{"level_number", 3},
+                                                  {"result", std::string("win")},
+                                                  {"ratio", 0.5f},
+                                                  {"none", platform::ParamValue{}}});
     ASSERT_FALSE(log.lines.empty());
-    EXPECT_EQ(log.lines.back().second, "level_finish\nlevel_number = 3\nresult = win\nratio = 0.5\nnone = \n");
+    EXPECT_EQ(log.lines.back().second,
+              "level_finish\nlevel_number = 3\nresult = win\nratio = 0.5\nnone = \n");
 }
 
 TEST(SocialEvents, LevelFinishSendsTwoEventsAndTheSwitchSilencesThem) {
@@ -166,7 +170,8 @@ TEST(SocialEvents, LevelFinishSendsTwoEventsAndTheSwitchSilencesThem) {
 TEST(Haptics, TheGateDropsABurstAndReopensAfterItsInterval) {
     fakes::Services s;
     testing_support::ScratchContent content;
-    content.write("Scenes/Loader", R"({"objects": [{"name": "init", "components": [{"type": "Initialize"}]}]})");
+    content.write("Scenes/Loader",
+                  R"({"objects": [{"name": "init", "components": [{"type": "Initialize"}]}]})");
     platform::World world;
     ASSERT_TRUE(world.loadSceneNow(0));
     Values::hapticAvailable = true;
@@ -204,7 +209,8 @@ TEST(Services, LevelTextColoursAndCameraScale) {
         int w, h;
         float scale;
     };
-    for (const Case& k : {Case{720, 1280, 1.f}, Case{1080, 1920, 1.f}, Case{1080, 2340, 1.21875f}, Case{1536, 2048, 1.f}}) {
+    for (const Case& k :
+         {Case{720, 1280, 1.f}, Case{1080, 1920, 1.f}, Case{1080, 2340, 1.21875f}, Case{1536, 2048, 1.f}}) {
         platform::Screen::setSize(k.w, k.h);
         EXPECT_FLOAT_EQ(SA::CameraScale(), k.scale) << k.w << "x" << k.h;
     }

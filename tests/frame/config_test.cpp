@@ -43,10 +43,18 @@ TEST(ConfigTables, ConvertedColoursMatchTheirRgbValues) {
         Color expected;
     };
     const Case cases[] = {
-        {"DesignVersion.transparentColor", Config::DesignVersion::transparentColor, {0.f, 0.1083f, 0.325f, 1.f}},
-        {"DesignSettings.transparentColor", Config::DesignSettings::transparentColor, {0.f, 0.1083f, 0.325f, 1.f}},
-        {"DesignSettings.customUIOutlineColor", Config::DesignSettings::customUIOutlineColor, {1.f, 0.f, 0.f, 1.f}},
-        {"DesignSettings.Colors.shadowColor", Config::DesignSettings::Colors::shadowColor, {0.f, 0.1667f, 0.5f, 0.375f}},
+        {"DesignVersion.transparentColor",
+         Config::DesignVersion::transparentColor,
+         {0.f, 0.1083f, 0.325f, 1.f}},
+        {"DesignSettings.transparentColor",
+         Config::DesignSettings::transparentColor,
+         {0.f, 0.1083f, 0.325f, 1.f}},
+        {"DesignSettings.customUIOutlineColor",
+         Config::DesignSettings::customUIOutlineColor,
+         {1.f, 0.f, 0.f, 1.f}},
+        {"DesignSettings.Colors.shadowColor",
+         Config::DesignSettings::Colors::shadowColor,
+         {0.f, 0.1667f, 0.5f, 0.375f}},
         {"LightSettings.ambientLight", Config::LightSettings::ambientLight, {0.5f, 0.5f, 0.5f, 1.f}},
         {"LightSettings.lightColor", Config::LightSettings::lightColor, {1.f, 1.f, 1.f, 1.f}},
     };
@@ -69,12 +77,15 @@ TEST(ConfigTables, DesignAndAnimationTablesStartAsTheirPreset) {
         {"uiOutline", static_cast<int>(DS::uiOutline), static_cast<int>(UIDesignOutline::colored)},
         {"uiFont", static_cast<int>(DS::uiFont), static_cast<int>(UIFont::Valken)},
         {"uiEndPanelDesign", static_cast<int>(DS::uiEndPanelDesign), static_cast<int>(UIEndPanelDesign::bar)},
-        {"stagePointDesign", static_cast<int>(DS::stagePointDesign), static_cast<int>(StagePointDesign::round)},
-        {"backgroundColor", static_cast<int>(DS::backgroundColor), static_cast<int>(BackgroundColor::drittel)},
+        {"stagePointDesign", static_cast<int>(DS::stagePointDesign),
+         static_cast<int>(StagePointDesign::round)},
+        {"backgroundColor", static_cast<int>(DS::backgroundColor),
+         static_cast<int>(BackgroundColor::drittel)},
         {"textShadow", DS::textShadow, false},
         {"buttonBackground", DS::buttonBackground, true},
         {"AnimationSettings.animationPopupListActive", AS::animationPopupListActive, true},
-        {"AnimationSettings.animationStyle", static_cast<int>(AS::animationStyle), static_cast<int>(AnimationStyle::Popup)},
+        {"AnimationSettings.animationStyle", static_cast<int>(AS::animationStyle),
+         static_cast<int>(AnimationStyle::Popup)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.field;
     EXPECT_EQ(DS::buttonScaling, DV::buttonScaling);
@@ -97,12 +108,15 @@ TEST(ConfigTables, SpotChecks) {
     EXPECT_NEAR(Config::QualitySettings::fixedDeltaTime, 1.0 / 60.0, 1e-8);
     EXPECT_EQ(Config::AnimationSettings::fadeSceneSpeed, 3.75f);
     EXPECT_EQ(Config::MarketingSettings::localNotification, (std::vector<std::string>{"17:35", "19:35"}));
-    EXPECT_EQ(Config::MarketingSettings::privacyPolicyContent, "By choosing OK, I agree with the Terms of Use.");
+    EXPECT_EQ(Config::MarketingSettings::privacyPolicyContent,
+              "By choosing OK, I agree with the Terms of Use.");
 }
 
 // ---- the HSV conversion ----------------------------------------------------------------------------
 
-int Byte(float channel) { return static_cast<int>(std::lround(channel * 255.f)); }
+int Byte(float channel) {
+    return static_cast<int>(std::lround(channel * 255.f));
+}
 
 TEST(ConfigColor, HsvGivesTheReferenceSrgbInEverySector) {
     struct Case {
@@ -110,9 +124,10 @@ TEST(ConfigColor, HsvGivesTheReferenceSrgbInEverySector) {
         unsigned hex;
     };
     const Case cases[] = {
-        {22, 1, 1, 0xFF5E00},      {80, 1, 1, 0xAAFF00},     {165, 1, 0.5f, 0x008060}, {218, 1, 0.5f, 0x002F80},
-        {270, 1, 1, 0x8000FF},     {340, 1, 0.875f, 0xDF004A}, {0, 0.75f, 1, 0xFF4040}, {0, 0, 0.625f, 0x9F9F9F},
-        {190, 0.25f, 1, 0xBFF4FF}, {220, 0.25f, 0.375f, 0x485060}, {150, 1, 0.75f, 0x00BF60}, {360, 1, 1, 0xFF0000},
+        {22, 1, 1, 0xFF5E00},           {80, 1, 1, 0xAAFF00},      {165, 1, 0.5f, 0x008060},
+        {218, 1, 0.5f, 0x002F80},       {270, 1, 1, 0x8000FF},     {340, 1, 0.875f, 0xDF004A},
+        {0, 0.75f, 1, 0xFF4040},        {0, 0, 0.625f, 0x9F9F9F},  {190, 0.25f, 1, 0xBFF4FF},
+        {220, 0.25f, 0.375f, 0x485060}, {150, 1, 0.75f, 0x00BF60}, {360, 1, 1, 0xFF0000},
     };
     for (const Case& c : cases) {
         Color col = HSVDegreesToRGB(c.degrees, c.s, c.v);
@@ -145,7 +160,8 @@ TEST(ConfigEnums, EveryMemberHasItsNameInValueOrder) {
     };
     using platform::EnumNames;
     const Case cases[] = {
-        {EnumNames<UIColors>::names(), static_cast<int>(UIColors::dark), "dark", static_cast<int>(UIColors::purple), "purple"},
+        {EnumNames<UIColors>::names(), static_cast<int>(UIColors::dark), "dark",
+         static_cast<int>(UIColors::purple), "purple"},
         {EnumNames<UIShapeDesign>::names(), static_cast<int>(UIShapeDesign::edge), "edge", 0, "round"},
         {EnumNames<UIColorDesign>::names(), static_cast<int>(UIColorDesign::outer), "outer", 1, "inner"},
         {EnumNames<UIDesignOutline>::names(), static_cast<int>(UIDesignOutline::bluegrey), "bluegrey",
@@ -154,15 +170,21 @@ TEST(ConfigEnums, EveryMemberHasItsNameInValueOrder) {
         {EnumNames<UIButtonSize>::names(), static_cast<int>(UIButtonSize::SmallIcon), "SmallIcon",
          static_cast<int>(UIButtonSize::Round), "Round"},
         {EnumNames<UIButtonHeight>::names(), static_cast<int>(UIButtonHeight::biggest), "biggest", 0, "def"},
-        {EnumNames<UIFont>::names(), static_cast<int>(UIFont::Baloo), "Baloo", static_cast<int>(UIFont::Valken), "Valken"},
-        {EnumNames<UIIcon>::names(), static_cast<int>(UIIcon::None), "None", static_cast<int>(UIIcon::x), "x"},
+        {EnumNames<UIFont>::names(), static_cast<int>(UIFont::Baloo), "Baloo",
+         static_cast<int>(UIFont::Valken), "Valken"},
+        {EnumNames<UIIcon>::names(), static_cast<int>(UIIcon::None), "None", static_cast<int>(UIIcon::x),
+         "x"},
         {EnumNames<UIShadow>::names(), static_cast<int>(UIShadow::None), "None", 0, "ShadowEnabled"},
         {EnumNames<Version>::names(), static_cast<int>(Version::game), "game", 0, "game"},
-        {EnumNames<BackgroundColor>::names(), static_cast<int>(BackgroundColor::drittel), "drittel", 0, "linear"},
-        {EnumNames<AnimationStyle>::names(), static_cast<int>(AnimationStyle::PopupUpOnly), "PopupUpOnly", 1, "Popup"},
-        {EnumNames<UIEndPanelDesign>::names(), static_cast<int>(UIEndPanelDesign::without), "without", 1, "bar"},
+        {EnumNames<BackgroundColor>::names(), static_cast<int>(BackgroundColor::drittel), "drittel", 0,
+         "linear"},
+        {EnumNames<AnimationStyle>::names(), static_cast<int>(AnimationStyle::PopupUpOnly), "PopupUpOnly", 1,
+         "Popup"},
+        {EnumNames<UIEndPanelDesign>::names(), static_cast<int>(UIEndPanelDesign::without), "without", 1,
+         "bar"},
         {EnumNames<EndOutcome>::names(), static_cast<int>(EndOutcome::Bonus), "Bonus", 0, "Win"},
-        {EnumNames<StagePointDesign>::names(), static_cast<int>(StagePointDesign::diagonal), "diagonal", 0, "round"},
+        {EnumNames<StagePointDesign>::names(), static_cast<int>(StagePointDesign::diagonal), "diagonal", 0,
+         "round"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.names.size(), static_cast<std::size_t>(c.lastValue + 1)) << c.lastName;
@@ -175,7 +197,7 @@ TEST(ConfigEnums, EveryMemberHasItsNameInValueOrder) {
 
 // Sets (or, with nullopt, unsets) an environment variable for the life of the object.
 class EnvVar {
-public:
+  public:
     EnvVar(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
         if (const char* old = std::getenv(name_.c_str())) previous_ = old;
         set(value);
@@ -188,14 +210,14 @@ public:
             ::unsetenv(name_.c_str());
     }
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> previous_;
 };
 
 // Points the app settings at a scratch content folder; the real file is read again afterwards.
 class ConfigAppSettings : public testing::Test {
-protected:
+  protected:
     void SetUp() override { platform::AppSettings::reload(); }
     void TearDown() override { platform::AppSettings::reload(); }
     void writeSettings(const std::string& text) {
@@ -268,8 +290,9 @@ TEST_F(ConfigAppSettings, BadFilesWarnWithoutQuotingValues) {
     const Case cases[] = {
         {"broken JSON", R"({"attributionKey": ")" + secret + R"(" "appID": 1})", nullptr},
         {"not an object", R"([")" + secret + R"("])", nullptr},
-        {"non-string value", R"({"attributionKey": )" + std::string("987654321") + R"(, "appID": {"k": ")" + secret +
-                                 R"("}, "fine": "ok"})",
+        {"non-string value",
+         R"({"attributionKey": )" + std::string("987654321") + R"(, "appID": {"k": ")" + secret +
+             R"("}, "fine": "ok"})",
          "fine"},
         {"trailing garbage", R"({"fine": "ok"} )" + secret, nullptr},
     };
@@ -301,7 +324,8 @@ TEST_F(ConfigAppSettings, DamagedFilesWarnWithThePositionAndFallBack) {
         writeSettings(text);
         testing_support::LogCapture log;
         EXPECT_EQ(platform::AppSettings::get("fine"), "");
-        EXPECT_TRUE(log.contains((content.dir() / "settings.json").string() + " is not valid JSON (" + expected + ")"))
+        EXPECT_TRUE(log.contains((content.dir() / "settings.json").string() + " is not valid JSON (" +
+                                 expected + ")"))
             << (log.lines.empty() ? "" : log.lines[0].second);
     }
 }
@@ -328,7 +352,8 @@ TEST(ConfigShippedSettings, PlaceholdersHaveTheRightShape) {
         EXPECT_TRUE(std::regex_match(j.value(unit, ""), std::regex("[0-9a-f]{16}"))) << unit;
     EXPECT_TRUE(std::regex_match(j.value("attributionKey", ""), std::regex("[A-Za-z0-9]{22}")));
     EXPECT_TRUE(std::regex_match(j.value("appID", ""), std::regex("[0-9]{10}")));
-    EXPECT_TRUE(std::regex_match(j.value("privacyPolicyURL", ""), std::regex("https://[a-z0-9.-]+\\.example/\\S*")));
+    EXPECT_TRUE(
+        std::regex_match(j.value("privacyPolicyURL", ""), std::regex("https://[a-z0-9.-]+\\.example/\\S*")));
 }
 
 // Config reads the account values from the settings, and neither it nor the settings log them.
@@ -354,7 +379,7 @@ TEST(ConfigShippedSettings, AccountValuesAreReadButNeverLogged) {
 
 // Each test starts from a fresh process's values and puts the previous ones back.
 class SettingsObject : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_ = {Settings::skinID, Settings::sens, Settings::mul, Settings::once};
         Settings::skinID = 4;
@@ -369,7 +394,7 @@ protected:
         Settings::once = saved_.once;
     }
 
-private:
+  private:
     struct Saved {
         std::int32_t skinID;
         float sens, mul;
@@ -400,7 +425,8 @@ TEST_F(SettingsObject, TouchScaleAndSkinTables) {
         Settings s(0, width);
         EXPECT_FLOAT_EQ(Settings::mul, mul) << width;
     }
-    const std::pair<std::int32_t, std::int32_t> levels[] = {{0, 0}, {8, 8}, {9, 0}, {12, 3}, {-1, 8}, {INT_MIN, 7}};
+    const std::pair<std::int32_t, std::int32_t> levels[] = {{0, 0},  {8, 8},  {9, 0},
+                                                            {12, 3}, {-1, 8}, {INT_MIN, 7}};
     for (auto [level, skin] : levels) {
         Settings s(level, 720);
         EXPECT_EQ(Settings::skinID, skin) << level;

@@ -12,10 +12,10 @@
 #include "frame/game_script.h"
 #include "frame/nrbf.h"
 #include "frame/static_objects.h"
-#include "platform/canvas.h"
-#include "platform/input.h"
 #include "platform/audio.h"
+#include "platform/canvas.h"
 #include "platform/device.h"
+#include "platform/input.h"
 #include "ui_kit/level_bar.h"
 #include "ui_kit/resources.h"
 #include "ui_kit/stage_script.h"
@@ -60,7 +60,8 @@ struct RealGame {
         const platform::Rect r = rt->screenRect();
         const platform::Vector2 p(r.x + r.width / 2, r.y + r.height / 2);
         platform::GameObject* top = platform::EventSystem::RaycastTop(p);
-        ASSERT_TRUE(top && top->transform()->IsChildOf(button->transform())) << "something covers the button: " << (top ? top->name() : std::string("nothing"));
+        ASSERT_TRUE(top && top->transform()->IsChildOf(button->transform()))
+            << "something covers the button: " << (top ? top->name() : std::string("nothing"));
         platform::input_feed::pointerDown(p);
         world->frame(kFrame);
         platform::input_feed::pointerUp(p);
@@ -95,7 +96,8 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     ASSERT_TRUE(g.runUntil([] { return menuShown() && Fade::scr && !Fade::scr->animate; }));
     platform::GameObject* prompt = platform::FindGameObject("Prompt");
     ASSERT_NE(prompt, nullptr);
-    EXPECT_EQ(prompt->transform()->Find("Text")->gameObject()->GetComponent<platform::Text>()->text, "TAP TO START");
+    EXPECT_EQ(prompt->transform()->Find("Text")->gameObject()->GetComponent<platform::Text>()->text,
+              "TAP TO START");
     EXPECT_EQ(levelLabel(), "LEVEL 1");
 
     SA::StartGame();  // what the tap-to-start handler calls
@@ -103,7 +105,8 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     EXPECT_FALSE(CanvasChecker::scr->menu->activeSelf());
     for (int i = 0; i < 150; ++i) g.world->frame(kFrame);  // 2.5 seconds of play
     SA::End(true, 1.f);
-    ASSERT_TRUE(g.runUntil([] { return GameScript::scr->currentVersion.winPanel->activeInHierarchy(); }, 120));
+    ASSERT_TRUE(
+        g.runUntil([] { return GameScript::scr->currentVersion.winPanel->activeInHierarchy(); }, 120));
     EXPECT_EQ(Values::currentLevel, 1);
 
     // The first level awards no skin: the panel offers the triple claim and, a moment later, its
@@ -115,10 +118,17 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     for (int i = 0; i < 30; ++i) g.world->frame(kFrame);
     g.click(cont);
     // The reload fades out, replaces the scene and fades the next level's menu in.
-    ASSERT_TRUE(g.runUntil([] { return platform::FindGameObject("WinPanel") == nullptr || !GameScript::scr->currentVersion.winPanel->activeSelf(); }, 120));
+    ASSERT_TRUE(g.runUntil(
+        [] {
+            return platform::FindGameObject("WinPanel") == nullptr ||
+                   !GameScript::scr->currentVersion.winPanel->activeSelf();
+        },
+        120));
     // The first win of a fresh install: the next scene opens with the rate-us prompt; "later" closes it.
-    ASSERT_TRUE(g.runUntil([] { return CanvasChecker::scr && CanvasChecker::scr->rate->activeSelf() && Fade::scr &&
-                                       !Fade::scr->animate; }));
+    ASSERT_TRUE(g.runUntil([] {
+        return CanvasChecker::scr && CanvasChecker::scr->rate->activeSelf() && Fade::scr &&
+               !Fade::scr->animate;
+    }));
     g.click(CanvasChecker::scr->rate->transform()->Find("Panel/Close")->gameObject());
     ASSERT_TRUE(g.runUntil([] { return menuShown(); }));
     EXPECT_EQ(levelLabel(), "LEVEL 2");
@@ -157,12 +167,15 @@ std::string caption(platform::GameObject* button) {
 }
 // The face in the palette's green for on, red for off.
 ::testing::AssertionResult looksOn(platform::GameObject* button, bool on) {
-    const platform::Color face = button->transform()->Find("Scale/Front")->gameObject()->GetComponent<platform::Image>()->color;
+    const platform::Color face =
+        button->transform()->Find("Scale/Front")->gameObject()->GetComponent<platform::Image>()->color;
     const platform::Color want = Resources::GetColors(on ? UIColors::green : UIColors::red)[2];
     if (face == want) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the face is " << face.r << " " << face.g << " " << face.b;
 }
-Data saved() { return *nrbf::DecodeData(*platform::storage::readFile(SA::Hide::SavePath())); }
+Data saved() {
+    return *nrbf::DecodeData(*platform::storage::readFile(SA::Hide::SavePath()));
+}
 
 // A recording audio backend for one test.
 struct AudioRecord {

@@ -12,12 +12,12 @@
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_script.h"
+#include "meta/star_script.h"
 #include "platform/analytics.h"
 #include "platform/audio.h"
 #include "platform/haptics.h"
 #include "platform/social.h"
 #include "platform/storage.h"
-#include "meta/star_script.h"
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
 
@@ -52,16 +52,18 @@ struct Recorded {
 };
 
 class Analytics final : public platform::AnalyticsSdk {
-public:
+  public:
     explicit Analytics(Recorded& r) : r_(r) {}
-    void ReportEvent(const std::string& name, const platform::ParamMap& p) override { r_.analytics.push_back({name, p}); }
+    void ReportEvent(const std::string& name, const platform::ParamMap& p) override {
+        r_.analytics.push_back({name, p});
+    }
     void SendEventsImmediately() override { ++r_.sends; }
 
-private:
+  private:
     Recorded& r_;
 };
 class Social final : public platform::SocialSdk {
-public:
+  public:
     explicit Social(Recorded& r) : r_(r) {}
     bool IsInitialized() const override { return init_; }
     void Init(std::function<void()> done) override {
@@ -74,26 +76,26 @@ public:
         r_.socialValues.push_back(v);
     }
 
-private:
+  private:
     Recorded& r_;
     bool init_ = false;
 };
 class Haptics final : public platform::HapticsSdk {
-public:
+  public:
     explicit Haptics(Recorded& r) : r_(r) {}
     void PlayPulse(platform::HapticTypes t) override { r_.pulses.push_back(t); }
 
-private:
+  private:
     Recorded& r_;
 };
 
 class Audio final : public platform::AudioBackend {
-public:
+  public:
     explicit Audio(Recorded& r) : r_(r) {}
     void Play(std::string_view effect) override { r_.sounds.emplace_back(effect); }
     void SetMuted(bool muted) override { r_.mutes.push_back(muted); }
 
-private:
+  private:
     Recorded& r_;
 };
 
@@ -119,7 +121,7 @@ inline void resetGameState() {
 
 // Installs the fakes and a scratch data folder; restores the simulated services afterwards.
 class Services {
-public:
+  public:
     Services() {
         platform::services::setAnalytics(std::make_unique<Analytics>(rec));
         platform::services::setSocial(std::make_unique<Social>(rec));
@@ -127,8 +129,8 @@ public:
         platform::audio::SetMuted(false);
         platform::audio::setBackend(std::make_unique<Audio>(rec));
         rec.mutes.clear();
-        dir = std::filesystem::temp_directory_path() / ("bravada-frame-" + std::to_string(::getpid()) + "-" +
-                                                        std::to_string(counter()++));
+        dir = std::filesystem::temp_directory_path() /
+              ("bravada-frame-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         previousDir_ = platform::storage::persistentDataPath();
@@ -154,7 +156,7 @@ public:
     Recorded rec;
     std::filesystem::path dir;
 
-private:
+  private:
     static int& counter() {
         static int n = 0;
         return n;

@@ -27,7 +27,8 @@ const char* kFade = R"({"name": "Fade", "components": [{"type": "RectTransform",
 
 std::string sceneWith(const std::string& objects) {
     return std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "RectTransform"},
-        {"type": "Canvas"}], "children": [)") + kFade + "]}" + (objects.empty() ? "" : ", " + objects) + "]}";
+        {"type": "Canvas"}], "children": [)") +
+           kFade + "]}" + (objects.empty() ? "" : ", " + objects) + "]}";
 }
 
 struct Counter : platform::Behaviour {
@@ -40,7 +41,8 @@ BRAVADA_COMPONENT(Counter);
 TEST(Loader, HoldsTheGameSceneUntilLoadedAndNothingIsPending) {
     fakes::Services s;
     testing_support::ScratchContent content;
-    content.write("Scenes/Loader", sceneWith(R"({"name": "Initialize", "components": [{"type": "Initialize"}]},
+    content.write("Scenes/Loader",
+                  sceneWith(R"({"name": "Initialize", "components": [{"type": "Initialize"}]},
         {"name": "Loader", "components": [{"type": "LoadScript"}]})"));
     content.write("Scenes/Game", sceneWith(R"({"name": "GameMarker", "components": [{"type": "Counter"}]})"));
     platform::World world;
@@ -69,8 +71,10 @@ TEST(Loader, HoldsTheGameSceneUntilLoadedAndNothingIsPending) {
 TEST(Loader, AProcessStartedInTheGameSceneGoesThroughTheLoaderFirst) {
     fakes::Services s;
     testing_support::ScratchContent content;
-    content.write("Scenes/Loader", sceneWith(R"({"name": "Initialize", "components": [{"type": "Initialize"}]})"));
-    content.write("Scenes/Game", sceneWith(R"({"name": "Initialize", "components": [{"type": "Initialize"}]})"));
+    content.write("Scenes/Loader",
+                  sceneWith(R"({"name": "Initialize", "components": [{"type": "Initialize"}]})"));
+    content.write("Scenes/Game",
+                  sceneWith(R"({"name": "Initialize", "components": [{"type": "Initialize"}]})"));
     platform::World world;
     ASSERT_TRUE(world.loadSceneNow(1));
     EXPECT_FALSE(platform::storage::exists(SA::Hide::SavePath()));  // no start-up work yet
@@ -105,7 +109,7 @@ TEST(Fades, CountAsPendingOperationsAndRunQueuedActions) {
     SA::LoadScene(-1, [&] { ran.push_back(1); });
     f->fadeEvent.push_back([&] { ran.push_back(2); });
     SA::LoadScene(-1, [&] { ran.push_back(3); });  // an action replaces everything queued
-    EXPECT_EQ(LoadScript::maxOperation, 2);       // each fade start counts
+    EXPECT_EQ(LoadScript::maxOperation, 2);        // each fade start counts
     for (int i = 0; i < 40; ++i) world.frame(kFrame);
     EXPECT_EQ(ran, std::vector<int>{3});
     EXPECT_TRUE(image->raycastTarget);  // an opaque fade leaves the screen blocked
@@ -116,20 +120,23 @@ namespace {
 // A game scene with the ten screens, the end panels and the screen switch.
 std::string gameScene() {
     std::string screens;
-    const char* types[] = {"Game", "Menu", "Settings", "Level", "Coins", "Shop", "Map", "Rate", "Debug", "Gift"};
+    const char* types[] = {"Game", "Menu", "Settings", "Level", "Coins",
+                           "Shop", "Map",  "Rate",     "Debug", "Gift"};
     std::string list;
     for (const char* t : types) {
         std::string name = std::string(t) + "Screen";
-        screens += R"(, {"name": ")" + name + R"(", "components": [{"type": "CanvasSetup", "canvasType": ")" + t +
-                   R"("}]})";
+        screens += R"(, {"name": ")" + name + R"(", "components": [{"type": "CanvasSetup", "canvasType": ")" +
+                   t + R"("}]})";
         list += (list.empty() ? "\"" : ", \"") + name + "\"";
     }
     return sceneWith(R"({"name": "Frame", "components": [{"type": "StaticObjects"}, {"type": "GameSceneInit"},
-        {"type": "CanvasChecker", "canvases": [)" + list + R"(]}]},
+        {"type": "CanvasChecker", "canvases": [)" +
+                     list + R"(]}]},
         {"name": "Game", "components": [{"type": "GameScript", "game": {"version": "Variant",
             "winPanel": "Variant/Win", "losePanel": "Variant/Lose", "skinPanel": "Variant/Skin"}}]},
         {"name": "Variant", "active": false, "children": [{"name": "Win", "active": false},
-            {"name": "Lose", "active": false}, {"name": "Skin", "active": false}]})" + screens);
+            {"name": "Lose", "active": false}, {"name": "Skin", "active": false}]})" +
+                     screens);
 }
 
 struct GameFixture {
@@ -179,19 +186,28 @@ TEST(Screens, TheSwitchTableShowsAndHidesEachScreen) {
     const Row rows[] = {
         {&StaticObjects::OpenMenu, "OpenMenu", {false, true, false, true, true, false, false, false, false}},
         {&StaticObjects::OpenGame, "OpenGame", {true, false, false, true, false, false, false, false, false}},
-        {&StaticObjects::OpenSettings, "OpenSettings", {false, false, true, false, false, false, false, false, false}},
+        {&StaticObjects::OpenSettings,
+         "OpenSettings",
+         {false, false, true, false, false, false, false, false, false}},
         {&StaticObjects::OpenShop, "OpenShop", {false, false, false, false, true, true, false, false, false}},
         {&StaticObjects::OpenMap, "OpenMap", {false, false, false, false, false, false, true, false, false}},
-        {&StaticObjects::OpenRate, "OpenRate", {false, false, false, false, false, false, false, true, false}},
-        {&StaticObjects::OpenGift, "OpenGift", {false, false, false, false, false, false, false, false, true}},
-        {&StaticObjects::OpenDebug, "OpenDebug", {false, false, false, false, false, false, false, false, false}},
+        {&StaticObjects::OpenRate,
+         "OpenRate",
+         {false, false, false, false, false, false, false, true, false}},
+        {&StaticObjects::OpenGift,
+         "OpenGift",
+         {false, false, false, false, false, false, false, false, true}},
+        {&StaticObjects::OpenDebug,
+         "OpenDebug",
+         {false, false, false, false, false, false, false, false, false}},
     };
     for (const Row& r : rows) {
         c->debug->SetActive(true);
         (so->*r.op)();
         const GameObject* slots[] = {c->game, c->menu, c->settings, c->level, c->coins,
                                      c->shop, c->map,  c->rate,     c->gift};
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(slots[i]->activeSelf(), r.on[static_cast<std::size_t>(i)]) << r.name << " slot " << i;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(slots[i]->activeSelf(), r.on[static_cast<std::size_t>(i)]) << r.name << " slot " << i;
         EXPECT_TRUE(c->debug->activeSelf()) << r.name << " must leave the debug screen alone";
     }
     // The scene opened on the menu.
@@ -264,7 +280,8 @@ TEST(Confetti, KeepsAPoolOfFiftyAndReleasesInTurn) {
     fakes::Services s;
     testing_support::ScratchContent content;
     content.write("Prefabs/Piece", R"({"components": [{"type": "RectTransform"}, {"type": "Image"}]})");
-    content.write("Prefabs/Area", R"({"name": "Area", "components": [{"type": "RectTransform", "sizeDelta": [720, 1280]},
+    content.write("Prefabs/Area",
+                  R"({"name": "Area", "components": [{"type": "RectTransform", "sizeDelta": [720, 1280]},
         {"type": "SA_Confetti", "prefConfetti": "@Prefabs/Piece", "rt": ".", "spawnTime": 0.05, "minSize": 10,
          "maxSize": 20, "minDownSpeed": 1, "maxDownSpeed": 2, "minRotateSpeed": 1, "maxRotateSpeed": 2,
          "conCol": [[1, 0, 0], [0, 1, 0]]}]})");
@@ -307,14 +324,18 @@ TEST(StartUp, QualityFollowsThePlatformAndMemoryAndIsAppliedWithEveryScene) {
         platform::ShadowResolution resolution;
     };
     const Case cases[] = {
-        {platform::RuntimePlatform::Android, 2048, 0, platform::ShadowQuality::Disable, platform::ShadowResolution::Low},
-        {platform::RuntimePlatform::Android, 3000, 2, platform::ShadowQuality::HardOnly, platform::ShadowResolution::High},
-        {platform::RuntimePlatform::Desktop, 1024, 2, platform::ShadowQuality::HardOnly, platform::ShadowResolution::High},
+        {platform::RuntimePlatform::Android, 2048, 0, platform::ShadowQuality::Disable,
+         platform::ShadowResolution::Low},
+        {platform::RuntimePlatform::Android, 3000, 2, platform::ShadowQuality::HardOnly,
+         platform::ShadowResolution::High},
+        {platform::RuntimePlatform::Desktop, 1024, 2, platform::ShadowQuality::HardOnly,
+         platform::ShadowResolution::High},
     };
     for (const Case& c : cases) {
         fakes::Services s;
         testing_support::ScratchContent content;
-        content.write("Scenes/A", sceneWith(R"({"name": "Initialize", "components": [{"type": "Initialize"}]})"));
+        content.write("Scenes/A",
+                      sceneWith(R"({"name": "Initialize", "components": [{"type": "Initialize"}]})"));
         platform::Device::setPlatform(c.platform);
         platform::Device::setSystemMemorySize(c.memory);
         platform::QualitySettings::reset();

@@ -200,7 +200,7 @@ TEST_F(MonoInterop, AShopSaveFromBinaryFormatterShowsItsSkinsInTheGame) {
             bool owned, selected;
             const char* watched;  // the advert badge's caption
         };
-        const Case cases[] = {{"Knight", true, true, "1/0"}, {"Ninja", true, false, "1/0"},
+        const Case cases[] = {{"Knight", true, true, "1/0"},  {"Ninja", true, false, "1/0"},
                               {"Wizard", true, false, "4/3"}, {"Viking", false, false, "1/2"},
                               {"Surfer", true, false, "1/0"}, {"Green", false, false, "0/0"}};
         for (const Case& c : cases) {

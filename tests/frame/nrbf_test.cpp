@@ -227,11 +227,11 @@ TEST(NrbfDamage, NamesFromTheFileAreQuotedAsPrintableText) {
         {"X\xFF", "'X\\xFF'"},
         {"\xC3(", "'\\xC3('"},
         {"\x1B[31mred", "'\\x1B[31mred'"},
-        {"\xC2\x85", "'\\xC2\\x85'"},              // C1 control
-        {"\xC0\xAF", "'\\xC0\\xAF'"},              // overlong '/'
-        {"\xED\xA0\x80", "'\\xED\\xA0\\x80'"},     // surrogate
+        {"\xC2\x85", "'\\xC2\\x85'"},                    // C1 control
+        {"\xC0\xAF", "'\\xC0\\xAF'"},                    // overlong '/'
+        {"\xED\xA0\x80", "'\\xED\\xA0\\x80'"},           // surrogate
         {"\xF4\x90\x80\x80", "'\\xF4\\x90\\x80\\x80'"},  // past U+10FFFF
-        {"\xE2\x82", "'\\xE2\\x82'"},              // cut short
+        {"\xE2\x82", "'\\xE2\\x82'"},                    // cut short
         {"\xF0\x9F\x98\x80!", "'\xF0\x9F\x98\x80!'"},
     };
     for (const auto& [name, quoted] : cases) {

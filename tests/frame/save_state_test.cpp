@@ -36,7 +36,7 @@ void resetLiveState() {
 }
 
 class SaveState : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("bravada-save-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -130,7 +130,8 @@ TEST_F(SaveState, DISABLED_ChildProcessLoadsWhatTheParentSaved) {
     EXPECT_EQ(ShopScript::ShopValues::watch.get("Ninja"), -1);
     ASSERT_EQ(Values::adventureWatched.size(), 2u);
     EXPECT_EQ(Values::adventureWatched[0], std::optional<std::string>("island3"));
-    EXPECT_EQ(RateUsScript::dateTime, *DateTime::FromCivil(2026, 12, 21, 18, 30, 5, 1234567, DateTimeKind::Local));
+    EXPECT_EQ(RateUsScript::dateTime,
+              *DateTime::FromCivil(2026, 12, 21, 18, 30, 5, 1234567, DateTimeKind::Local));
     EXPECT_TRUE(RateUsScript::rated);
     EXPECT_FALSE(Values::soundOn);
     EXPECT_FALSE(Values::hapticOn);
@@ -155,7 +156,8 @@ TEST_F(SaveState, FullRoundTripInAFreshProcess) {
         // exec gives the child fresh statics: a new process, as after a restart.
         setenv("BRAVADA_SAVE_CHILD_DIR", dir_.c_str(), 1);
         const std::string report = "--gtest_output=json:" + (dir_ / "child-report.json").string();
-        execl("/proc/self/exe", "bravada_tests", "--gtest_filter=SaveState.DISABLED_ChildProcessLoadsWhatTheParentSaved",
+        execl("/proc/self/exe", "bravada_tests",
+              "--gtest_filter=SaveState.DISABLED_ChildProcessLoadsWhatTheParentSaved",
               "--gtest_also_run_disabled_tests", report.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -187,7 +189,8 @@ TEST_F(SaveState, UnreadableFilesAreKeptAsideAndTheDefaultsStand) {
     };
     std::vector<Case> cases = {
         {"empty", {}},
-        {"truncated", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
+        {"truncated",
+         std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
         {"not this format", {'h', 'e', 'l', 'l', 'o'}},
     };
     auto flipped = good;
@@ -224,11 +227,13 @@ TEST_F(SaveState, WhatIsNotASaveFileAtThePathIsKeptAsideUnread) {
          [](const std::string& p) { return fs::is_directory(p + "/inside"); }, " is a folder"},
         {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
          [](const std::string& p) { return fs::is_fifo(p); }, " is a pipe"},
-        {"a 2 GB file", [](const std::string& p) {
+        {"a 2 GB file",
+         [](const std::string& p) {
              std::ofstream(p) << "x";
              fs::resize_file(p, std::uintmax_t{2} << 30);  // sparse: costs no disk
          },
-         [](const std::string& p) { return fs::file_size(p) == std::uintmax_t{2} << 30; }, " is too large to read"},
+         [](const std::string& p) { return fs::file_size(p) == std::uintmax_t{2} << 30; },
+         " is too large to read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

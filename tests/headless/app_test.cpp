@@ -1,3 +1,5 @@
+#include "headless/app.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "headless/app.h"
 
 namespace {
 std::optional<bravada::Options> parse(std::vector<std::string> args, std::string* error) {
@@ -37,7 +37,7 @@ RunResult runBravada(const std::string& args, const fs::path& workDir) {
 }
 
 class Executable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("bravada-exe-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -69,9 +69,12 @@ TEST(CommandLine, ReadsEveryOption) {
 
 TEST(CommandLine, RejectsBadArguments) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frames"},         {"--frames", "-3"},  {"--frames", "ten"},         {"--size", "720"},
-        {"--size", "0x0"},    {"--seconds", "x"},  {"--platform", "ios"},       {"--levels", "2"},
-        {"--bogus"},          {"--frames", "5", "--seconds", "1"},              {"--seed", "1.5"},
+        {"--frames"},          {"--frames", "-3"},
+        {"--frames", "ten"},   {"--size", "720"},
+        {"--size", "0x0"},     {"--seconds", "x"},
+        {"--platform", "ios"}, {"--levels", "2"},
+        {"--bogus"},           {"--frames", "5", "--seconds", "1"},
+        {"--seed", "1.5"},
     };
     for (const auto& args : bad) {
         std::string error;
@@ -152,7 +155,8 @@ TEST_F(Executable, UnusableFoldersAndBadCombinationsExitWith2NamingTheProblem) {
         {"--seconds inf", "--seconds needs a number of seconds"},
     };
     for (const auto& [args, expected] : cases) {
-        const RunResult r = runBravada("--headless --frames 2 --data-dir " + path("data") + " " + args, dir / "work");
+        const RunResult r =
+            runBravada("--headless --frames 2 --data-dir " + path("data") + " " + args, dir / "work");
         EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
         EXPECT_NE(r.output.find(expected), std::string::npos) << args << "\n" << r.output;
         EXPECT_NE(r.output.find("usage: bravada"), std::string::npos) << args;
@@ -185,9 +189,9 @@ TEST_F(Executable, AContentErrorInAnySceneEndsTheRunWithStatus1) {
             json.insert(at + 1, R"({"layer": 1e400}, )");
             std::ofstream(file) << json;
         }
-        const RunResult r = runBravada("--headless --frames 300 --data-dir " + path("data") + " --content " +
-                                     content.string(),
-                                 dir / "work");
+        const RunResult r = runBravada(
+            "--headless --frames 300 --data-dir " + path("data") + " --content " + content.string(),
+            dir / "work");
         EXPECT_EQ(r.status, c.status) << (c.broken ? c.broken : "intact") << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
         if (c.status == 1) {

@@ -20,8 +20,9 @@ TEST(AutoplayAdverts, TenLevelsOnAndroidPassTheConsentPanelAndReportInterstitial
     fs::remove_all(dir);
     const std::string previous = platform::storage::persistentDataPath();
     fakes::resetGameState();
-    std::vector<std::string> args{"bravada", "--headless", "--platform", "android", "--autoplay", "--levels", "10",
-                                  "--seed",  "3",          "--data-dir", dir.string()};
+    std::vector<std::string> args{"bravada",    "--headless", "--platform", "android",
+                                  "--autoplay", "--levels",   "10",         "--seed",
+                                  "3",          "--data-dir", dir.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     const int status = bravada::runApp(static_cast<int>(argv.size()), argv.data());
@@ -35,7 +36,7 @@ TEST(AutoplayAdverts, TenLevelsOnAndroidPassTheConsentPanelAndReportInterstitial
     std::ifstream in(dir / "analytics.jsonl");
     ASSERT_TRUE(in) << "no event log";
     std::map<std::string, int> count;
-    std::string lastResult;       // of the latest level_finish
+    std::string lastResult;        // of the latest level_finish
     std::string startedPlacement;  // of the interstitial on screen
     std::string lastInterstitial;  // the latest interstitial event
     std::string line;

@@ -36,7 +36,8 @@ struct Meter {
         Values::upgradeKick = kick;
         GroundScript::rand = 4.5f;
         platform::Time::setFixedDeltaTime(kFrame);
-        platform::GameObject* section = platform::Instantiate(platform::resources::Load("Prefabs/End/EndSection"));
+        platform::GameObject* section =
+            platform::Instantiate(platform::resources::Load("Prefabs/End/EndSection"));
         section->transform()->setPosition({0.f, 0.f, 200.f});
         meter = section->transform()->Find("Meter")->gameObject()->GetComponent<MeterScript>();
         world.frame(kFrame);
@@ -65,7 +66,8 @@ TEST(Meter, SegmentsAndLabelsFollowTheKickLevel) {
             EXPECT_NEAR(seg->position().z, origin.z + 5.f * static_cast<float>(i) + 7.5f, 1e-3f);
             EXPECT_FLOAT_EQ(seg->localScale().x, 10.f);
             EXPECT_FLOAT_EQ(seg->localScale().z, 5.f);
-            EXPECT_FLOAT_EQ(m.meter->obj[i]->GetComponent<MeterPart>()->m, static_cast<float>(i) * 0.2f + 1.f);
+            EXPECT_FLOAT_EQ(m.meter->obj[i]->GetComponent<MeterPart>()->m,
+                            static_cast<float>(i) * 0.2f + 1.f);
         }
     }
 }
@@ -113,8 +115,11 @@ TEST(Reward, MultiplierMoneyLevelAndCoinsGiveTheReward) {
         int money, collected;
         const char* multiText;
         int reward;
-    } cases[] = {{3.2f, 5, 23, "X4.8", 110}, {0.f, 5, 23, "X0.0", 0}, {1.f, 0, 10, "X1.0", 10},
-                 {10.8f, 20, 7, "X32.4", 226}, {2.4f, 0, 0, "X2.4", 0}};
+    } cases[] = {{3.2f, 5, 23, "X4.8", 110},
+                 {0.f, 5, 23, "X0.0", 0},
+                 {1.f, 0, 10, "X1.0", 10},
+                 {10.8f, 20, 7, "X32.4", 226},
+                 {2.4f, 0, 0, "X2.4", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.multiText);
         fakes::Services services;
@@ -127,8 +132,10 @@ TEST(Reward, MultiplierMoneyLevelAndCoinsGiveTheReward) {
         platform::GameObject* win = platform::CreateGameObject("WinPanel");
         win->SetActive(false);
         auto* coins = win->AddComponent<EndCoins>();
-        coins->txtMulti = platform::CreateGameObject("Multi", win->transform())->AddComponent<platform::Text>();
-        coins->txtAllCoins = platform::CreateGameObject("Reward", win->transform())->AddComponent<platform::Text>();
+        coins->txtMulti =
+            platform::CreateGameObject("Multi", win->transform())->AddComponent<platform::Text>();
+        coins->txtAllCoins =
+            platform::CreateGameObject("Reward", win->transform())->AddComponent<platform::Text>();
         win->SetActive(true);  // the win screen shows: the reward is worked out
         EXPECT_EQ(coins->txtMulti->text, c.multiText);
         EXPECT_EQ(coins->c, c.reward);
@@ -165,7 +172,8 @@ TEST(CoinFlight, IconsAndCounterLabelsForAGain) {
         platform::GameObject* flight = platform::CreateGameObject("Flight", canvas->transform());
         flight->SetActive(false);
         auto* spawner = flight->AddComponent<CoinSpawner>();
-        spawner->prefCash = const_cast<platform::GameObject*>(platform::resources::Load("Prefabs/UI/CoinIcon"));
+        spawner->prefCash =
+            const_cast<platform::GameObject*>(platform::resources::Load("Prefabs/UI/CoinIcon"));
         flight->SetActive(true);
         world.frame(kFrame);
         ASSERT_EQ(spawner->cashs.size(), 50u);
@@ -180,7 +188,9 @@ TEST(CoinFlight, IconsAndCounterLabelsForAGain) {
             mostInFlight = std::max(mostInFlight, flying);
         }
         EXPECT_EQ(mostInFlight, c.icons);
-        for (int k = 0; k < c.icons; ++k) EXPECT_EQ(spawner->cashsCM[static_cast<std::size_t>(k)]->str, c.labels[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < c.icons; ++k)
+            EXPECT_EQ(spawner->cashsCM[static_cast<std::size_t>(k)]->str,
+                      c.labels[static_cast<std::size_t>(k)]);
         EXPECT_FALSE(spawner->cashsCM[static_cast<std::size_t>(c.icons)]->last);
         EXPECT_TRUE(spawner->cashsCM[static_cast<std::size_t>(c.icons - 1)]->last);
         EXPECT_EQ(text->txt->text, std::to_string(100 + c.gain)) << "the last landing shows the balance";

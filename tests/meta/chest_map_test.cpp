@@ -39,14 +39,15 @@ namespace {
 constexpr float kFrame = 1.f / 60.f;
 
 class Game {
-public:
+  public:
     fakes::Services services;
     std::vector<ads_test::Call> calls;
     bool interstitialReady = false, rewardedReady = false;
     std::unique_ptr<platform::World> world;
 
     Game() {
-        platform::services::setAdverts(std::make_unique<ads_test::FakeAds>(calls, interstitialReady, rewardedReady));
+        platform::services::setAdverts(
+            std::make_unique<ads_test::FakeAds>(calls, interstitialReady, rewardedReady));
         Settings::adventure = true;
         ChestScript::chestRoomEnter = 0;
         start();
@@ -104,7 +105,8 @@ public:
         n.OnRewardedAdHidden.Raise("r");
     }
     int count(const std::string& op) const {
-        return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](auto& c) { return c.op == op; }));
+        return static_cast<int>(
+            std::count_if(calls.begin(), calls.end(), [&](auto& c) { return c.op == op; }));
     }
 
     // ---- the chest room ----
@@ -122,7 +124,8 @@ public:
         GameObject* buttons = panel->Find("Buttons")->gameObject();
         ASSERT_TRUE(runUntil([buttons] { return buttons->activeInHierarchy(); }, 400));
         frames(2);  // the offer for this level is chosen as it starts
-        ASSERT_TRUE(runUntil([cont, refuse] { return cont->activeInHierarchy() || refuse->activeInHierarchy(); }, 400));
+        ASSERT_TRUE(runUntil(
+            [cont, refuse] { return cont->activeInHierarchy() || refuse->activeInHierarchy(); }, 400));
         frames(40);  // its pop-in settles
         click(cont->activeInHierarchy() ? cont : refuse);
     }
@@ -134,7 +137,8 @@ public:
     void tapChest(int i) {
         ChestObject* c = chest(i);
         ASSERT_NE(c, nullptr);
-        const Vector3 p = room().cam->WorldToScreenPoint(c->transform()->position() + Vector3(0.f, 0.55f, 0.f));
+        const Vector3 p =
+            room().cam->WorldToScreenPoint(c->transform()->position() + Vector3(0.f, 0.55f, 0.f));
         tapAt(Vector2(p.x, p.y));
     }
     std::string bar() { return room().fill->txtStar->text; }
@@ -162,7 +166,7 @@ public:
     SwipeSnap& carousel() { return *platform::FindObjectOfType<SwipeSnap>(); }
     float contentY() { return carousel().tr->localPosition().y; }
 
-private:
+  private:
     void start() {
         world = std::make_unique<platform::World>();
         world->loadSceneNow(0);
@@ -187,8 +191,10 @@ TEST(ChestRoom, EveryVisitHoldsTwoStarsTheFirstTwoByTheTable) {
             std::string got;
             for (const auto& x : v) {
                 got += x.star ? '*' : '.';
-                if (x.star) EXPECT_EQ(x.count, 1);
-                else EXPECT_TRUE(x.count >= 100 && x.count <= 199) << x.count;
+                if (x.star)
+                    EXPECT_EQ(x.count, 1);
+                else
+                    EXPECT_TRUE(x.count >= 100 && x.count <= 199) << x.count;
             }
             if (*c.stars) {
                 EXPECT_EQ(got, c.stars) << c.enter;
@@ -262,7 +268,8 @@ TEST(ChestRoom, TheLastChestWithoutTheTargetContinuesAfterOneAndAQuarterSeconds)
             for (const char* s : {"Punk", "Zombie", "Ghost"}) SV::skins[s] = true;
         Values::key = 6;
         g.winInto(8);
-        ASSERT_TRUE(g.runUntil([&] { return ChestScript::scr && Game::shown(CanvasChecker::scr->gift); }, 60));
+        ASSERT_TRUE(
+            g.runUntil([&] { return ChestScript::scr && Game::shown(CanvasChecker::scr->gift); }, 60));
         g.frames(2);
         EXPECT_EQ(g.keyIcons(), 3);  // as many as there are icons
         const int before = Values::coins;
@@ -294,7 +301,8 @@ TEST(ChestRoom, LeavingCountsTheVisitAndBanksTheLevel) {
     EXPECT_TRUE(Fade::scr->animate);
 }
 
-// ---- the adventure map -------------------------------------------------------------------------------------
+// ---- the adventure map
+// -------------------------------------------------------------------------------------
 TEST(AdventureMap, AnIslandAboveTheLevelShowsItsLockAndNoPlayButton) {
     Game g;
     Values::currentLevel = 7;
@@ -332,12 +340,14 @@ TEST(AdventureMap, APaidIslandIsReplayedAfterALossAndReadyWithoutASecondAdvertAf
         SA::StartGame();
         g.frames(5);
         SA::End(false, 0.f);
-        GameObject* retry = GameScript::scr->currentVersion.losePanel->transform()->Find("Retry")->gameObject();
+        GameObject* retry =
+            GameScript::scr->currentVersion.losePanel->transform()->Find("Retry")->gameObject();
         ASSERT_TRUE(g.runUntil([retry] { return retry->activeInHierarchy(); }, 300));
         g.frames(40);
         platform::Ref<GameScript> old = GameScript::scr;
         g.click(retry);
-        ASSERT_TRUE(g.runUntil([&] { return GameScript::scr && GameScript::scr.get() != old.get() && Game::settled(); }));
+        ASSERT_TRUE(g.runUntil(
+            [&] { return GameScript::scr && GameScript::scr.get() != old.get() && Game::settled(); }));
         EXPECT_TRUE(MapScript::levelActiv);
         EXPECT_NE(platform::FindGameObject("Island1"), nullptr) << round;
         EXPECT_EQ(Values::currentLevel, 4);
@@ -385,7 +395,8 @@ TEST(AdventureMap, TheCarouselSnapsToTheNearerIslandAfterARelease) {
     g.frames(10);  // held still: the selection follows the nearest island
     EXPECT_EQ(MapScript::currentMap->skinName, "Explorer");
     platform::input_feed::pointerUp(p);
-    ASSERT_TRUE(g.runUntil([&] { return !s.move && s.scroll->velocity().y == 0.f && g.contentY() == s.pos[3].y; }, 300))
+    ASSERT_TRUE(g.runUntil(
+        [&] { return !s.move && s.scroll->velocity().y == 0.f && g.contentY() == s.pos[3].y; }, 300))
         << g.contentY();
     EXPECT_EQ(MapScript::currentMap->skinName, "Explorer");
     EXPECT_TRUE(Game::shown(g.map().playButton));

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/input_feed.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "frame/static_objects.h"
@@ -11,7 +12,6 @@
 #include "meta/star_script.h"
 #include "platform/canvas.h"
 #include "platform/device.h"
-#include "engine/input_feed.h"
 #include "platform/input.h"
 #include "ui_kit/button.h"
 
@@ -138,7 +138,8 @@ TEST(RateUs, StarsChooseTheRatingAndOnlyTheBestOpenTheStore) {
         EXPECT_EQ(styled->button.uiColor, StandardAssets::UIColors::green);
         EXPECT_TRUE(button->GetComponent<StandardAssets::ButtonClick>()->enabled());
         for (int i = 1; i <= 5; ++i)
-            EXPECT_EQ(g.find(("Panel/Stars/Star" + std::to_string(i) + "/Filled").c_str())->activeSelf(), i <= c.stars)
+            EXPECT_EQ(g.find(("Panel/Stars/Star" + std::to_string(i) + "/Filled").c_str())->activeSelf(),
+                      i <= c.stars)
                 << "star " << i;
 
         g.tap(button);

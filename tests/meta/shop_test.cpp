@@ -2,26 +2,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "../frame/fakes.h"
 #include "engine/sdk/outside_services.h"
 #include "engine/world.h"
-#include "level_end/end_coins.h"
-#include "level_end/meter_script.h"
-#include "meta/skin_button.h"
-#include "services/ads_script.h"
-#include "ui_kit/resources.h"
 #include "frame/game_script.h"
 #include "frame/nrbf.h"
 #include "frame/values.h"
+#include "level_end/end_coins.h"
+#include "level_end/meter_script.h"
 #include "meta/map_script.h"
 #include "meta/shop_data.h"
 #include "meta/shop_script.h"
 #include "meta/skin_builder.h"
+#include "meta/skin_button.h"
 #include "meta/skin_fill.h"
 #include "platform/animation.h"
 #include "platform/canvas.h"
@@ -29,6 +27,8 @@
 #include "platform/storage.h"
 #include "run/coin_in_game.h"
 #include "run/stickman_script.h"
+#include "services/ads_script.h"
+#include "ui_kit/resources.h"
 
 using platform::GameObject;
 using StandardAssets::SA;
@@ -117,7 +117,8 @@ TEST(Shop, ThePriceGrowsWithEveryOwnedSkinOfThePagesRandomPool) {
         std::vector<const char*> owned;
         int price;
     };
-    const Case cases[] = {{{}, 600}, {{"Red"}, 700}, {{"Red", "Wizard"}, 700}, {{"Red", "Green", "Sailor"}, 900}};
+    const Case cases[] = {
+        {{}, 600}, {{"Red"}, 700}, {{"Red", "Wizard"}, 700}, {{"Red", "Green", "Sailor"}, 900}};
     for (const Case& c : cases) {
         Shop s;
         for (const char* n : c.owned) SV::skins[n] = true;
@@ -216,7 +217,10 @@ TEST(Shop, TheNextLevelSkinIsTheSmallestLevelAboveTheCurrentOneEarliestFirst) {
         const char* next;
         const char* pre;
     };
-    const Case cases[] = {{0, "Sailor", nullptr}, {2, "Sailor", nullptr}, {3, "Elsa", "Sailor"}, {4, "Elsa", "Sailor"},
+    const Case cases[] = {{0, "Sailor", nullptr},
+                          {2, "Sailor", nullptr},
+                          {3, "Elsa", "Sailor"},
+                          {4, "Elsa", "Sailor"},
                           {5, nullptr, nullptr}};
     for (const Case& c : cases) {
         Shop s(c.level);
@@ -275,7 +279,8 @@ TEST(Shop, TheLevelSkinIsDueExactlyAtItsLevelAndTheClaimTriplesOnce) {
     EXPECT_FALSE(claim->activeSelf());
 }
 
-// ---- rewarded offers on the simulated ad network -----------------------------------------------------------
+// ---- rewarded offers on the simulated ad network
+// -----------------------------------------------------------
 namespace {
 // The shop of `Shop` with the ad layer on a fresh simulated network, the game screen's click
 // blocker and the end of a level's coin counter.
@@ -322,11 +327,12 @@ TEST(ShopAdverts, EveryOfferPaysOnceWhenItsAdvertPaysAndNothingWithoutOne) {
         std::string before, after;
     };
     const auto owned = [] {
-        return std::to_string(std::count_if(SV::skins.begin(), SV::skins.end(), [](auto& e) { return e.second; }));
+        return std::to_string(
+            std::count_if(SV::skins.begin(), SV::skins.end(), [](auto& e) { return e.second; }));
     };
     const Case cases[] = {
-        {"plus_300_money", [](Adverts& a) { a.shop->AddMoney(); }, [] { return std::to_string(Values::coins); }, "100",
-         "400"},
+        {"plus_300_money", [](Adverts& a) { a.shop->AddMoney(); },
+         [] { return std::to_string(Values::coins); }, "100", "400"},
         {"skinunlock_random", [](Adverts& a) { a.shop->ClickUnlock(true); }, owned, "1", "2"},
         {"claimX3",
          [](Adverts& a) {
@@ -335,7 +341,9 @@ TEST(ShopAdverts, EveryOfferPaysOnceWhenItsAdvertPaysAndNothingWithoutOne) {
              a.end->Calc();
              a.data->Claim();
          },
-         [] { return std::to_string(CoinInGame::scr->collectedCoins) + " " + std::to_string(EndCoins::scr->c); },
+         [] {
+             return std::to_string(CoinInGame::scr->collectedCoins) + " " + std::to_string(EndCoins::scr->c);
+         },
          "17 17", "51 51"},
     };
     for (const Case& c : cases) {
@@ -412,7 +420,8 @@ TEST(ShopAdverts, AnAdvertButtonIsGreyAndDeafUntilAnAdvertIsReady) {
     EXPECT_EQ(face->color, StandardAssets::Resources::GetColors(StandardAssets::UIColors::orange)[2]);
 }
 
-// ---- the progress fill ---------------------------------------------------------------------------------------
+// ---- the progress fill
+// ---------------------------------------------------------------------------------------
 TEST(SkinFill, FillsFromTheShareReachedToTheShareAfterThisLevel) {
     struct Case {
         int pre, next, level;
@@ -420,7 +429,8 @@ TEST(SkinFill, FillsFromTheShareReachedToTheShareAfterThisLevel) {
         const char* last;
         float from, to;
     };
-    const Case cases[] = {{5, 10, 7, "40", "60%", 0.4f, 0.6f}, {0, 3, 2, "67", "100%", 2.f / 3.f, 1.f},
+    const Case cases[] = {{5, 10, 7, "40", "60%", 0.4f, 0.6f},
+                          {0, 3, 2, "67", "100%", 2.f / 3.f, 1.f},
                           {0, 4, 0, "0", "25%", 0.f, 0.25f}};
     for (const Case& c : cases) {
         fakes::Services services;
@@ -439,8 +449,10 @@ TEST(SkinFill, FillsFromTheShareReachedToTheShareAfterThisLevel) {
         shop->Init();
         GameObject* fillObj = platform::CreateGameObject("Fill");
         auto* fill = fillObj->AddComponent<SkinFill>();
-        fill->imgFill = platform::CreateGameObject("In", fillObj->transform())->AddComponent<platform::Image>();
-        fill->txtPercent = platform::CreateGameObject("Text", fillObj->transform())->AddComponent<platform::Text>();
+        fill->imgFill =
+            platform::CreateGameObject("In", fillObj->transform())->AddComponent<platform::Image>();
+        fill->txtPercent =
+            platform::CreateGameObject("Text", fillObj->transform())->AddComponent<platform::Text>();
         GameObject* win = platform::CreateGameObject("Win");
         GameObject* panel = platform::CreateGameObject("SkinPanel");
         panel->SetActive(false);
@@ -503,7 +515,10 @@ TEST(Rigs, RefreshAllDressesEveryLiveRigAndDropsDestroyedOnes) {
         EXPECT_TRUE(Rigs::shown(k, "HandR/Sword"));
         EXPECT_TRUE(Rigs::shown(k, "FootL/HighL"));
         EXPECT_FALSE(Rigs::shown(k, "FootL/SneakerL"));
-        auto* body = k->objSkin->transform()->Find("BodyB")->gameObject()->GetComponent<platform::SkinnedMeshRenderer>();
+        auto* body = k->objSkin->transform()
+                         ->Find("BodyB")
+                         ->gameObject()
+                         ->GetComponent<platform::SkinnedMeshRenderer>();
         EXPECT_EQ(body->sharedMaterial()->name, "Knight");
     }
     // A named skin wins over the choice: the adventure's reward.
@@ -527,7 +542,8 @@ TEST(Rigs, SailorAndElsaIdleRockingAndOthersDoNot) {
     Rigs r;
     StickmanScript* m = r.member();
     r.world->frame(kFrame);
-    const std::pair<const char*, bool> cases[] = {{"Elsa", true}, {"Blue", false}, {"Sailor", true}, {"Red", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"Elsa", true}, {"Blue", false}, {"Sailor", true}, {"Red", false}};
     for (const auto& [name, rock] : cases) {
         Rigs::rig(m)->RefreshSkin(name);
         r.world->frame(kFrame);

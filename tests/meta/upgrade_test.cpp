@@ -27,7 +27,8 @@ struct Menu {
         Values::coins = coins;
         Values::upgradeKick = kickLevel;
         Values::upgradeMoney = moneyLevel;
-        platform::GameObject* canvas = platform::Instantiate(platform::resources::Load("Prefabs/UI/ScreenCanvas"));
+        platform::GameObject* canvas =
+            platform::Instantiate(platform::resources::Load("Prefabs/UI/ScreenCanvas"));
         const platform::GameObject* tpl = platform::resources::Load("Prefabs/UI/Upgrade");
         kick = platform::Instantiate(tpl, canvas->transform())->GetComponent<UpgradeScript>();
         kick->type = Type::Kick;
@@ -67,9 +68,10 @@ TEST(Upgrades, CaptionsAndPricesByLevel) {
         int level;
         const char* caption;
         int price;
-    } cases[] = {{Type::Kick, 0, "LVL 1", 25},      {Type::Kick, 1, "LVL 2", 50},   {Type::Kick, 100, "LVL 101", 2525},
-                 {Type::Money, 0, "x1", 25},        {Type::Money, 3, "x1.3", 100},  {Type::Money, 5, "x1.5", 150},
-                 {Type::Money, 19, "x2.9", 500},    {Type::Money, 20, "x3", 525}};
+    } cases[] = {{Type::Kick, 0, "LVL 1", 25},       {Type::Kick, 1, "LVL 2", 50},
+                 {Type::Kick, 100, "LVL 101", 2525}, {Type::Money, 0, "x1", 25},
+                 {Type::Money, 3, "x1.3", 100},      {Type::Money, 5, "x1.5", 150},
+                 {Type::Money, 19, "x2.9", 500},     {Type::Money, 20, "x3", 525}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         Menu m(1, 0, c.type == Type::Kick ? c.level : 0, c.type == Type::Money ? c.level : 0);

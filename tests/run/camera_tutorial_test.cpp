@@ -5,9 +5,9 @@
 #include "run/tutorial_script.h"
 #include "run_fixture.h"
 
-using run_test::RunWorld;
 using run_test::group;
 using run_test::level;
+using run_test::RunWorld;
 using CameraType = CameraScript::CameraType;
 
 TEST(Camera, WidensForAWideCrowdOnly) {
@@ -16,7 +16,8 @@ TEST(Camera, WidensForAWideCrowdOnly) {
         float width;
         float widening;
     };
-    const Row rows[] = {{true, 4.f, 1.f}, {true, 10.f, 1.675f}, {true, 15.5f, 2.5f}, {true, 30.f, 2.5f}, {false, 10.f, 1.f}};
+    const Row rows[] = {
+        {true, 4.f, 1.f}, {true, 10.f, 1.675f}, {true, 15.5f, 2.5f}, {true, 30.f, 2.5f}, {false, 10.f, 1.f}};
     RunWorld w({level({run_test::ground()})});
     CameraScript* cam = CameraScript::scr.get();
     ASSERT_NE(cam, nullptr);
@@ -41,7 +42,8 @@ TEST(Camera, FollowsTheCrowdsFrontAndCentreAfterTheTap) {
     const float k = cam->Widening();
     EXPECT_NEAR(cam->tr->position().x, (p.minX + p.maxX) / 2.f, 0.5f);
     // Running at 9 units/s the camera trails its mark by speed / moveSpeed.
-    EXPECT_NEAR(cam->tr->position().z, p.maxZ + k * cam->currentValues.pos.z - 9.f / cam->currentValues.moveSpeed, 0.5f);
+    EXPECT_NEAR(cam->tr->position().z,
+                p.maxZ + k * cam->currentValues.pos.z - 9.f / cam->currentValues.moveSpeed, 0.5f);
 }
 
 TEST(TapToStart, ATapOnTheInterfaceDoesNotStartTheRunATapBesideItDoes) {

@@ -5,10 +5,10 @@
 #include "run/enemy_script.h"
 #include "run_fixture.h"
 
-using run_test::RunWorld;
+using platform::Vector3;
 using run_test::group;
 using run_test::level;
-using platform::Vector3;
+using run_test::RunWorld;
 
 namespace {
 float outermost(PlayerScript& p, bool right) {
@@ -72,8 +72,9 @@ TEST(Steering, ReleasingStopsTheCrowdWithinAQuarterSecond) {
 }
 
 TEST(Recruits, AGroupOfFiveJoinsOnOneContact) {
-    RunWorld w({level({run_test::ground(),
-                       group(0.f, 20.f, {{0.f, 0.f}, {-1.5f, 2.f}, {1.5f, 2.f}, {-1.5f, 4.f}, {1.5f, 4.f}})})});
+    RunWorld w(
+        {level({run_test::ground(),
+                group(0.f, 20.f, {{0.f, 0.f}, {-1.5f, 2.f}, {1.5f, 2.f}, {-1.5f, 4.f}, {1.5f, 4.f}})})});
     w.startRun();
     int frames = 0;
     while (w.crowdSize() == 1 && frames++ < 600) w.frames(1);
@@ -146,8 +147,9 @@ TEST(Enemies, TakeOneMemberEachAndTheLastOneEndsTheLevelAfterASecond) {
 }
 
 TEST(Enemies, ACrowdPassingOutOfReachLosesNobody) {
-    RunWorld w({level({run_test::ground(80.f, 60.f),
-                       R"({"name": "Enemy", "position": [25, 0, 40], "components": [{"type": "EnemyScript"}]})"})});
+    RunWorld w(
+        {level({run_test::ground(80.f, 60.f),
+                R"({"name": "Enemy", "position": [25, 0, 40], "components": [{"type": "EnemyScript"}]})"})});
     w.startRun();
     ASSERT_TRUE(w.runTo(60.f));
     EXPECT_EQ(w.crowdSize(), 1);

@@ -45,9 +45,10 @@ TEST(Gates, ChangeTheCrowdByTheirArithmetic) {
     };
     using T = MultiScript::Type;
     const Row rows[] = {
-        {7, T::Div, 2, 3, false}, {1, T::Div, 2, 0, true},   {5, T::Sub, 5, 0, true},  {5, T::Sub, 8, 0, true},
-        {6, T::Mul, 3, 18, false}, {4, T::Mul, 1, 4, false}, {4, T::Add, 0, 4, false}, {3, T::Add, 10, 13, false},
-        {9, T::Div, 3, 3, false}, {4, T::Div, 0, 4, false},  {4, T::Sub, -2, 4, false},
+        {7, T::Div, 2, 3, false}, {1, T::Div, 2, 0, true},    {5, T::Sub, 5, 0, true},
+        {5, T::Sub, 8, 0, true},  {6, T::Mul, 3, 18, false},  {4, T::Mul, 1, 4, false},
+        {4, T::Add, 0, 4, false}, {3, T::Add, 10, 13, false}, {9, T::Div, 3, 3, false},
+        {4, T::Div, 0, 4, false}, {4, T::Sub, -2, 4, false},
     };
     for (const Row& r : rows) {
         RunWorld w({run_test::level({run_test::ground()})});
@@ -58,7 +59,8 @@ TEST(Gates, ChangeTheCrowdByTheirArithmetic) {
         GatePair pair = makePair(r.type, r.value);
         w.frames(1);  // the gates start
         pair.gate->Touch();
-        EXPECT_EQ(w.crowdSize(), r.after) << r.crowd << " through " << static_cast<int>(r.type) << " " << r.value;
+        EXPECT_EQ(w.crowdSize(), r.after)
+            << r.crowd << " through " << static_cast<int>(r.type) << " " << r.value;
         EXPECT_EQ(!w.running(), r.lost);
         EXPECT_EQ(levelFinishes(w), r.lost ? 1 : 0) << "the level ends once, or not at all";
         // Either way the pair is used up: the gate is gone, the partner inert.
@@ -82,7 +84,10 @@ TEST(Gates, ShowTheirOperationAndLook) {
     const Row rows[] = {{MultiScript::Type::Add, 10, "+10", true},
                         {MultiScript::Type::Mul, 2, "x2", true},
                         {MultiScript::Type::Sub, 3, "-3", false},
-                        {MultiScript::Type::Div, 3, "\xC3\xB7" "3", false}};
+                        {MultiScript::Type::Div, 3,
+                         "\xC3\xB7"
+                         "3",
+                         false}};
     for (const Row& r : rows) {
         platform::GameObject* g = platform::CreateGameObject("Gate");
         auto* text = g->AddComponent<platform::TextMesh>();

@@ -11,8 +11,8 @@
 #include "run/spike_script.h"
 #include "run_fixture.h"
 
-using run_test::RunWorld;
 using run_test::level;
+using run_test::RunWorld;
 
 TEST(SpikeTraps, SpringWithinTheirDistanceOfTheCrowdsFrontOrOnceItIsPast) {
     struct Row {
@@ -95,7 +95,8 @@ TEST(Obstacles, ShowOnlyTheChildOfTheirKind) {
         refs += R"(, "obj)" + k + R"(": "Obstacle/)" + k + "\"";
     }
     const std::string obstacle = R"({"name": "Obstacle", "position": [0, 0, 200], "components": [
-        {"type": "ObstacleScript", "obstacle": "Spikes")" + refs + R"(}], "children": [)" + children + "]}";
+        {"type": "ObstacleScript", "obstacle": "Spikes")" +
+                                 refs + R"(}], "children": [)" + children + "]}";
     RunWorld w({level({run_test::ground(), obstacle})});
     auto* o = platform::FindObjectOfType<ObstacleScript>();
     ASSERT_NE(o, nullptr);

@@ -41,10 +41,14 @@ struct Path {
 // The crowd a gate makes of n members; additions stop when the free gate members run out.
 int applyGate(const MultiScript& g, int n, int free) {
     switch (g.type) {
-        case MultiScript::Type::Add: return std::min(n + g.value, n + free);
-        case MultiScript::Type::Sub: return std::max(0, n - g.value);
-        case MultiScript::Type::Mul: return std::min(n * g.value, n + free);
-        case MultiScript::Type::Div: return g.value > 0 ? n / g.value : n;
+        case MultiScript::Type::Add:
+            return std::min(n + g.value, n + free);
+        case MultiScript::Type::Sub:
+            return std::max(0, n - g.value);
+        case MultiScript::Type::Mul:
+            return std::min(n * g.value, n + free);
+        case MultiScript::Type::Div:
+            return g.value > 0 ? n / g.value : n;
     }
     return n;
 }
@@ -74,7 +78,9 @@ struct Player {
         StandardAssets::SA::Hide::isGame = false;
         platform::scenes::LoadScene(1);
         frame();
-        return runUntil([] { return PlayerScript::scr && StandardAssets::Fade::scr && !StandardAssets::Fade::scr->animate; });
+        return runUntil([] {
+            return PlayerScript::scr && StandardAssets::Fade::scr && !StandardAssets::Fade::scr->animate;
+        });
     }
     // A tap on the open track in the lower half of the screen, and the finger stays down.
     bool tapAndHold() {
@@ -103,7 +109,9 @@ TEST(LevelPlay, TheFirstThreeLevelsFollowTheirGateArithmeticForTheLaneTheFingerT
     const Path paths[] = {
         {1, {{12, -2}, {38, 2.5f}, {104, -2.5f}, {130, 0}, {152, 2.5f}}, {'R', 'L', 'R'}},
         {2, {{12, 2.5f}, {34, -2.5f}, {154, 2.5f}, {200, 0}}, {'L', 'L', 'R'}},
-        {3, {{12, -2.5f}, {80, 2.5f}, {122, -2.5f}, {178, 2.5f}, {198, 0}, {214, 2.5f}}, {'L', 'R', 'L', 'R'}},
+        {3,
+         {{12, -2.5f}, {80, 2.5f}, {122, -2.5f}, {178, 2.5f}, {198, 0}, {214, 2.5f}},
+         {'L', 'R', 'L', 'R'}},
     };
     Player p;
     ASSERT_TRUE(p.world->loadSceneNow(0));
@@ -115,8 +123,9 @@ TEST(LevelPlay, TheFirstThreeLevelsFollowTheirGateArithmeticForTheLaneTheFingerT
         std::vector<MultiScript*> pairs;
         for (MultiScript* g : platform::FindObjectsOfType<MultiScript>())
             if (g->transform()->position().x < 0.f) pairs.push_back(g);
-        std::sort(pairs.begin(), pairs.end(),
-                  [](MultiScript* a, MultiScript* b) { return a->transform()->position().z < b->transform()->position().z; });
+        std::sort(pairs.begin(), pairs.end(), [](MultiScript* a, MultiScript* b) {
+            return a->transform()->position().z < b->transform()->position().z;
+        });
         ASSERT_EQ(pairs.size(), path.lanes.size());
         ASSERT_EQ(p.crowd(), 1);
         ASSERT_TRUE(p.tapAndHold()) << "a tap on the open track starts the run";
@@ -139,8 +148,8 @@ TEST(LevelPlay, TheFirstThreeLevelsFollowTheirGateArithmeticForTheLaneTheFingerT
             // The pair closed this frame: the gate passed is the one that went away.
             const bool tookLeft = !left->gameObject()->activeSelf();
             const MultiScript& taken = tookLeft ? *left : *right;
-            EXPECT_EQ(tookLeft ? 'L' : 'R', path.lanes[nextPair]) << "pair " << nextPair + 1 << " at z "
-                                                                   << left->transform()->position().z;
+            EXPECT_EQ(tookLeft ? 'L' : 'R', path.lanes[nextPair])
+                << "pair " << nextPair + 1 << " at z " << left->transform()->position().z;
             EXPECT_EQ(p.crowd(), applyGate(taken, before, free))
                 << "pair " << nextPair + 1 << ": " << before << " through " << taken.txt->text;
             ++nextPair;

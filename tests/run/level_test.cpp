@@ -6,9 +6,9 @@
 #include "run/stickman_spawn.h"
 #include "run_fixture.h"
 
-using run_test::RunWorld;
 using run_test::group;
 using run_test::level;
+using run_test::RunWorld;
 
 TEST(Levels, TheLevelNumberWrapsAndTheTutorialComesFirstWhenOn) {
     struct Row {
@@ -78,10 +78,12 @@ TEST(Levels, TwoLevelsInARowReuseThePoolsOnTheNewMarkers) {
     EXPECT_FLOAT_EQ(w.rootZ(), 10.f);
     for (int i = 0; i < 3; ++i) {
         StickmanScript* m = GameManager::pool->stickmans[static_cast<std::size_t>(i)].get();
-        EXPECT_TRUE(platform::math::Equal(m->tr->position(), GameManager::spawns[static_cast<std::size_t>(i)]->tr->position()));
+        EXPECT_TRUE(platform::math::Equal(m->tr->position(),
+                                          GameManager::spawns[static_cast<std::size_t>(i)]->tr->position()));
         EXPECT_FALSE(m->player);
     }
-    for (int i = 3; i < 59; ++i) EXPECT_FALSE(GameManager::pool->stickmans[static_cast<std::size_t>(i)]->gameObject()->activeSelf());
+    for (int i = 3; i < 59; ++i)
+        EXPECT_FALSE(GameManager::pool->stickmans[static_cast<std::size_t>(i)]->gameObject()->activeSelf());
     // The second level plays: its group joins.
     w.startRun();
     for (int i = 0; i < 40; ++i) w.drag(-3.f);

@@ -33,8 +33,8 @@ inline std::string group(float x, float z, const std::vector<std::pair<float, fl
     std::string s = R"({"name": "Group", "position": [)" + std::to_string(x) + ", 0, " + std::to_string(z) +
                     R"(], "components": [{"type": "GroupScript"}], "children": [)";
     for (std::size_t i = 0; i < at.size(); ++i)
-        s += std::string(i ? ", " : "") + R"({"name": "S", "position": [)" + std::to_string(at[i].first) + ", 0, " +
-             std::to_string(at[i].second) + R"(], "components": [{"type": "StickmanSpawn"}]})";
+        s += std::string(i ? ", " : "") + R"({"name": "S", "position": [)" + std::to_string(at[i].first) +
+             ", 0, " + std::to_string(at[i].second) + R"(], "components": [{"type": "StickmanSpawn"}]})";
     return s + "]}";
 }
 inline std::string level(const std::vector<std::string>& pieces) {
@@ -44,7 +44,7 @@ inline std::string level(const std::vector<std::string>& pieces) {
 }
 
 class RunWorld {
-public:
+  public:
     fakes::Services services;
     testing_support::ScratchContent content;
     std::unique_ptr<platform::World> world;
@@ -52,8 +52,9 @@ public:
     // `levels[i]` becomes "Levels/Level<i+1>"; extra scene objects go into the game scene.
     explicit RunWorld(const std::vector<std::string>& levels, const std::string& extraObjects = "",
                       const std::string& gameManagerFields = "") {
-        std::filesystem::copy(BRAVADA_CONTENT_DIR, content.dir(),
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            BRAVADA_CONTENT_DIR, content.dir(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         for (std::size_t i = 0; i < levels.size(); ++i)
             content.write("Levels/Level" + std::to_string(i + 1), levels[i]);
         content.write("Scenes/Game", scene(static_cast<int>(levels.size()), extraObjects, gameManagerFields));

@@ -51,9 +51,10 @@ TEST(Sounds, PlayAtTheirMomentsUnlessSoundIsOff) {
         w.grow(4);
         ASSERT_TRUE(w.runTo(60.f));
         using T = MultiScript::Type;
-        const std::pair<MultiScript*, const char*> gates[] = {
-            {gate(T::Add, 2), "gate_good"}, {gate(T::Mul, 2), "gate_good"},
-            {gate(T::Sub, 1), "gate_bad"},  {gate(T::Div, 2), "gate_bad"}};
+        const std::pair<MultiScript*, const char*> gates[] = {{gate(T::Add, 2), "gate_good"},
+                                                              {gate(T::Mul, 2), "gate_good"},
+                                                              {gate(T::Sub, 1), "gate_bad"},
+                                                              {gate(T::Div, 2), "gate_bad"}};
         w.frames(1);
         for (auto& [g, name] : gates) {
             const std::size_t before = w.services.rec.sounds.size();

@@ -1,4 +1,6 @@
 // The mesh combiner, the instancing switch, an island's sky, the test stripper and the renamer.
+#include "scenery/render_utils.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "meta/map_script.h"
 #include "platform/render.h"
 #include "scenery/mesh_combiner.h"
-#include "scenery/render_utils.h"
 #include "test_support.h"
 
 using namespace platform;
@@ -16,7 +17,9 @@ using namespace platform;
 namespace {
 constexpr float kFrame = 1.f / 60.f;
 
-std::shared_ptr<Material> material(const std::string& name) { return std::make_shared<Material>(name); }
+std::shared_ptr<Material> material(const std::string& name) {
+    return std::make_shared<Material>(name);
+}
 
 GameObject* piece(const std::string& name, Transform* parent, std::shared_ptr<Mesh> mesh,
                   std::vector<std::shared_ptr<Material>> mats, Vector3 at) {
@@ -50,7 +53,7 @@ TEST(MeshCombiner, OneSubMeshPerMaterialInFirstSeenOrderAndTheSourcesHidden) {
     GameObject* c1 = piece("Cube1", section->transform(), cube, {a}, {10, 0, 0});
     GameObject* c2 = piece("Cube2", section->transform(), cube, {a}, {-10, 0, 0});
     GameObject* two = piece("Sphere", section->transform(), twoParts(), {a, b}, {0, 0, 20});
-    piece("Lonely", section->transform(), cube, {}, {0, 50, 0});          // no renderer
+    piece("Lonely", section->transform(), cube, {}, {0, 50, 0});                   // no renderer
     piece("Off", section->transform(), cube, {c}, {0, -50, 0})->SetActive(false);  // inactive
     section->SetActive(true);
     world.frame(kFrame);

@@ -28,7 +28,9 @@ using namespace platform;
 namespace {
 constexpr float kFrame = 1.f / 60.f;
 
-bool near(const Vector3& a, const Vector3& b, float eps = 1e-3f) { return glm::length(a - b) <= eps; }
+bool near(const Vector3& a, const Vector3& b, float eps = 1e-3f) {
+    return glm::length(a - b) <= eps;
+}
 
 GameObject* object(const std::string& name, Transform* parent = nullptr, Vector3 at = Vector3(0.f)) {
     GameObject* g = CreateGameObject(name, parent);
@@ -104,7 +106,8 @@ TEST(Cars, SpawnerStartsCarsAlongTheLaneAtSeededSpeeds) {
             EXPECT_NE(car, nullptr);
             if (!car) continue;
             EXPECT_TRUE(t->gameObject()->activeInHierarchy());
-            EXPECT_TRUE(near(t->lossyScale(), Vector3(2.f, 1.f, 4.f))) << "cars keep their shape on a stretched lane";
+            EXPECT_TRUE(near(t->lossyScale(), Vector3(2.f, 1.f, 4.f)))
+                << "cars keep their shape on a stretched lane";
             const float perSecond = car->speed * 50.f;
             EXPECT_GE(perSecond, 10.f);
             EXPECT_LE(perSecond, 20.f);
@@ -125,7 +128,8 @@ TEST(RandomPS, PlaysItsCountOfEffectsPerInterval) {
         auto* r = holder->AddComponent<RandomPS>();
         std::vector<ParticleSystem*> effects;
         for (int i = 0; i < 8; ++i) {
-            auto* ps = object("Burst" + std::to_string(i), holder->transform())->AddComponent<ParticleSystem>();
+            auto* ps =
+                object("Burst" + std::to_string(i), holder->transform())->AddComponent<ParticleSystem>();
             ps->playOnAwake = false;
             ps->looping = true;
             effects.push_back(ps);
@@ -152,7 +156,8 @@ TEST(RandomPS, PlaysItsCountOfEffectsPerInterval) {
 
 TEST(PrefabSpawner, SharedTemplatesLoadOnceAndEachSpawnerPlacesACopy) {
     testing_support::ScratchContent content;
-    content.write("Prefabs/Scenery/Mill", R"({"name": "Mill", "components": [{"type": "NewRotation", "speed": 30}]})");
+    content.write("Prefabs/Scenery/Mill",
+                  R"({"name": "Mill", "components": [{"type": "NewRotation", "speed": 30}]})");
     content::clearCache();
     PrefabSpawner::p.clear();
     World world;
@@ -236,7 +241,8 @@ TEST(Movers, MoveUpRisesIntoPlaceIn17FramesAndMoveToFinishesOnce) {
     gate->transform()->setLocalPosition(Vector3(0.f));
     to->Move();
     world.frame(kFrame);
-    EXPECT_TRUE(near(gate->transform()->localPosition(), Vector3(0.f, 3.f, 5.f))) << "a second move lands at once";
+    EXPECT_TRUE(near(gate->transform()->localPosition(), Vector3(0.f, 3.f, 5.f)))
+        << "a second move lands at once";
     EXPECT_FALSE(to->move);
 }
 

@@ -24,7 +24,7 @@ struct Call {
 };
 
 class FakeAds final : public platform::AdvertsSdk {
-public:
+  public:
     std::vector<Call>& calls;
     bool& interstitialReady;
     bool& rewardedReady;
@@ -52,7 +52,7 @@ public:
 };
 
 class AdsWorld {
-public:
+  public:
     fakes::Services services;
     testing_support::ScratchContent content;
     std::vector<Call> calls;
@@ -101,7 +101,8 @@ public:
         std::vector<std::string> out;
         for (auto& e : services.rec.analytics)
             if (e.name.rfind("video_ads_", 0) == 0)
-                out.push_back(e.name + "/" + e.text("ad_type") + "/" + e.text("result") + "/" + e.text("placement"));
+                out.push_back(e.name + "/" + e.text("ad_type") + "/" + e.text("result") + "/" +
+                              e.text("placement"));
         return out;
     }
 };

@@ -34,10 +34,8 @@ TEST(AdsScript, InterstitialsWaitForARatingOrADayAfterThePrompt) {
         bool shown;
     };
     const Case cases[] = {
-        {"never prompted", false, -1, false},
-        {"prompted just now", false, 0, true},
-        {"prompted 23 hours ago", false, 23, true},
-        {"prompted 24 hours ago", false, 24, false},
+        {"never prompted", false, -1, false},       {"prompted just now", false, 0, true},
+        {"prompted 23 hours ago", false, 23, true}, {"prompted 24 hours ago", false, 24, false},
         {"rated, never prompted", true, -1, true},
     };
     for (const Case& c : cases) {
@@ -111,14 +109,25 @@ TEST(AdsScript, RewardedAdvertsPayTheirOfferOnceAndOnlyWhenWatched) {
         Events watch;
     };
     const Case cases[] = {
-        {"watched", {"displayed", "reward", "hidden"}, 1, {"video_ads_watch/rewarded/watched/ad_on_upgradekick"}},
-        {"hidden before the reward", {"displayed", "hidden", "reward"}, 0,
+        {"watched",
+         {"displayed", "reward", "hidden"},
+         1,
+         {"video_ads_watch/rewarded/watched/ad_on_upgradekick"}},
+        {"hidden before the reward",
+         {"displayed", "hidden", "reward"},
+         0,
          {"video_ads_watch/rewarded/canceled/ad_on_upgradekick"}},
-        {"clicked twice, then paid", {"displayed", "clicked", "clicked", "reward", "hidden"}, 1,
+        {"clicked twice, then paid",
+         {"displayed", "clicked", "clicked", "reward", "hidden"},
+         1,
          {"video_ads_watch/rewarded/clicked/ad_on_upgradekick"}},
-        {"clicked, then closed early", {"displayed", "clicked", "hidden"}, 0,
+        {"clicked, then closed early",
+         {"displayed", "clicked", "hidden"},
+         0,
          {"video_ads_watch/rewarded/clicked/ad_on_upgradekick"}},
-        {"a second reward notification", {"displayed", "reward", "reward", "hidden"}, 1,
+        {"a second reward notification",
+         {"displayed", "reward", "reward", "hidden"},
+         1,
          {"video_ads_watch/rewarded/watched/ad_on_upgradekick"}},
     };
     for (const Case& c : cases) {
@@ -138,7 +147,8 @@ TEST(AdsScript, RewardedAdvertsPayTheirOfferOnceAndOnlyWhenWatched) {
             const std::string s = n;
             if (s == "displayed") w.notes().OnRewardedAdDisplayed.Raise("r");
             if (s == "clicked") w.notes().OnRewardedAdClicked.Raise("r");
-            if (s == "reward") w.notes().OnRewardedAdReceivedReward.Raise("r", platform::AdReward{"coins", 1});
+            if (s == "reward")
+                w.notes().OnRewardedAdReceivedReward.Raise("r", platform::AdReward{"coins", 1});
             if (s == "hidden") w.notes().OnRewardedAdHidden.Raise("r");
         }
         EXPECT_EQ(paid, c.paid);
@@ -249,7 +259,8 @@ TEST(AdsScript, ConsentIsAskedPerPlatformRuleAndHoldsTheLoaderUntilAccepted) {
     const Case cases[] = {
         {"android, applies", RuntimePlatform::Android, ConsentDialogState::Applies, false, true},
         {"android, unknown", RuntimePlatform::Android, ConsentDialogState::Unknown, false, false},
-        {"android, applies, consent saved", RuntimePlatform::Android, ConsentDialogState::Applies, true, false},
+        {"android, applies, consent saved", RuntimePlatform::Android, ConsentDialogState::Applies, true,
+         false},
         {"desktop, applies", RuntimePlatform::Desktop, ConsentDialogState::Applies, false, false},
         {"desktop, unknown", RuntimePlatform::Desktop, ConsentDialogState::Unknown, false, true},
         {"desktop, does not apply", RuntimePlatform::Desktop, ConsentDialogState::DoesNotApply, false, false},
@@ -270,8 +281,10 @@ TEST(AdsScript, ConsentIsAskedPerPlatformRuleAndHoldsTheLoaderUntilAccepted) {
         // Nothing is requested from the network while the panel waits.
         w.seconds(11.f);
         const int requests = w.count("LoadRewardedAd") + w.count("CreateBanner");
-        if (c.asks) EXPECT_EQ(requests, 0);
-        else EXPECT_GT(requests, 2);
+        if (c.asks)
+            EXPECT_EQ(requests, 0);
+        else
+            EXPECT_GT(requests, 2);
         if (!c.asks) continue;
         g->Accept();
         g->Accept();  // a second tap changes nothing

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "engine/input_feed.h"
 #include "engine/sdk/outside_services.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
@@ -12,7 +13,6 @@
 #include "platform/app_settings.h"
 #include "platform/canvas.h"
 #include "platform/device.h"
-#include "engine/input_feed.h"
 #include "platform/input.h"
 #include "test_support.h"
 
@@ -65,8 +65,9 @@ TEST(ConsentLoader, OnAndroidThePanelHoldsTheGameSceneUntilAcceptedAndOnlyOnce) 
         EXPECT_TRUE(StandardAssets::Values::privacyPolicyAccepted);
         EXPECT_TRUE(platform::sdk::simulatedAdNetwork()->consentGiven());
         // The adverts were set up on the accept path: one loads in the game scene.
-        EXPECT_TRUE(l.runUntil([] { return platform::services::adverts().IsInterstitialReady(AdsScript::interstitialAdUnitId); },
-                               3 * 60));
+        EXPECT_TRUE(l.runUntil(
+            [] { return platform::services::adverts().IsInterstitialReady(AdsScript::interstitialAdUnitId); },
+            3 * 60));
     }
     // The next start reads the saved consent: no panel, no wait.
     StandardAssets::Values::privacyPolicyAccepted = false;

@@ -26,7 +26,7 @@ struct Result {
 };
 
 class LevelsTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(kTool, nullptr) << "bravada-levels was not built";
         dir_ = fs::temp_directory_path() / ("bravada-levels-test-" + std::to_string(::getpid()));
@@ -41,8 +41,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     Result run(const std::string& args) {
-        const std::string cmd = std::string("'") + kTool + "' " + args + " >'" + (dir_ / "out").string() + "' 2>'" +
-                                (dir_ / "err").string() + "'";
+        const std::string cmd = std::string("'") + kTool + "' " + args + " >'" + (dir_ / "out").string() +
+                                "' 2>'" + (dir_ / "err").string() + "'";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "out"), slurp(dir_ / "err")};
     }
@@ -51,7 +51,8 @@ protected:
         const fs::path p = dir_ / (name + ".json");
         std::string children;
         if (ground)
-            children = R"({"template": "Prefabs/Track/Ground", "position": [0, -0.5, 150], "scale": [10, 1, 310]})";
+            children =
+                R"({"template": "Prefabs/Track/Ground", "position": [0, -0.5, 150], "scale": [10, 1, 310]})";
         if (!pieces.empty()) children += (children.empty() ? "" : ", ") + pieces;
         std::ofstream(p) << "{\"name\": \"" << name << "\", \"children\": [" << children << "]}";
         return p;
@@ -65,11 +66,13 @@ std::string gatePair(const std::string& name, int z, const std::string& left, co
                      const std::string& extra = "") {
     auto gate = [&](const char* side, const std::string& op) {
         const std::string type = op[0] == '+' ? "Add" : op[0] == '-' ? "Sub" : op[0] == 'x' ? "Mul" : "Div";
-        return std::string(R"({"name": ")") + side + R"(", "components": [{"component": "MultiScript", "type": ")" +
-               type + R"(", "value": )" + op.substr(1) + (std::string(side) == "Left" ? extra : "") + "}]}";
+        return std::string(R"({"name": ")") + side +
+               R"(", "components": [{"component": "MultiScript", "type": ")" + type + R"(", "value": )" +
+               op.substr(1) + (std::string(side) == "Left" ? extra : "") + "}]}";
     };
     return R"({"template": "Prefabs/Track/GatePair", "name": ")" + name + R"(", "position": [0, 0, )" +
-           std::to_string(z) + R"(], "children": [)" + gate("Left", left) + ", " + gate("Right", right) + "]}";
+           std::to_string(z) + R"(], "children": [)" + gate("Left", left) + ", " + gate("Right", right) +
+           "]}";
 }
 
 TEST_F(LevelsTool, EveryShippedLevelPasses) {
@@ -87,7 +90,8 @@ TEST_F(LevelsTool, EveryShippedLevelPasses) {
 TEST_F(LevelsTool, EachFaultIsNamedWithItsFileAndObject) {
     std::string sixtyMarkers;
     for (int i = 0; i < 5; ++i)
-        sixtyMarkers += std::string(i ? ", " : "") + R"({"template": "Prefabs/Track/Group12", "position": [0, 0, )" +
+        sixtyMarkers += std::string(i ? ", " : "") +
+                        R"({"template": "Prefabs/Track/Group12", "position": [0, 0, )" +
                         std::to_string(30 + 20 * i) + "]}";
     const struct {
         const char* name;
@@ -96,25 +100,32 @@ TEST_F(LevelsTool, EachFaultIsNamedWithItsFileAndObject) {
         const char* object;
         const char* message;
     } cases[] = {
-        {"content", R"({"template": "Prefabs/Track/NoSuchPiece"}, )" + std::string(kEnd), true, "content error",
-         "NoSuchPiece"},
-        {"lonely_marker", R"({"name": "Stray", "position": [0, 0, 40], "components": [{"type": "StickmanSpawn"}]}, )" +
-                              std::string(kEnd),
+        {"content", R"({"template": "Prefabs/Track/NoSuchPiece"}, )" + std::string(kEnd), true,
+         "content error", "NoSuchPiece"},
+        {"lonely_marker",
+         R"({"name": "Stray", "position": [0, 0, 40], "components": [{"type": "StickmanSpawn"}]}, )" +
+             std::string(kEnd),
          true, "Stray", "spawn marker without a GroupScript"},
         {"sixty_markers", sixtyMarkers + ", " + kEnd, true, "Group12/S11",
          "spawn marker number 60: only the first 59 get a recruit"},
-        {"partner", gatePair("A", 60, "+5", "x2", R"(, "other": "B/Right")") + ", " + gatePair("B", 120, "+1", "+2") +
-                        ", " + kEnd,
+        {"partner",
+         gatePair("A", 60, "+5", "x2", R"(, "other": "B/Right")") + ", " + gatePair("B", 120, "+1", "+2") +
+             ", " + kEnd,
          true, "A/Left", "gate's partner B/Right does not point back (it points at B/Left)"},
         {"own_partner", gatePair("A", 60, "+5", "x2", R"(, "other": "A/Left")") + ", " + kEnd, true, "A/Left",
          "gate is its own partner"},
-        {"no_end", gatePair("A", 60, "+5", "x2"), true, "level", "exactly one end trigger (a collider tagged \"End\"); found 0"},
-        {"two_ends", std::string(kEnd) + R"(, {"template": "Prefabs/Track/EndSection", "position": [0, 0, 250]})", true,
+        {"no_end", gatePair("A", 60, "+5", "x2"), true, "level",
+         "exactly one end trigger (a collider tagged \"End\"); found 0"},
+        {"two_ends",
+         std::string(kEnd) + R"(, {"template": "Prefabs/Track/EndSection", "position": [0, 0, 250]})", true,
          "EndSection/Fight/EndTrigger", "found 2"},
-        {"off_side", R"({"template": "Prefabs/Track/Static", "name": "Crate", "position": [5, 0, 80]}, )" +
-                         std::string(kEnd),
+        {"off_side",
+         R"({"template": "Prefabs/Track/Static", "name": "Crate", "position": [5, 0, 80]}, )" +
+             std::string(kEnd),
          true, "Crate/Static/Block", "off the track sideways: x 3.8 to 6.2"},
-        {"off_end", R"({"template": "Prefabs/Track/Coin", "name": "Far", "position": [0, 0, 400]}, )" + std::string(kEnd),
+        {"off_end",
+         R"({"template": "Prefabs/Track/Coin", "name": "Far", "position": [0, 0, 400]}, )" +
+             std::string(kEnd),
          true, "Far", "off the track's length"},
         {"no_ground", std::string(kEnd), false, "level", "exactly one ground"},
     };
@@ -145,27 +156,33 @@ TEST_F(LevelsTool, GatesWiderThanANarrowTrackAreNamed) {
 
 TEST_F(LevelsTool, ShowRunsTheBestAndTheWorstGatesWithEveryRecruit) {
     // 1 + 5 recruits = 6; +10 or x2 gives 16 or 12; three enemies leave 13 or 9; then -20 or ÷2.
-    const fs::path file = level("arith", R"({"template": "Prefabs/Track/Group5", "position": [0, 0, 30]}, )" +
-                                             gatePair("First", 60, "+10", "x2") + ", " +
-                                             R"({"template": "Prefabs/Track/EnemyLine", "position": [0, 0, 110]}, )" +
-                                             gatePair("Second", 140, "-20", "/2") + ", " + kEnd);
+    const fs::path file =
+        level("arith", R"({"template": "Prefabs/Track/Group5", "position": [0, 0, 30]}, )" +
+                           gatePair("First", 60, "+10", "x2") + ", " +
+                           R"({"template": "Prefabs/Track/EnemyLine", "position": [0, 0, 110]}, )" +
+                           gatePair("Second", 140, "-20", "/2") + ", " + kEnd);
     const Result r = run("show '" + file.string() + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("length 190 units (z 10 to the end at z 200), 21.1 s at 9 units/s; track 10 wide"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("pieces: 3 enemy, 2 gate pair, 1 recruit group"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("best gates: crowd 6 at the end; gates +10 \xC3\xB7" "2"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("worst gates: lost at z 140 (gate -20 at Second/Left); gates x2 -20"), std::string::npos)
+    EXPECT_NE(r.out.find("best gates: crowd 6 at the end; gates +10 \xC3\xB7"
+                         "2"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("worst gates: lost at z 140 (gate -20 at Second/Left); gates x2 -20"),
+              std::string::npos)
         << r.out;
 }
 
 TEST_F(LevelsTool, GatePoolAndMultiplyingNothingFollowTheGateRules) {
     // x1 and +0 change nothing; the gate pool holds 100, so x9 on 20 adds only 100.
-    const fs::path file = level("pool", std::string(R"({"template": "Prefabs/Track/Group12", "position": [0, 0, 30]}, )") +
-                                            R"({"template": "Prefabs/Track/Group8", "position": [0, 0, 45]}, )" +
-                                            gatePair("Nothing", 60, "x1", "+0") + ", " + gatePair("Big", 120, "x9", "/1") +
-                                            ", " + kEnd);
+    const fs::path file =
+        level("pool", std::string(R"({"template": "Prefabs/Track/Group12", "position": [0, 0, 30]}, )") +
+                          R"({"template": "Prefabs/Track/Group8", "position": [0, 0, 45]}, )" +
+                          gatePair("Nothing", 60, "x1", "+0") + ", " + gatePair("Big", 120, "x9", "/1") +
+                          ", " + kEnd);
     const Result r = run("show '" + file.string() + "'");
     EXPECT_NE(r.out.find("best gates: crowd 121 at the end"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("worst gates: crowd 21 at the end"), std::string::npos) << r.out;

@@ -25,13 +25,19 @@ BRAVADA_COMPONENT(ClickTarget, platform::operation("Take", &ClickTarget::Take));
 // into its button choices.
 std::string button(const std::string& name, const std::string& record, const std::string& click = "") {
     return R"({"template": "Prefabs/UI/Button", "name": ")" + name + R"(", "components": [
-        {"type": "ButtonScript", "button": {)" + record + "}}" +
-           (click.empty() ? "" : R"(, {"type": "ButtonClick", )" + click + "}") + "]}";
+        {"type": "ButtonScript", "button": {)" +
+           record + "}}" + (click.empty() ? "" : R"(, {"type": "ButtonClick", )" + click + "}") + "]}";
 }
 
-float radius(const std::string& path) { return UiWorld::at(path)->GetComponent<platform::FreeModifier>()->radius.x; }
-float x(const std::string& path) { return UiWorld::at(path)->GetComponent<platform::RectTransform>()->anchoredPosition().x; }
-Button& buttonOf(const std::string& name) { return UiWorld::at(name)->GetComponent<ButtonScript>()->button; }
+float radius(const std::string& path) {
+    return UiWorld::at(path)->GetComponent<platform::FreeModifier>()->radius.x;
+}
+float x(const std::string& path) {
+    return UiWorld::at(path)->GetComponent<platform::RectTransform>()->anchoredPosition().x;
+}
+Button& buttonOf(const std::string& name) {
+    return UiWorld::at(name)->GetComponent<ButtonScript>()->button;
+}
 }  // namespace
 
 TEST(StyledButton, LayoutBySizeHeightAndColourDesign) {
@@ -44,13 +50,35 @@ TEST(StyledButton, LayoutBySizeHeightAndColourDesign) {
     } cases[] = {
         // Medium under the outer design: the back is 15 wider than the front.
         {R"("uiButtonSize": "Medium")", UIColorDesign::outer, {320, 90}, {320, 75}, {305, 75}, -115, 205},
-        {R"("uiButtonSize": "Medium", "buttonHeight": "biggest")", UIColorDesign::inner, {320, 130}, {305, 115},
-         {305, 115}, -115, 205},
-        {R"("uiButtonSize": "Large", "buttonHeight": "big")", UIColorDesign::mono, {370, 110}, {355, 95}, {355, 95},
-         -140, 230},
-        {R"("uiButtonSize": "Round", "iconOn": true)", UIColorDesign::inner, {90, 90}, {75, 75}, {75, 75}, 0, 50},
+        {R"("uiButtonSize": "Medium", "buttonHeight": "biggest")",
+         UIColorDesign::inner,
+         {320, 130},
+         {305, 115},
+         {305, 115},
+         -115,
+         205},
+        {R"("uiButtonSize": "Large", "buttonHeight": "big")",
+         UIColorDesign::mono,
+         {370, 110},
+         {355, 95},
+         {355, 95},
+         -140,
+         230},
+        {R"("uiButtonSize": "Round", "iconOn": true)",
+         UIColorDesign::inner,
+         {90, 90},
+         {75, 75},
+         {75, 75},
+         0,
+         50},
         {R"("uiButtonSize": "XSmall")", UIColorDesign::inner, {220, 90}, {205, 75}, {205, 75}, -65, 155},
-        {R"("uiButtonSize": "SmallIcon", "iconOn": true)", UIColorDesign::inner, {220, 90}, {205, 75}, {205, 75}, 0, 155},
+        {R"("uiButtonSize": "SmallIcon", "iconOn": true)",
+         UIColorDesign::inner,
+         {220, 90},
+         {205, 75},
+         {205, 75},
+         0,
+         155},
     };
     for (const auto& c : cases) {
         Config::DesignSettings::uiColorDesign = c.design;
@@ -69,22 +97,28 @@ TEST(StyledButton, LayoutBySizeHeightAndColourDesign) {
 }
 
 TEST(StyledButton, RoundButtonsAreCirclesWithoutACaption) {
-    UiWorld w(button("B", R"("uiButtonSize": "Round", "shapeDesign": "edge", "iconOn": true, "uiIcon": "Settings", "text": "x")"));
+    UiWorld w(button(
+        "B",
+        R"("uiButtonSize": "Round", "shapeDesign": "edge", "iconOn": true, "uiIcon": "Settings", "text": "x")"));
     ASSERT_TRUE(w.loaded);
     for (const char* layer : {"B/Scale/Background", "B/Scale/Back", "B/Scale/Front", "B/Scale/Icon"})
-        EXPECT_EQ(UiWorld::at(layer)->GetComponent<platform::FreeModifier>()->radius, platform::Vector4(100.f)) << layer;
+        EXPECT_EQ(UiWorld::at(layer)->GetComponent<platform::FreeModifier>()->radius,
+                  platform::Vector4(100.f))
+            << layer;
     EXPECT_FALSE(UiWorld::at("B/Scale/Caption")->activeSelf());
     EXPECT_TRUE(UiWorld::at("B/Scale/Icon")->activeSelf());
-    EXPECT_EQ(UiWorld::at("B/Scale/Icon/Image")->GetComponent<platform::Image>()->sprite.name, "icon/settings");
+    EXPECT_EQ(UiWorld::at("B/Scale/Icon/Image")->GetComponent<platform::Image>()->sprite.name,
+              "icon/settings");
 }
 
 TEST(StyledButton, CornersColoursAndCaptionFollowTheChoices) {
     ui_test::DesignGuard guard;
     Config::DesignSettings::uiColorDesign = UIColorDesign::inner;
     Config::DesignSettings::uiOutline = UIDesignOutline::colored;
-    UiWorld w(button("S", R"("uiButtonSize": "Small", "shapeDesign": "rounded", "uiColor": "red", "iconOn": true,
+    UiWorld w(
+        button("S", R"("uiButtonSize": "Small", "shapeDesign": "rounded", "uiColor": "red", "iconOn": true,
                             "uiIcon": "Restart", "text": "retry")") +
-              ", " + button("M", R"("uiButtonSize": "Medium", "uiColor": "blue", "text": "play")"));
+        ", " + button("M", R"("uiButtonSize": "Medium", "uiColor": "blue", "text": "play")"));
     ASSERT_TRUE(w.loaded);
     EXPECT_EQ(radius("S/Scale/Background"), 37.5f);
     EXPECT_EQ(radius("S/Scale/Back"), 32.5f);
@@ -111,9 +145,12 @@ TEST(StyledButton, CornersColoursAndCaptionFollowTheChoices) {
     s.backColor = Color(0.2f, 0.3f, 0.4f, 1.f);
     s.iconColor = Color(1.f, 0.f, 0.f, 1.f);
     s.Init();
-    EXPECT_EQ(UiWorld::at("S/Scale/Front")->GetComponent<platform::Image>()->color, Resources::GetColors(UIColors::grey)[2]);
-    EXPECT_EQ(UiWorld::at("S/Scale/Icon")->GetComponent<platform::Image>()->color, Color(0.2f, 0.3f, 0.4f, 1.f));
-    EXPECT_EQ(UiWorld::at("S/Scale/Icon/Image")->GetComponent<platform::Image>()->color, Color(1.f, 0.f, 0.f, 1.f));
+    EXPECT_EQ(UiWorld::at("S/Scale/Front")->GetComponent<platform::Image>()->color,
+              Resources::GetColors(UIColors::grey)[2]);
+    EXPECT_EQ(UiWorld::at("S/Scale/Icon")->GetComponent<platform::Image>()->color,
+              Color(0.2f, 0.3f, 0.4f, 1.f));
+    EXPECT_EQ(UiWorld::at("S/Scale/Icon/Image")->GetComponent<platform::Image>()->color,
+              Color(1.f, 0.f, 0.f, 1.f));
 }
 
 TEST(StyledButton, TransparentButtonsShowOnlyATranslucentFrontAndNoEffect) {
@@ -160,7 +197,8 @@ TEST(StyledButton, BarsRoundByTheirHeight) {
     const UIShapeDesign saved = Config::DesignSettings::uiShapeDesign;
     for (const auto& c : cases) {
         Config::DesignSettings::uiShapeDesign = c.shape;
-        UiWorld w(R"({"name": "Bar", "components": [{"type": "RectTransform", "sizeDelta": [300, 44]}, {"type": "Image"},
+        UiWorld w(
+            R"({"name": "Bar", "components": [{"type": "RectTransform", "sizeDelta": [300, 44]}, {"type": "Image"},
             {"type": "UniformModifier", "radius": 3}, {"type": "BarDesign"}]})");
         ASSERT_TRUE(w.loaded);
         w.frames(1);
@@ -171,9 +209,11 @@ TEST(StyledButton, BarsRoundByTheirHeight) {
 
 TEST(ButtonPress, ATapSquashesCallsTheSceneWithItsArgumentAndSpringsBack) {
     ClickTarget::got.clear();
-    UiWorld w(button("B", R"("text": "go")",
-                     R"("onClick": [{"target": "Target", "type": "ClickTarget", "operation": "Take", "argument": 7}])"),
-              R"({"name": "Target", "components": [{"type": "ClickTarget"}]})");
+    UiWorld w(
+        button(
+            "B", R"("text": "go")",
+            R"("onClick": [{"target": "Target", "type": "ClickTarget", "operation": "Take", "argument": 7}])"),
+        R"({"name": "Target", "components": [{"type": "ClickTarget"}]})");
     ASSERT_TRUE(w.loaded);
     w.frames(1);
     platform::Transform* t = UiWorld::at("B")->transform();
@@ -194,9 +234,11 @@ TEST(ButtonPress, ATapSquashesCallsTheSceneWithItsArgumentAndSpringsBack) {
 
 TEST(ButtonPress, OneTimeElementsCallOnceButStillAnswerEveryPress) {
     ClickTarget::got.clear();
-    UiWorld w(button("B", R"("text": "go")",
-                     R"("oneTime": true, "onClick": [{"target": "Target", "type": "ClickTarget", "operation": "Take", "argument": 1}])"),
-              R"({"name": "Target", "components": [{"type": "ClickTarget"}]})");
+    UiWorld w(
+        button(
+            "B", R"("text": "go")",
+            R"("oneTime": true, "onClick": [{"target": "Target", "type": "ClickTarget", "operation": "Take", "argument": 1}])"),
+        R"({"name": "Target", "components": [{"type": "ClickTarget"}]})");
     ASSERT_TRUE(w.loaded);
     w.frames(1);
     for (int i = 0; i < 3; ++i) {

@@ -75,7 +75,8 @@ TEST(Glow, ReachesBothColoursExactlyAndRepeats) {
 }
 
 TEST(Gloss, SweepsAcrossOnRealTimeAndStartsAgain) {
-    UiWorld w(R"({"name": "S", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "vfxGloss"}]})");
+    UiWorld w(
+        R"({"name": "S", "components": [{"type": "RectTransform"}, {"type": "Image"}, {"type": "vfxGloss"}]})");
     ASSERT_TRUE(w.loaded);
     w.frames(1);
     auto* g = UiWorld::at("S")->GetComponent<vfxGloss>();

@@ -1,4 +1,6 @@
 // The level bar over the shipped templates: its looks, labels, fill bar and stage row.
+#include "ui_kit/level_bar.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include "platform/canvas.h"
 #include "test_support.h"
 #include "ui_kit/effects.h"
-#include "ui_kit/level_bar.h"
 #include "ui_kit/popups.h"
 #include "ui_kit/resources.h"
 #include "ui_kit/stage_script.h"
@@ -45,7 +46,8 @@ struct BarScene {
         content.write("Scenes/Bar", R"({"objects": [{"template": "Prefabs/UI/ScreenCanvas", "name": "Screen",
             "children": [{"template": "Prefabs/UI/LevelBar"},
                          {"template": "Prefabs/UI/EndBar", "components": [
-                           {"type": "LevelBarDesign", "endOutcome": ")" + endOutcome + R"("}]}]}]})");
+                           {"type": "LevelBarDesign", "endOutcome": ")" +
+                                        endOutcome + R"("}]}]}]})");
         world = std::make_unique<platform::World>();
         world->setSceneList({"Scenes/Bar"});
         loaded = world->loadSceneNow(0);
@@ -69,8 +71,9 @@ TEST(LevelBar, ShowsTheLookOfTheColourDesign) {
         UIColorDesign design;
         bool mono, inner, outer;
     };
-    for (const Case c : {Case{UIColorDesign::mono, true, false, false}, Case{UIColorDesign::inner, false, true, false},
-                         Case{UIColorDesign::outer, false, false, true}}) {
+    for (const Case c :
+         {Case{UIColorDesign::mono, true, false, false}, Case{UIColorDesign::inner, false, true, false},
+          Case{UIColorDesign::outer, false, false, true}}) {
         Config::DesignSettings::uiColorDesign = c.design;
         BarScene s;
         ASSERT_TRUE(s.loaded);
@@ -101,14 +104,16 @@ TEST(LevelBar, EndBarShowsTheDesignsLookAndTheOutcome) {
         for (const char* look : {"EndBar/Round", "EndBar/Bar", "EndBar/Without"}) {
             EXPECT_EQ(s.shown(look), std::string(look) == c.look) << c.outcome << " " << look;
             // Every look carries the outcome, so switching the design needs no new text.
-            EXPECT_EQ(s.find((std::string(look) + "/Text").c_str())->GetComponent<platform::Text>()->text, c.text);
+            EXPECT_EQ(s.find((std::string(look) + "/Text").c_str())->GetComponent<platform::Text>()->text,
+                      c.text);
         }
         EXPECT_EQ(s.find("EndBar")->GetComponent<LevelBarDesign>()->outcomeColor(), c.color);
         // The bar's painted faces take the outcome's palette at once, whichever look is shown.
         EXPECT_EQ(s.find("EndBar")->GetComponent<SetColor>()->color, c.color);
         const platform::Color front = Resources::GetColors(c.color)[2];
         for (const char* face : {"EndBar/Round", "EndBar/Bar"})
-            EXPECT_EQ(s.find(face)->GetComponent<platform::Image>()->color, front) << c.outcome << " " << face;
+            EXPECT_EQ(s.find(face)->GetComponent<platform::Image>()->color, front)
+                << c.outcome << " " << face;
     }
 }
 
@@ -194,7 +199,10 @@ TEST(StageRow, EachInitializeAddsPointsAndTheRowStaysCentred) {
     EXPECT_TRUE(row->stagePointScripts[0]->stageON->activeSelf());
     for (int i = 0; i < 5; ++i) {
         auto* rt = row->stagePointScripts[static_cast<std::size_t>(i)]
-                       ->transform()->parent()->gameObject()->GetComponent<platform::RectTransform>();
+                       ->transform()
+                       ->parent()
+                       ->gameObject()
+                       ->GetComponent<platform::RectTransform>();
         EXPECT_FLOAT_EQ(rt->anchoredPosition().x, (static_cast<float>(i) - 2.f) * row->spacing) << i;
     }
 }
@@ -211,8 +219,8 @@ TEST(StageRow, PointDesignRoundsOrTipsThePoint) {
         EXPECT_EQ(p->GetComponent<platform::UniformModifier>()->radius, radius);
         for (platform::Transform* child : p->transform()->children())
             EXPECT_EQ(child->gameObject()->GetComponent<platform::UniformModifier>()->radius, radius);
-        const platform::Vector3 e = d == StagePointDesign::round ? platform::Vector3(0.f)
-                                                                  : platform::Vector3(33.75f, 11.25f, 0.f);
+        const platform::Vector3 e =
+            d == StagePointDesign::round ? platform::Vector3(0.f) : platform::Vector3(33.75f, 11.25f, 0.f);
         const platform::Quaternion want = platform::math::Euler(e);
         EXPECT_NEAR(std::abs(glm::dot(p->transform()->localRotation(), want)), 1.f, 1e-5f);
     }

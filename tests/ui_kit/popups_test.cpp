@@ -14,14 +14,17 @@ using ui_test::UiWorld;
 namespace {
 const char* kPopup = R"({"name": "P", "active": false, "components": [{"type": "RectTransform"},
     {"type": "AnimationPopup"}]})";
-float scaleOf(const char* path) { return UiWorld::at(path)->transform()->localScale().x; }
+float scaleOf(const char* path) {
+    return UiWorld::at(path)->transform()->localScale().x;
+}
 
 // Turning points of a scale over time: the values where it stops rising or falling, in order.
 struct Trace {
     std::vector<float> turns;
     float last = -1.f, prev = -1.f;
     void add(float v) {
-        if (prev >= 0.f && last >= 0.f && ((last > prev && v < last) || (last < prev && v > last))) turns.push_back(last);
+        if (prev >= 0.f && last >= 0.f && ((last > prev && v < last) || (last < prev && v > last)))
+            turns.push_back(last);
         if (v != last) {
             prev = last;
             last = v;
@@ -88,11 +91,13 @@ TEST(Popup, PopsToOvershootUndershootAndRestThenPulsesTwiceBetweenPauses) {
 namespace {
 std::string list(bool endPanel) {
     std::string s = R"({"name": "Panel", "active": false, "components": [{"type": "RectTransform"},
-        {"type": "AnimationPopupList", "endPanel": )" + std::string(endPanel ? "true" : "false") +
+        {"type": "AnimationPopupList", "endPanel": )" +
+                    std::string(endPanel ? "true" : "false") +
                     R"(, "parentList": {"childList": [{"childElement": ["Canvas/Panel/A"]},
         {"childElement": ["Canvas/Panel/B", "Canvas/Panel/C"]}, {"childElement": ["Canvas/Panel/D"]}]}}], "children": [)";
     for (const char* n : {"A", "B", "C", "D"})
-        s += std::string(n[0] == 'A' ? "" : ", ") + R"({"name": ")" + n + R"(", "components": [{"type": "RectTransform"}]})";
+        s += std::string(n[0] == 'A' ? "" : ", ") + R"({"name": ")" + n +
+             R"(", "components": [{"type": "RectTransform"}]})";
     return s + "]}";
 }
 int shown() {
@@ -176,7 +181,8 @@ TEST(PopupList, AMissingElementIsReportedAndSkipped) {
 }
 
 TEST(CharPopup, PopsOnRealTimeEvenWhenTheGameIsPaused) {
-    UiWorld w(R"({"name": "C", "active": false, "components": [{"type": "RectTransform"}, {"type": "CharAnimationPopup"}]})");
+    UiWorld w(
+        R"({"name": "C", "active": false, "components": [{"type": "RectTransform"}, {"type": "CharAnimationPopup"}]})");
     ASSERT_TRUE(w.loaded);
     platform::Time::setTimeScale(0.f);
     UiWorld::at("C")->SetActive(true);
@@ -191,7 +197,8 @@ TEST(CharPopup, PopsOnRealTimeEvenWhenTheGameIsPaused) {
 }
 
 TEST(CharPopup, UnderTheFadeStyleAnItemIsShownAtItsSizeAndFadesIn) {
-    UiWorld w(R"({"name": "C", "active": false, "components": [{"type": "RectTransform"}, {"type": "CanvasGroup"},
+    UiWorld w(
+        R"({"name": "C", "active": false, "components": [{"type": "RectTransform"}, {"type": "CanvasGroup"},
         {"type": "CharAnimationPopup"}]})");
     ASSERT_TRUE(w.loaded);
     Config::AnimationSettings::animationStyle = AnimationStyle::Fade;
@@ -206,7 +213,8 @@ TEST(CharPopup, UnderTheFadeStyleAnItemIsShownAtItsSizeAndFadesIn) {
 }
 
 TEST(FadeIn, AFullScreenImageFadesInInAFifthOfASecond) {
-    UiWorld w(R"({"name": "F", "active": false, "components": [{"type": "RectTransform"}, {"type": "CanvasGroup"},
+    UiWorld w(
+        R"({"name": "F", "active": false, "components": [{"type": "RectTransform"}, {"type": "CanvasGroup"},
         {"type": "Image"}, {"type": "ImageFadeIn"}]})");
     ASSERT_TRUE(w.loaded);
     UiWorld::at("F")->SetActive(true);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "ui_fixture.h"
@@ -44,25 +44,48 @@ struct PaletteCase {
 TEST(Palette, EveryEntryMatchesTheTableUnderItsOutline) {
     DesignGuard guard;
     const PaletteCase cases[] = {
-        {UIColors::blue, UIDesignOutline::colored, {"#002F80", "#005EFF", "#00A2FF", "#0080FF", "#BFF4FF", "#00FFD4"}},
-        {UIColors::gold, UIDesignOutline::colored, {"#802F00", "#FF5E00", "#FFA200", "#FF9500", "#FFEFBF", "#FFBF00"}},
-        {UIColors::green, UIDesignOutline::colored, {"#004030", "#008060", "#00D258", "#00A661", "#AAFF00", "#D4FF00"}},
-        {UIColors::red, UIDesignOutline::white, {"#FFFFFF", "#DF004A", "#FF4040", "#DF0038", "#FF0040", "#FF2A00"}},
-        {UIColors::purple, UIDesignOutline::black, {"#000000", "#8000FF", "#BF00FF", "#D500FF", "#FF0040", "#FF0040"}},
-        {UIColors::orange, UIDesignOutline::green, {"#00BF60", "#FF2A00", "#FF6A00", "#FF5500", "#FF9500", "#FF9500"}},
-        {UIColors::grey, UIDesignOutline::bluegrey, {"#485060", "#808080", "#9F9F9F", "#9F9F9F", "#FFFFFF", "#FFFFFF"}},
+        {UIColors::blue,
+         UIDesignOutline::colored,
+         {"#002F80", "#005EFF", "#00A2FF", "#0080FF", "#BFF4FF", "#00FFD4"}},
+        {UIColors::gold,
+         UIDesignOutline::colored,
+         {"#802F00", "#FF5E00", "#FFA200", "#FF9500", "#FFEFBF", "#FFBF00"}},
+        {UIColors::green,
+         UIDesignOutline::colored,
+         {"#004030", "#008060", "#00D258", "#00A661", "#AAFF00", "#D4FF00"}},
+        {UIColors::red,
+         UIDesignOutline::white,
+         {"#FFFFFF", "#DF004A", "#FF4040", "#DF0038", "#FF0040", "#FF2A00"}},
+        {UIColors::purple,
+         UIDesignOutline::black,
+         {"#000000", "#8000FF", "#BF00FF", "#D500FF", "#FF0040", "#FF0040"}},
+        {UIColors::orange,
+         UIDesignOutline::green,
+         {"#00BF60", "#FF2A00", "#FF6A00", "#FF5500", "#FF9500", "#FF9500"}},
+        {UIColors::grey,
+         UIDesignOutline::bluegrey,
+         {"#485060", "#808080", "#9F9F9F", "#9F9F9F", "#FFFFFF", "#FFFFFF"}},
         // `dark` is no dark palette: the fallback row, blue with a bright outline.
-        {UIColors::dark, UIDesignOutline::colored, {"#005EFF", "#005EFF", "#00A2FF", "#0080FF", "#BFF4FF", "#00FFD4"}},
-        {static_cast<UIColors>(42), UIDesignOutline::red, {"#DF0025", "#005EFF", "#00A2FF", "#0080FF", "#BFF4FF", "#00FFD4"}},
-        {UIColors::green, UIDesignOutline::gold, {"#FF9500", "#008060", "#00D258", "#00A661", "#AAFF00", "#D4FF00"}},
-        {UIColors::gold, UIDesignOutline::blue, {"#005EFF", "#FF5E00", "#FFA200", "#FF9500", "#FFEFBF", "#FFBF00"}},
+        {UIColors::dark,
+         UIDesignOutline::colored,
+         {"#005EFF", "#005EFF", "#00A2FF", "#0080FF", "#BFF4FF", "#00FFD4"}},
+        {static_cast<UIColors>(42),
+         UIDesignOutline::red,
+         {"#DF0025", "#005EFF", "#00A2FF", "#0080FF", "#BFF4FF", "#00FFD4"}},
+        {UIColors::green,
+         UIDesignOutline::gold,
+         {"#FF9500", "#008060", "#00D258", "#00A661", "#AAFF00", "#D4FF00"}},
+        {UIColors::gold,
+         UIDesignOutline::blue,
+         {"#005EFF", "#FF5E00", "#FFA200", "#FF9500", "#FFEFBF", "#FFBF00"}},
     };
     for (const auto& c : cases) {
         Config::DesignSettings::uiOutline = c.outline;
         const auto& p = Resources::GetColors(c.color);
         for (int i = 0; i < 6; ++i) {
             EXPECT_TRUE(matches(p[static_cast<std::size_t>(i)], c.entries[i]))
-                << "palette " << static_cast<int>(c.color) << " outline " << static_cast<int>(c.outline) << " entry " << i;
+                << "palette " << static_cast<int>(c.color) << " outline " << static_cast<int>(c.outline)
+                << " entry " << i;
             EXPECT_EQ(p[static_cast<std::size_t>(i)].a, 1.f);
         }
     }
@@ -180,7 +203,8 @@ TEST(Design, SetColorPaintsOnlyTheLayersItHas) {
     ASSERT_TRUE(w.loaded);
     EXPECT_EQ(hex(ui_test::UiWorld::at("Front")->GetComponent<platform::Image>()->color), "#FFA200");
     EXPECT_EQ(hex(ui_test::UiWorld::at("Gloss")->GetComponent<platform::Image>()->color), "#FFEFBF");
-    EXPECT_EQ(ui_test::UiWorld::at("Other")->GetComponent<platform::Image>()->color, Color(0.1f, 0.2f, 0.3f, 1.f));
+    EXPECT_EQ(ui_test::UiWorld::at("Other")->GetComponent<platform::Image>()->color,
+              Color(0.1f, 0.2f, 0.3f, 1.f));
     auto* painter = ui_test::UiWorld::at("Painter")->GetComponent<SetColor>();
     painter->SetColors(UIColors::red);  // a palette without changing the choice
     EXPECT_EQ(hex(ui_test::UiWorld::at("Front")->GetComponent<platform::Image>()->color), "#FF4040");

@@ -44,7 +44,7 @@ struct DesignGuard {
 };
 
 class UiWorld {
-public:
+  public:
     DesignGuard design;
     fakes::Services services;
     testing_support::ScratchContent content;
@@ -53,13 +53,14 @@ public:
 
     // `canvasChildren`: JSON objects under the canvas; `objects`: more scene objects.
     explicit UiWorld(const std::string& canvasChildren, const std::string& objects = "") {
-        std::filesystem::copy(BRAVADA_CONTENT_DIR, content.dir(),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            BRAVADA_CONTENT_DIR, content.dir(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         content.write("Scenes/Game", R"({"objects": [
             {"template": "Prefabs/UI/Resources"},
             {"template": "Prefabs/UI/ScreenCanvas", "name": "Canvas", "children": [)" +
-                                         canvasChildren + "]}" + (objects.empty() ? "" : ", " + objects) + "]}");
+                                         canvasChildren + "]}" + (objects.empty() ? "" : ", " + objects) +
+                                         "]}");
         platform::Screen::setSize(720, 1280);
         world = std::make_unique<platform::World>();
         world->setSceneList({"Scenes/Game", "Scenes/Game"});

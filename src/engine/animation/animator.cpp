@@ -99,8 +99,8 @@ std::string resolveTarget(Transform* root, const AnimationTarget& t, Transform*&
                     const char* blame = "";
                     const std::string why = resolveTarget(a->transform(), t, tr, comp, &blame);
                     if (!why.empty())
-                        throw content::ContentError(content::where(a->controller->file, t.source + blame) + ": " +
-                                                    why + " (the animator in " + file + ")");
+                        throw content::ContentError(content::where(a->controller->file, t.source + blame) +
+                                                    ": " + why + " (the animator in " + file + ")");
                 }
         }
     });
@@ -492,8 +492,8 @@ void Animator::bindCurves() {
             const std::string why = resolveTarget(transform(), targets[ti], tr, comp, &blame);
             if (!why.empty()) {
                 report(key(Problem::MissingTarget, static_cast<int>(ti), static_cast<int>(li)),
-                       content::where(bound_->file, targets[ti].source + blame) + ": " + why + " (animator on \"" +
-                           name() + "\"); the curve is skipped");
+                       content::where(bound_->file, targets[ti].source + blame) + ": " + why +
+                           " (animator on \"" + name() + "\"); the curve is skipped");
                 continue;
             }
             Binding b;

@@ -43,7 +43,8 @@ void AnimationCurve::sample(float t, float* out) const {
         for (std::size_t k = 0; k < d; ++k) out[k] = values[(n - 1) * d + k];
         return;
     }
-    const std::size_t i = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin()) - 1;
+    const std::size_t i =
+        static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin()) - 1;
     const float h = times[i + 1] - times[i];
     const float s = (t - times[i]) / h;
     const float* a = &values[i * d];
@@ -302,7 +303,8 @@ OperationArgument eventArgument(const Parser& p, const json& j, const std::strin
 void checkReceivers(const Parser& p, const AnimationEvent& e, const std::string& ptr) {
     std::vector<std::pair<const TypeInfo*, const OperationInfo*>> offered;
     operations::named(e.function, offered);
-    if (offered.empty()) p.fail(ptr + "/function", "no component type has an operation \"" + e.function + "\"");
+    if (offered.empty())
+        p.fail(ptr + "/function", "no component type has an operation \"" + e.function + "\"");
     std::string why;
     for (const auto& [type, op] : offered) {
         const std::string m = op->mismatch(e.argument);
@@ -346,7 +348,8 @@ void readState(const Parser& p, const AnimatorController& c, const json& j, cons
             if (t < 0 || t > 1) p.fail(ep + "/time", "an event's time is a normalised time from 0 to 1");
             event.time = static_cast<float>(t);
             event.function = p.string(*fn, ep + "/function");
-            if (const json* arg = p.find(e, "argument")) event.argument = eventArgument(p, *arg, ep + "/argument");
+            if (const json* arg = p.find(e, "argument"))
+                event.argument = eventArgument(p, *arg, ep + "/argument");
             checkReceivers(p, event, ep);
             s.events.push_back(std::move(event));
         }
@@ -398,8 +401,7 @@ void readKeys(const Parser& p, const json& j, const std::string& ptr, AnimationC
         if (!k.is_array() || k.size() != 2) p.fail(kp, "a key is [time, value]");
         const double t = p.number(k[0], kp + "/0");
         if (t < 0 || t > 1) p.fail(kp + "/0", "a key's time is a normalised time from 0 to 1");
-        if (!curve.times.empty() && !(t > curve.times.back()))
-            p.fail(kp + "/0", "key times must increase");
+        if (!curve.times.empty() && !(t > curve.times.back())) p.fail(kp + "/0", "key times must increase");
         curve.times.push_back(static_cast<float>(t));
         if (d == 1) {
             curve.values.push_back(static_cast<float>(p.number(k[1], kp + "/1")));
@@ -480,7 +482,8 @@ void readLayer(const Parser& p, const json& j, const std::string& ptr, AnimatorC
     for (std::size_t i = 0; i < states->size(); ++i) {
         const std::string sp = ptr + "/states/" + std::to_string(i);
         const json& sj = (*states)[i];
-        p.object(sj, sp, {"name", "length", "loop", "speed", "speedParameter", "events", "transitions", "curves"});
+        p.object(sj, sp,
+                 {"name", "length", "loop", "speed", "speedParameter", "events", "transitions", "curves"});
         const json* name = p.find(sj, "name");
         if (!name) p.fail(sp, "a state needs a \"name\"");
         AnimatorState s;

@@ -309,9 +309,11 @@ bool entered(const GameObject* g, const Canvas* root, const Parts& parts) {
 }
 
 // Brings one object in line with its anchors; returns what it gives its children.
-ParentRect layOutObject(const GameObject* g, const Canvas* root, const Parts& parts, const ParentRect& parent) {
+ParentRect layOutObject(const GameObject* g, const Canvas* root, const Parts& parts,
+                        const ParentRect& parent) {
     const bool isUI = parts.rt || parts.canvas;
-    if (parts.canvas && parts.canvas->enabled() && parts.canvas->isScreenSpace() && parts.canvas->isTopLevel()) {
+    if (parts.canvas && parts.canvas->enabled() && parts.canvas->isScreenSpace() &&
+        parts.canvas->isTopLevel()) {
         // Only a root can be a screen canvas: one scale factor for its placement and its rectangle.
         const float s = parts.canvas->scaleFactor();
         RectLayout::placeOnScreen(*parts.canvas, s);

@@ -88,11 +88,15 @@ BRAVADA_COMPONENT(ScrollRect, field("content", &ScrollRect::content),
 
 // Floats animation curves may drive ("CanvasGroup.alpha", "Image.alpha").
 BRAVADA_ANIMATABLE_FIELD(CanvasGroup, "alpha", &CanvasGroup::alpha);
-BRAVADA_ANIMATABLE(Image, "alpha", [](const Image& g) { return g.color.a; }, [](Image& g, float v) { g.color.a = v; });
-BRAVADA_ANIMATABLE(Image, "fillAmount", [](const Image& g) { return g.fillAmount(); },
-                   [](Image& g, float v) { g.setFillAmount(v); });
-BRAVADA_ANIMATABLE(RawImage, "alpha", [](const RawImage& g) { return g.color.a; },
-                   [](RawImage& g, float v) { g.color.a = v; });
-BRAVADA_ANIMATABLE(Text, "alpha", [](const Text& g) { return g.color.a; }, [](Text& g, float v) { g.color.a = v; });
+BRAVADA_ANIMATABLE(
+    Image, "alpha", [](const Image& g) { return g.color.a; }, [](Image& g, float v) { g.color.a = v; });
+BRAVADA_ANIMATABLE(
+    Image, "fillAmount", [](const Image& g) { return g.fillAmount(); },
+    [](Image& g, float v) { g.setFillAmount(v); });
+BRAVADA_ANIMATABLE(
+    RawImage, "alpha", [](const RawImage& g) { return g.color.a; },
+    [](RawImage& g, float v) { g.color.a = v; });
+BRAVADA_ANIMATABLE(
+    Text, "alpha", [](const Text& g) { return g.color.a; }, [](Text& g, float v) { g.color.a = v; });
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 // Rectangle layout: rectangles, anchors and the Transform positions they imply.
+#include "engine/canvas/rect_layout.h"
+
 #include <cmath>
 
 #include "engine/canvas/canvas_system.h"
-#include "engine/canvas/rect_layout.h"
 #include "platform/canvas.h"
 
 namespace platform {

@@ -28,7 +28,9 @@ class RectLayout {
     // Places a top-level screen canvas (nothing for other canvases).
     static void updateScreenPlacement(const Canvas& c) { c.updateScreenPlacement(); }
     // The anchored position content gives, kept until the first layout; what a copy lays out with.
-    static void setStoredAnchoredPosition(RectTransform& rt, const Vector2& p) { rt.setStoredAnchoredPosition(p); }
+    static void setStoredAnchoredPosition(RectTransform& rt, const Vector2& p) {
+        rt.setStoredAnchoredPosition(p);
+    }
     static Vector2 storedAnchoredPosition(const RectTransform& rt) { return rt.storedAnchoredPosition(); }
     // Lays out the chain from the root down to t, so its world pose is current; returns t's rectangle.
     static Rect syncChain(const Transform* t);

@@ -37,8 +37,8 @@ struct ShapeDesc {
 struct ScaledShape {
     Prim kind = Prim::Box;
     btVector3 half{0.5f, 0.5f, 0.5f};  // box half extents
-    btScalar radius = 0.5f;             // sphere, capsule
-    btScalar halfSegment = 0.f;         // capsule: half length of the core segment
+    btScalar radius = 0.5f;            // sphere, capsule
+    btScalar halfSegment = 0.f;        // capsule: half length of the core segment
     int axis = 1;
 };
 
@@ -92,16 +92,16 @@ struct ColliderState {
     Vector3 scale{1.f};
     ScaledShape scaled;
     std::unique_ptr<btCollisionShape> shape;
-    BodyState* body = nullptr;  // the body it moves with; null: static
-    bool inCompound = false;    // a solid part of body's compound shape
-    int child = -1;             // inCompound: index in the compound
-    btTransform local;          // inCompound: pose in the body's frame
+    BodyState* body = nullptr;                 // the body it moves with; null: static
+    bool inCompound = false;                   // a solid part of body's compound shape
+    int child = -1;                            // inCompound: index in the compound
+    btTransform local;                         // inCompound: pose in the body's frame
     std::unique_ptr<btCollisionObject> query;  // static solids, planes and every trigger
     ObjInfo info;
     std::uint64_t version = 0;
     std::vector<const Transform*> chain;  // ancestors when the owner was last resolved
-    bool needsResolve = true;  // find the owning body before building
-    bool built = false;        // Bullet objects match the current owner and shape
+    bool needsResolve = true;             // find the owning body before building
+    bool built = false;                   // Bullet objects match the current owner and shape
     Motion motion;
     bool warnedPlane = false;
 };
@@ -113,7 +113,7 @@ struct BodyState {
     std::size_t index = 0;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
-    std::vector<ColliderState*> parts;  // in compound child order
+    std::vector<ColliderState*> parts;                       // in compound child order
     std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes the compound may still point at
     std::vector<JointState*> joints;
     btVector3 com{0, 0, 0};  // centre of mass in the transform's (unscaled) frame
@@ -144,7 +144,7 @@ struct JointState {
 // only between kinds that can interact. A running crowd is a dense cluster of kinematic bodies:
 // one shared tree would meet every neighbour on every move only to filter the pair out.
 class CategoryBroadphase final : public btBroadphaseInterface {
-public:
+  public:
     // Solid colliders without a body; triggers; kinematic bodies; simulated bodies; bodies with
     // no solid part, which touch nothing.
     enum Category { StaticSolid, Trigger, Kinematic, Dynamic, Inert, CategoryCount };
@@ -152,15 +152,18 @@ public:
     CategoryBroadphase();
     ~CategoryBroadphase() override;
 
-    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
-                                   int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                   void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                   btDispatcher* dispatcher) override;
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
     void getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const override;
     void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
-                 const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
-    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
+                 const btVector3& aabbMin = btVector3(0, 0, 0),
+                 const btVector3& aabbMax = btVector3(0, 0, 0)) override;
+    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                  btBroadphaseAabbCallback& callback) override;
     // Drops pairs whose (enlarged) bounds no longer meet and keeps the trees balanced; new pairs
     // are found as soon as a proxy is created or its bounds move.
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
@@ -169,7 +172,7 @@ public:
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
     void printStats() override {}
 
-private:
+  private:
     struct Proxy;
     void findPairs(Proxy* p, const btDbvtVolume* before);
 
@@ -183,11 +186,11 @@ private:
 // Bullet's world, deriving kinematic velocities from our list of kinematic bodies only, and
 // cheaply for the common case of a body that moved without turning.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
-public:
+  public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     const std::vector<std::unique_ptr<BodyState>>* bodies = nullptr;
 
-protected:
+  protected:
     void saveKinematicState(btScalar timeStep) override;
 };
 
@@ -228,10 +231,18 @@ struct Access {
     static constexpr auto limits = &HingeJoint::limits_;
 };
 
-inline btVector3 toBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
-inline Vector3 toGlm(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
-inline btQuaternion toBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quaternion toGlm(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 toBt(const Vector3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline Vector3 toGlm(const btVector3& v) {
+    return Vector3(v.x(), v.y(), v.z());
+}
+inline btQuaternion toBt(const Quaternion& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quaternion toGlm(const btQuaternion& q) {
+    return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
 
 }  // namespace platform::physics_detail
 
@@ -278,13 +289,13 @@ struct PhysicsSystem::Impl {
 
     // Trigger pairs overlapping after the previous and the current pass (keys of collider ids).
     class PairSet {
-    public:
+      public:
         bool contains(std::uint64_t key) const;
         void insert(std::uint64_t key);
         void clear();
         std::size_t size() const { return count_; }
 
-    private:
+      private:
         void grow();
         std::vector<std::uint64_t> slots_;
         std::size_t count_ = 0;

@@ -1,7 +1,7 @@
 // A broadphase with one tree per kind of object (declared in bullet_state.h).
-#include "engine/physics/bullet_state.h"
-
 #include <algorithm>
+
+#include "engine/physics/bullet_state.h"
 
 namespace platform::physics_detail {
 
@@ -10,22 +10,23 @@ namespace {
 // Which kinds can make a pair: contacts need something simulated, and triggers report anything.
 constexpr bool kMeets[CategoryBroadphase::CategoryCount][CategoryBroadphase::CategoryCount] = {
     // StaticSolid, Trigger, Kinematic, Dynamic, Inert
-    {false, true, false, true, false},  // StaticSolid
-    {true, true, true, true, false},    // Trigger
-    {false, true, false, true, false},  // Kinematic
-    {true, true, true, true, false},    // Dynamic
+    {false, true, false, true, false},    // StaticSolid
+    {true, true, true, true, false},      // Trigger
+    {false, true, false, true, false},    // Kinematic
+    {true, true, true, true, false},      // Dynamic
     {false, false, false, false, false},  // Inert
 };
 
-constexpr btScalar kMargin = 0.05f;     // bounds are kept this much larger than the shape
-constexpr btScalar kPrediction = 2.f;   // and stretched ahead by this many steps of their last move
-constexpr btScalar kTeleport = 2.f;     // a move this long is a jump, not a motion to extrapolate
+constexpr btScalar kMargin = 0.05f;    // bounds are kept this much larger than the shape
+constexpr btScalar kPrediction = 2.f;  // and stretched ahead by this many steps of their last move
+constexpr btScalar kTeleport = 2.f;    // a move this long is a jump, not a motion to extrapolate
 
 int categoryOf(void* userPtr) {
     const auto* object = static_cast<const btCollisionObject*>(userPtr);
     const auto* info = object ? static_cast<const ObjInfo*>(object->getUserPointer()) : nullptr;
     if (!info) return CategoryBroadphase::Dynamic;
-    if (info->kind == ObjInfo::Kind::Query) return info->trigger ? CategoryBroadphase::Trigger : CategoryBroadphase::StaticSolid;
+    if (info->kind == ObjInfo::Kind::Query)
+        return info->trigger ? CategoryBroadphase::Trigger : CategoryBroadphase::StaticSolid;
     if (info->empty) return CategoryBroadphase::Inert;
     return info->dynamic ? CategoryBroadphase::Dynamic : CategoryBroadphase::Kinematic;
 }
@@ -43,8 +44,9 @@ CategoryBroadphase::CategoryBroadphase() = default;
 
 CategoryBroadphase::~CategoryBroadphase() = default;  // the world removes every object first
 
-btBroadphaseProxy* CategoryBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int, void* userPtr,
-                                                   int collisionFilterGroup, int collisionFilterMask, btDispatcher*) {
+btBroadphaseProxy* CategoryBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int,
+                                                   void* userPtr, int collisionFilterGroup,
+                                                   int collisionFilterMask, btDispatcher*) {
     auto* p = new Proxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
     p->m_uniqueId = ++nextId_;
     p->category = categoryOf(userPtr);
@@ -81,7 +83,8 @@ void CategoryBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb
 // leaf only needs to add pairs with leaves its previous volume did not meet.
 void CategoryBroadphase::findPairs(Proxy* p, const btDbvtVolume* before) {
     struct Collector : btDbvt::ICollide {
-        Collector(Proxy* s, const btDbvtVolume* b, btHashedOverlappingPairCache& c) : self(s), before(b), cache(c) {}
+        Collector(Proxy* s, const btDbvtVolume* b, btHashedOverlappingPairCache& c)
+            : self(s), before(b), cache(c) {}
         void Process(const btDbvtNode* leaf) override {
             auto* other = static_cast<Proxy*>(leaf->data);
             if (other == self || (before && Intersect(*before, leaf->volume))) return;
@@ -101,8 +104,9 @@ void CategoryBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, b
     aabbMax = proxy->m_aabbMax;
 }
 
-void CategoryBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
-                                 const btVector3& aabbMin, const btVector3& aabbMax) {
+void CategoryBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                                 btBroadphaseRayCallback& rayCallback, const btVector3& aabbMin,
+                                 const btVector3& aabbMax) {
     struct Tester : btDbvt::ICollide {
         explicit Tester(btBroadphaseRayCallback& c) : callback(c) {}
         void Process(const btDbvtNode* leaf) override { callback.process(static_cast<Proxy*>(leaf->data)); }
@@ -110,11 +114,13 @@ void CategoryBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayT
     } tester(rayCallback);
     for (auto& tree : trees_)
         if (tree.m_root)
-            tree.rayTestInternal(tree.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
-                                 rayCallback.m_lambda_max, aabbMin, aabbMax, rayStack_, tester);
+            tree.rayTestInternal(tree.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse,
+                                 rayCallback.m_signs, rayCallback.m_lambda_max, aabbMin, aabbMax, rayStack_,
+                                 tester);
 }
 
-void CategoryBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
+void CategoryBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                                  btBroadphaseAabbCallback& callback) {
     struct Tester : btDbvt::ICollide {
         explicit Tester(btBroadphaseAabbCallback& c) : cb(c) {}
         void Process(const btDbvtNode* leaf) override { cb.process(static_cast<Proxy*>(leaf->data)); }
@@ -145,8 +151,10 @@ void CategoryBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMa
     btDbvtVolume all;
     for (const auto& tree : trees_) {
         if (!tree.m_root) continue;
-        if (!any) all = tree.m_root->volume;
-        else Merge(all, tree.m_root->volume, all);
+        if (!any)
+            all = tree.m_root->volume;
+        else
+            Merge(all, tree.m_root->volume, all);
         any = true;
     }
     if (!any) {

@@ -9,7 +9,9 @@
 namespace platform::physics_detail {
 namespace {
 
-btVector3 axisOf(const btTransform& t, int i) { return t.getBasis().getColumn(i); }
+btVector3 axisOf(const btTransform& t, int i) {
+    return t.getBasis().getColumn(i);
+}
 
 void segmentOf(const ScaledShape& s, const btTransform& t, btVector3& p, btVector3& q) {
     const btVector3 d = axisOf(t, s.axis) * s.halfSegment;
@@ -26,7 +28,8 @@ btScalar pointSegmentDist2(const btVector3& x, const btVector3& a, const btVecto
 }
 
 // Closest distance between segments p1q1 and p2q2, squared (Ericson, Real-Time Collision Detection 5.1.9).
-btScalar segmentSegmentDist2(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2) {
+btScalar segmentSegmentDist2(const btVector3& p1, const btVector3& q1, const btVector3& p2,
+                             const btVector3& q2) {
     const btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
     const btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
     btScalar s = 0, t = 0;
@@ -58,15 +61,18 @@ btScalar pointBoxDist2(const btVector3& x, const ScaledShape& box, const btTrans
     btScalar d2 = 0;
     for (int i = 0; i < 3; ++i) {
         const btScalar v = local[i], h = box.half[i];
-        if (v < -h) d2 += (v + h) * (v + h);
-        else if (v > h) d2 += (v - h) * (v - h);
+        if (v < -h)
+            d2 += (v + h) * (v + h);
+        else if (v > h)
+            d2 += (v - h) * (v - h);
     }
     return d2;
 }
 
 // Distance from a segment to a box, squared. Along the segment the squared distance is a convex
 // piecewise quadratic whose pieces change where the segment crosses a face plane; minimise each piece.
-btScalar segmentBoxDist2(const btVector3& p, const btVector3& q, const ScaledShape& box, const btTransform& t) {
+btScalar segmentBoxDist2(const btVector3& p, const btVector3& q, const ScaledShape& box,
+                         const btTransform& t) {
     const btVector3 a = t.invXform(p);
     const btVector3 d = t.invXform(q) - a;
     btScalar cuts[8];
@@ -90,9 +96,12 @@ btScalar segmentBoxDist2(const btVector3& p, const btVector3& q, const ScaledSha
         for (int i = 0; i < 3; ++i) {
             const btScalar x = a[i] + d[i] * mid, h = box.half[i];
             btScalar bound;
-            if (x < -h) bound = -h;
-            else if (x > h) bound = h;
-            else continue;
+            if (x < -h)
+                bound = -h;
+            else if (x > h)
+                bound = h;
+            else
+                continue;
             const btScalar o = a[i] - bound;
             A += d[i] * d[i];
             B += 2 * o * d[i];
@@ -147,7 +156,8 @@ btScalar belowPlane(const ScaledShape& s, const btTransform& ts, const btTransfo
     const btVector3 n = axisOf(plane, 1);
     const btScalar d = n.dot(plane.getOrigin());
     switch (s.kind) {
-        case Prim::Sphere: return n.dot(ts.getOrigin()) - d - s.radius;
+        case Prim::Sphere:
+            return n.dot(ts.getOrigin()) - d - s.radius;
         case Prim::Capsule: {
             btVector3 p, q;
             segmentOf(s, ts, p, q);
@@ -158,7 +168,8 @@ btScalar belowPlane(const ScaledShape& s, const btTransform& ts, const btTransfo
             for (int i = 0; i < 3; ++i) extent += s.half[i] * std::fabs(n.dot(axisOf(ts, i)));
             return n.dot(ts.getOrigin()) - d - extent;
         }
-        case Prim::Plane: return BT_LARGE_FLOAT;  // two endless planes: never reported
+        case Prim::Plane:
+            return BT_LARGE_FLOAT;  // two endless planes: never reported
     }
     return BT_LARGE_FLOAT;
 }
@@ -168,7 +179,8 @@ btScalar belowPlane(const ScaledShape& s, const btTransform& ts, const btTransfo
 bool overlaps(const ScaledShape& a, const btTransform& ta, const ScaledShape& b, const btTransform& tb) {
     if (a.kind > b.kind) return overlaps(b, tb, a, ta);
     switch (b.kind) {
-        case Prim::Plane: return belowPlane(a, ta, tb) <= 0;
+        case Prim::Plane:
+            return belowPlane(a, ta, tb) <= 0;
         case Prim::Sphere: {
             const btScalar r = a.radius + b.radius;
             return (ta.getOrigin() - tb.getOrigin()).length2() <= r * r;

@@ -13,17 +13,22 @@ using physics_detail::Access;
 using physics_detail::Prim;
 
 namespace {
-PhysicsSystem::Impl& implOfCurrent() { return PhysicsSystem::current().impl(); }
+PhysicsSystem::Impl& implOfCurrent() {
+    return PhysicsSystem::current().impl();
+}
 }  // namespace
 
-// ---- colliders ------------------------------------------------------------------------------------------------
+// ---- colliders
+// ------------------------------------------------------------------------------------------------
 Collider::~Collider() {
     if (state_) state_->owner->removeCollider(*state_);
 }
 
 void Collider::onLiveChanged(bool live) {
-    if (live && !state_) implOfCurrent().addCollider(*this);
-    else if (!live && state_) state_->owner->removeCollider(*state_);
+    if (live && !state_)
+        implOfCurrent().addCollider(*this);
+    else if (!live && state_)
+        state_->owner->removeCollider(*state_);
 }
 
 void Collider::shapeChanged() {
@@ -85,9 +90,12 @@ void CapsuleCollider::describe(physics_detail::ShapeDesc& out) const {
     out.axis = static_cast<int>(direction_);
 }
 
-void PlaneCollider::describe(physics_detail::ShapeDesc& out) const { out.kind = Prim::Plane; }
+void PlaneCollider::describe(physics_detail::ShapeDesc& out) const {
+    out.kind = Prim::Plane;
+}
 
-// ---- rigid bodies ------------------------------------------------------------------------------------------------------
+// ---- rigid bodies
+// ------------------------------------------------------------------------------------------------------
 Rigidbody::~Rigidbody() {
     if (state_) state_->owner->removeBody(*state_);
 }
@@ -115,8 +123,12 @@ void Rigidbody::setMass(float m) {
     if (state_) state_->owner->applyBodyMode(*state_);
 }
 
-void Rigidbody::setDrag(float d) { drag_ = std::max(0.f, d); }
-void Rigidbody::setAngularDrag(float d) { angularDrag_ = std::max(0.f, d); }
+void Rigidbody::setDrag(float d) {
+    drag_ = std::max(0.f, d);
+}
+void Rigidbody::setAngularDrag(float d) {
+    angularDrag_ = std::max(0.f, d);
+}
 
 void Rigidbody::setUseGravity(bool on) {
     if (on == useGravity_) return;
@@ -163,15 +175,23 @@ Vector3 Rigidbody::worldCenterOfMass() const {
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     switch (mode) {
-        case ForceMode::Force: pendingForce_ += force; break;
-        case ForceMode::Acceleration: pendingForce_ += force * mass_; break;
-        case ForceMode::Impulse: pendingVelocityChange_ += force / mass_; break;
-        case ForceMode::VelocityChange: pendingVelocityChange_ += force; break;
+        case ForceMode::Force:
+            pendingForce_ += force;
+            break;
+        case ForceMode::Acceleration:
+            pendingForce_ += force * mass_;
+            break;
+        case ForceMode::Impulse:
+            pendingVelocityChange_ += force / mass_;
+            break;
+        case ForceMode::VelocityChange:
+            pendingVelocityChange_ += force;
+            break;
     }
 }
 
-void Rigidbody::AddExplosionForce(float force, const Vector3& explosionPosition, float radius, float upwardsModifier,
-                                  ForceMode mode) {
+void Rigidbody::AddExplosionForce(float force, const Vector3& explosionPosition, float radius,
+                                  float upwardsModifier, ForceMode mode) {
     if (!(radius > 0.f)) return;
     const Vector3 centre = worldCenterOfMass();
     const float distance = math::Distance(centre, explosionPosition);
@@ -198,14 +218,17 @@ bool Rigidbody::IsSleeping() const {
     return state_ && state_->body && state_->body->getActivationState() == ISLAND_SLEEPING;
 }
 
-// ---- joints --------------------------------------------------------------------------------------------------------------
+// ---- joints
+// --------------------------------------------------------------------------------------------------------------
 Joint::~Joint() {
     if (state_) state_->owner->removeJoint(*state_);
 }
 
 void Joint::onLiveChanged(bool live) {
-    if (live && !state_) implOfCurrent().addJoint(*this);
-    else if (!live && state_) state_->owner->removeJoint(*state_);
+    if (live && !state_)
+        implOfCurrent().addJoint(*this);
+    else if (!live && state_)
+        state_->owner->removeJoint(*state_);
 }
 
 void Joint::changed() {
@@ -263,15 +286,22 @@ float HingeJoint::angle() const {
     return static_cast<btHingeConstraint*>(s->constraint.get())->getHingeAngle() * SIMD_DEGS_PER_RAD;
 }
 
-// ---- queries and settings ----------------------------------------------------------------------------------------------
-Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+// ---- queries and settings
+// ----------------------------------------------------------------------------------------------
+Rigidbody* RaycastHit::rigidbody() const {
+    return collider ? collider->attachedRigidbody() : nullptr;
+}
 Transform* RaycastHit::transform() const {
     if (Rigidbody* rb = rigidbody()) return rb->transform();
     return collider ? collider->transform() : nullptr;
 }
 
-Vector3 Physics::gravity() { return PhysicsSystem::current().gravity(); }
-void Physics::setGravity(const Vector3& g) { PhysicsSystem::current().setGravity(g); }
+Vector3 Physics::gravity() {
+    return PhysicsSystem::current().gravity();
+}
+void Physics::setGravity(const Vector3& g) {
+    PhysicsSystem::current().setGravity(g);
+}
 
 bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                       bool hitTriggers) {
@@ -283,7 +313,8 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float max
 
 }  // namespace platform
 
-// ---- registration ---------------------------------------------------------------------------------------------------------
+// ---- registration
+// ---------------------------------------------------------------------------------------------------------
 BRAVADA_ENUM(platform::CapsuleCollider::Direction, "x", "y", "z");
 
 namespace platform {

@@ -27,7 +27,9 @@ void* countedAlloc(size_t size) {
     g_bulletAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size);
 }
-void countedFree(void* p) { std::free(p); }
+void countedFree(void* p) {
+    std::free(p);
+}
 // Before any Bullet object exists: route Bullet's allocations through a counter.
 const bool g_allocHook = [] {
     btAlignedAllocSetCustom(countedAlloc, countedFree);
@@ -42,7 +44,9 @@ constexpr btScalar kAngularSleep = 0.25f;  // rad/s
 constexpr int kGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kMask = btBroadphaseProxy::AllFilter;
 
-ObjInfo* infoOf(const btCollisionObject* o) { return o ? static_cast<ObjInfo*>(o->getUserPointer()) : nullptr; }
+ObjInfo* infoOf(const btCollisionObject* o) {
+    return o ? static_cast<ObjInfo*>(o->getUserPointer()) : nullptr;
+}
 ObjInfo* infoOf(const btBroadphaseProxy* p) {
     return p ? infoOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
 }
@@ -70,21 +74,28 @@ btTransform worldOf(const ColliderState& c) {
 btScalar volumeOf(const ScaledShape& s) {
     const btScalar pi = SIMD_PI;
     switch (s.kind) {
-        case Prim::Box: return 8 * s.half.x() * s.half.y() * s.half.z();
-        case Prim::Sphere: return 4.f / 3.f * pi * s.radius * s.radius * s.radius;
+        case Prim::Box:
+            return 8 * s.half.x() * s.half.y() * s.half.z();
+        case Prim::Sphere:
+            return 4.f / 3.f * pi * s.radius * s.radius * s.radius;
         case Prim::Capsule:
-            return pi * s.radius * s.radius * (2 * s.halfSegment) + 4.f / 3.f * pi * s.radius * s.radius * s.radius;
-        case Prim::Plane: return 0;
+            return pi * s.radius * s.radius * (2 * s.halfSegment) +
+                   4.f / 3.f * pi * s.radius * s.radius * s.radius;
+        case Prim::Plane:
+            return 0;
     }
     return 0;
 }
 
 btScalar smallestExtent(const ScaledShape& s) {
     switch (s.kind) {
-        case Prim::Box: return s.half.minAxis() >= 0 ? s.half[s.half.minAxis()] : 0;
+        case Prim::Box:
+            return s.half.minAxis() >= 0 ? s.half[s.half.minAxis()] : 0;
         case Prim::Sphere:
-        case Prim::Capsule: return s.radius;
-        case Prim::Plane: return BT_LARGE_FLOAT;
+        case Prim::Capsule:
+            return s.radius;
+        case Prim::Plane:
+            return BT_LARGE_FLOAT;
     }
     return 0;
 }
@@ -118,8 +129,10 @@ bool live(Collider* c, std::uint32_t id) {
 
 }  // namespace
 
-// ---- broadphase filter ----------------------------------------------------------------------------------------
-bool PhysicsSystem::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+// ---- broadphase filter
+// ----------------------------------------------------------------------------------------
+bool PhysicsSystem::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
+                                                              btBroadphaseProxy* p1) const {
     const ObjInfo* a = infoOf(p0);
     const ObjInfo* b = infoOf(p1);
     if (!a || !b) return false;
@@ -129,7 +142,8 @@ bool PhysicsSystem::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy*
     return a->dynamic || b->dynamic;  // solids touch only when something is simulated
 }
 
-// ---- pair set -----------------------------------------------------------------------------------------------------
+// ---- pair set
+// -----------------------------------------------------------------------------------------------------
 namespace {
 std::size_t slotOf(std::uint64_t key, std::size_t mask) {
     std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
@@ -174,7 +188,8 @@ void PhysicsSystem::Impl::PairSet::grow() {
         if (k) insert(k);
 }
 
-// ---- the world ------------------------------------------------------------------------------------------------------
+// ---- the world
+// ------------------------------------------------------------------------------------------------------
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     if (timeStep <= 0 || !bodies) return;
     const btScalar inverse = 1 / timeStep;
@@ -311,7 +326,8 @@ void PhysicsSystem::Impl::removeJoint(JointState& j) {
     joints.pop_back();
 }
 
-// ---- colliders -------------------------------------------------------------------------------------------------------
+// ---- colliders
+// -------------------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::resolveOwner(ColliderState& c) {
     c.needsResolve = false;
     c.chain.clear();
@@ -321,7 +337,8 @@ void PhysicsSystem::Impl::resolveOwner(ColliderState& c) {
         for (Transform* t = c.transform; t && !owner; t = t->parent()) owner = bodyOn(t->gameObject());
     } else if (!c.warnedPlane && c.transform->gameObject()->GetComponentInParent<Rigidbody>()) {
         c.warnedPlane = true;
-        log::warning("physics: the plane collider on \"" + c.collider->name() + "\" stays static under a Rigidbody");
+        log::warning("physics: the plane collider on \"" + c.collider->name() +
+                     "\" stays static under a Rigidbody");
     }
     if (owner != c.body) {
         teardownCollider(c);
@@ -382,12 +399,17 @@ void PhysicsSystem::Impl::buildCollider(ColliderState& c) {
             const float length = std::max(std::fabs(c.desc.height) * s[a], 2.f * sc.radius);
             const float core = length - 2.f * sc.radius;
             sc.halfSegment = 0.5f * core;
-            if (a == 0) c.shape = std::make_unique<btCapsuleShapeX>(sc.radius, core);
-            else if (a == 1) c.shape = std::make_unique<btCapsuleShape>(sc.radius, core);
-            else c.shape = std::make_unique<btCapsuleShapeZ>(sc.radius, core);
+            if (a == 0)
+                c.shape = std::make_unique<btCapsuleShapeX>(sc.radius, core);
+            else if (a == 1)
+                c.shape = std::make_unique<btCapsuleShape>(sc.radius, core);
+            else
+                c.shape = std::make_unique<btCapsuleShapeZ>(sc.radius, core);
             break;
         }
-        case Prim::Plane: c.shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0); break;
+        case Prim::Plane:
+            c.shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
+            break;
     }
     c.version = c.transform->version();
     const bool trigger = c.collider->isTrigger();
@@ -413,14 +435,16 @@ void PhysicsSystem::Impl::buildCollider(ColliderState& c) {
     c.motion.force();
 }
 
-// ---- bodies ------------------------------------------------------------------------------------------------------------
+// ---- bodies
+// ------------------------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::applyBodyMode(BodyState& b) {
     if (!b.body) return;
     btRigidBody& body = *b.body;
     const Rigidbody& rb = *b.rb;
     const bool wasIn = b.inWorld;
     if (wasIn) dynamics.removeRigidBody(&body);
-    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    int flags = body.getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
     if (rb.isKinematic()) {
         body.setMassProps(0, btVector3(0, 0, 0));  // sets the static flag, which we do not want
         body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -431,8 +455,10 @@ void PhysicsSystem::Impl::applyBodyMode(BodyState& b) {
     } else {
         btVector3 inertia(0, 0, 0);
         const btScalar mass = std::max(rb.mass(), 1e-4f);
-        if (!b.parts.empty()) body.getCollisionShape()->calculateLocalInertia(mass, inertia);
-        else inertia = btVector3(1, 1, 1) * (0.1f * mass);  // no solid parts: a small ball's inertia
+        if (!b.parts.empty())
+            body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+        else
+            inertia = btVector3(1, 1, 1) * (0.1f * mass);  // no solid parts: a small ball's inertia
         b.inertia = inertia;
         body.setCollisionFlags(flags);
         body.setMassProps(mass, inertia);
@@ -520,7 +546,8 @@ void PhysicsSystem::Impl::rebuildBody(BodyState& b) {
     jointsDirty = true;
 }
 
-// ---- joints ----------------------------------------------------------------------------------------------------------------
+// ---- joints
+// ----------------------------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::teardownJoint(JointState& j) {
     if (j.constraint) {
         dynamics.removeConstraint(j.constraint.get());
@@ -560,7 +587,8 @@ btVector3 safeAxis(const Vector3& v, const Vector3& fallback) {
 bool PhysicsSystem::Impl::buildJoint(JointState& j) {
     Joint& jt = *j.joint;
     if (!jt.GetComponent<Rigidbody>()) {
-        if (!j.warned) log::warning("physics: the joint on \"" + jt.name() + "\" needs a Rigidbody on its object");
+        if (!j.warned)
+            log::warning("physics: the joint on \"" + jt.name() + "\" needs a Rigidbody on its object");
         j.warned = true;
         return false;
     }
@@ -570,7 +598,8 @@ bool PhysicsSystem::Impl::buildJoint(JointState& j) {
     BodyState* b = other ? Access::state(*other) : nullptr;
     if (other && (!b || !b->inWorld || b->dirty)) return false;
     if (b == a) {
-        if (!j.warned) log::warning("physics: the joint on \"" + jt.name() + "\" is connected to its own body");
+        if (!j.warned)
+            log::warning("physics: the joint on \"" + jt.name() + "\" is connected to its own body");
         j.warned = true;
         return false;
     }
@@ -592,8 +621,10 @@ bool PhysicsSystem::Impl::buildJoint(JointState& j) {
     btRigidBody& bodyB = b ? *b->body : btTypedConstraint::getFixedBody();
     j.frameA = a->body->getWorldTransform().inverse() * frame;
     j.frameB = (b ? b->body->getWorldTransform().inverse() : btTransform::getIdentity()) * frame;
-    if (character) j.constraint.reset(new btConeTwistConstraint(*a->body, bodyB, j.frameA, j.frameB));
-    else j.constraint.reset(new btHingeConstraint(*a->body, bodyB, j.frameA, j.frameB, false));
+    if (character)
+        j.constraint.reset(new btConeTwistConstraint(*a->body, bodyB, j.frameA, j.frameB));
+    else
+        j.constraint.reset(new btHingeConstraint(*a->body, bodyB, j.frameA, j.frameB, false));
     applyJointLimits(j);
     dynamics.addConstraint(j.constraint.get(), !jt.enableCollision());
     j.a = a;
@@ -618,14 +649,17 @@ void PhysicsSystem::Impl::applyJointLimits(JointState& j) {
                     0.5f * (high - low) * toRad);
     } else if (auto* hinge = dynamic_cast<HingeJoint*>(j.joint)) {
         auto* c = static_cast<btHingeConstraint*>(j.constraint.get());
-        if (hinge->useLimits()) c->setLimit(hinge->limits().min * toRad, hinge->limits().max * toRad);
-        else c->setLimit(1, -1);  // a range below zero frees the hinge
+        if (hinge->useLimits())
+            c->setLimit(hinge->limits().min * toRad, hinge->limits().max * toRad);
+        else
+            c->setLimit(1, -1);  // a range below zero frees the hinge
     }
     j.constraint->enableFeedback(false);
     if (j.a && j.a->body) j.a->body->activate(true);
 }
 
-// ---- the step ----------------------------------------------------------------------------------------------------------
+// ---- the step
+// ----------------------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::sync() {
     if (ownersDirty) {
         ownersDirty = false;
@@ -648,7 +682,8 @@ void PhysicsSystem::Impl::sync() {
                 }
             } else if (c.built && c.inCompound && c.transform != c.body->transform && !c.body->dirty) {
                 // A part on a child object: keep its place in the body if a script moved it.
-                const btTransform frame(toBt(c.body->transform->rotation()), toBt(c.body->transform->position()));
+                const btTransform frame(toBt(c.body->transform->rotation()),
+                                        toBt(c.body->transform->position()));
                 btTransform local = frame.inverse() * shapePose(c);
                 local.setOrigin(local.getOrigin() - c.body->com);
                 if (!samePose(local, c.local)) {
@@ -768,7 +803,8 @@ void PhysicsSystem::Impl::writeBack() {
     }
 }
 
-// ---- triggers ------------------------------------------------------------------------------------------------------------
+// ---- triggers
+// ------------------------------------------------------------------------------------------------------------
 namespace {
 // A part of a body moves with its body; a change of its own place in the body always counts.
 const Motion& motionOf(const ColliderState& c, bool& ownChange) {
@@ -787,7 +823,8 @@ void PhysicsSystem::Impl::considerPair(ColliderState& a, ColliderState& b, bool 
     const Motion& ma = motionOf(a, ownA);
     const Motion& mb = motionOf(b, ownB);
     const bool moved = ownA || ownB || ma.moved || mb.moved;
-    const bool rigid = !ownA && !ownB && !ma.reshaped && !mb.reshaped && (ma.shift - mb.shift).length2() <= kSameShift2;
+    const bool rigid =
+        !ownA && !ownB && !ma.reshaped && !mb.reshaped && (ma.shift - mb.shift).length2() <= kSameShift2;
     const bool was = overlapping[current].contains(key);
     bool now = was;
     if (fresh || (moved && !rigid)) {
@@ -855,11 +892,14 @@ void PhysicsSystem::Impl::deliverTriggerEnters() {
     enters.clear();
 }
 
-// ---- PhysicsSystem ------------------------------------------------------------------------------------------------------
+// ---- PhysicsSystem
+// ------------------------------------------------------------------------------------------------------
 PhysicsSystem::PhysicsSystem(World& world) : impl_(std::make_unique<Impl>(world)) {}
 PhysicsSystem::~PhysicsSystem() = default;
 
-PhysicsSystem& PhysicsSystem::current() { return World::current().physics(); }
+PhysicsSystem& PhysicsSystem::current() {
+    return World::current().physics();
+}
 
 void PhysicsSystem::step() {
     impl_->sync();
@@ -868,9 +908,13 @@ void PhysicsSystem::step() {
     impl_->findTriggerEnters();
 }
 
-void PhysicsSystem::deliverTriggerEnters() { impl_->deliverTriggerEnters(); }
+void PhysicsSystem::deliverTriggerEnters() {
+    impl_->deliverTriggerEnters();
+}
 
-Vector3 PhysicsSystem::gravity() const { return impl_->gravity; }
+Vector3 PhysicsSystem::gravity() const {
+    return impl_->gravity;
+}
 
 void PhysicsSystem::setGravity(const Vector3& g) {
     impl_->gravity = g;
@@ -896,8 +940,8 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 };
 }  // namespace
 
-bool PhysicsSystem::raycast(const Vector3& origin, const Vector3& direction, float maxDistance, bool hitTriggers,
-                            RaycastHit* hit) {
+bool PhysicsSystem::raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                            bool hitTriggers, RaycastHit* hit) {
     const float len = math::Magnitude(direction);
     if (!(len > 1e-6f) || !(maxDistance > 0.f)) return false;
     impl_->sync();
@@ -909,9 +953,12 @@ bool PhysicsSystem::raycast(const Vector3& origin, const Vector3& direction, flo
     if (!cb.hasHit()) return false;
     const ObjInfo* info = infoOf(cb.m_collisionObject);
     ColliderState* c = nullptr;
-    if (info->kind == ObjInfo::Kind::Query) c = info->collider;
-    else if (info->bodyState->single) c = info->bodyState->parts[0];
-    else if (cb.child >= 0 && cb.child < static_cast<int>(info->bodyState->parts.size())) c = info->bodyState->parts[cb.child];
+    if (info->kind == ObjInfo::Kind::Query)
+        c = info->collider;
+    else if (info->bodyState->single)
+        c = info->bodyState->parts[0];
+    else if (cb.child >= 0 && cb.child < static_cast<int>(info->bodyState->parts.size()))
+        c = info->bodyState->parts[cb.child];
     if (!c) return false;
     if (hit) {
         hit->collider = c->collider;
@@ -932,6 +979,8 @@ PhysicsSystem::Stats PhysicsSystem::stats() const {
     return s;
 }
 
-std::uint64_t PhysicsSystem::bulletAllocations() { return g_bulletAllocations.load(std::memory_order_relaxed); }
+std::uint64_t PhysicsSystem::bulletAllocations() {
+    return g_bulletAllocations.load(std::memory_order_relaxed);
+}
 
 }  // namespace platform

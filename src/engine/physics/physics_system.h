@@ -10,7 +10,7 @@
 namespace platform {
 
 class PhysicsSystem final {
-public:
+  public:
     explicit PhysicsSystem(World& world);
     ~PhysicsSystem();
 
@@ -43,7 +43,7 @@ public:
     struct Impl;
     Impl& impl() { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -463,7 +463,8 @@ std::shared_ptr<void> loadMesh(const json& doc, const std::string& file) {
             if (!s[i].is_array()) fail(key, "expected an array of indices");
             std::vector<std::uint32_t> idx;
             for (const json& e : s[i]) {
-                if (!e.is_number_unsigned() || e.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
+                if (!e.is_number_unsigned() ||
+                    e.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
                     fail(key, "expected vertex indices");
                 idx.push_back(e.get<std::uint32_t>());
             }

@@ -34,7 +34,8 @@ std::vector<FieldInfo<ParticleBurst>> ParticleBurst::bravadaFields() {
 BRAVADA_COMPONENT(MeshFilter, field("mesh", &MeshFilter::mesh), field("primitive", &MeshFilter::primitive));
 BRAVADA_COMPONENT(MeshRenderer, BRAVADA_RENDERER_FIELDS, field("primitive", &MeshRenderer::primitive));
 BRAVADA_COMPONENT(SkinnedMeshRenderer, BRAVADA_RENDERER_FIELDS, field("primitive", &MeshRenderer::primitive),
-                  field("mesh", &SkinnedMeshRenderer::sharedMesh), field("build", &SkinnedMeshRenderer::build));
+                  field("mesh", &SkinnedMeshRenderer::sharedMesh),
+                  field("build", &SkinnedMeshRenderer::build));
 BRAVADA_COMPONENT(ParticleSystemRenderer, BRAVADA_RENDERER_FIELDS,
                   field("renderMode", &ParticleSystemRenderer::renderMode),
                   field("meshKind", &ParticleSystemRenderer::meshKind));

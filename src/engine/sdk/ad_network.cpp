@@ -30,9 +30,13 @@ SimulatedAdNetwork*& simulated() {
     return s;
 }
 
-AdvertNotifications& notes() { return services::advertNotifications(); }
+AdvertNotifications& notes() {
+    return services::advertNotifications();
+}
 
-const char* kindName(AdKind k) { return k == AdKind::Interstitial ? "interstitial" : "rewarded"; }
+const char* kindName(AdKind k) {
+    return k == AdKind::Interstitial ? "interstitial" : "rewarded";
+}
 
 // Settings parsing: a bad value is reported by its key only (settings may be secrets).
 bool parseFloat(const std::string& text, float& out) {
@@ -47,8 +51,8 @@ void readFloat(std::string_view key, float& value, float lo, float hi) {
     if (!AppSettings::has(key)) return;
     float v = 0.f;
     if (!parseFloat(AppSettings::get(key), v) || v < lo || v > hi) {
-        log::warning("adverts: setting \"" + std::string(key) + "\" must be a number from " + std::to_string(lo) +
-                     " to " + std::to_string(hi) + "; the default is kept");
+        log::warning("adverts: setting \"" + std::string(key) + "\" must be a number from " +
+                     std::to_string(lo) + " to " + std::to_string(hi) + "; the default is kept");
         return;
     }
     value = v;
@@ -56,7 +60,9 @@ void readFloat(std::string_view key, float& value, float lo, float hi) {
 }  // namespace
 
 // ---- delivery point ---------------------------------------------------------------------------------------
-void post(std::function<void()> notification) { queue().pending.push_back(std::move(notification)); }
+void post(std::function<void()> notification) {
+    queue().pending.push_back(std::move(notification));
+}
 
 void serviceStep(float unscaledDt) {
     if (SimulatedAdNetwork* n = simulated()) n->advance(unscaledDt);
@@ -68,9 +74,12 @@ void serviceStep(float unscaledDt) {
     q.running.clear();
 }
 
-void dropPendingNotifications() { queue().pending.clear(); }
+void dropPendingNotifications() {
+    queue().pending.clear();
+}
 
-// ---- settings ----------------------------------------------------------------------------------------------
+// ---- settings
+// ----------------------------------------------------------------------------------------------
 AdNetworkSettings AdNetworkSettings::fromAppSettings() {
     AdNetworkSettings s;
     readFloat("adverts.fillRate", s.fillRate, 0.f, 1.f);
@@ -93,22 +102,31 @@ AdNetworkSettings AdNetworkSettings::fromAppSettings() {
             if (ok) codes.push_back(static_cast<int>(code));
             i = comma + 1;
         }
-        if (ok && !codes.empty()) s.failureCodes = codes;
-        else log::warning("adverts: setting \"adverts.failureCodes\" must be whole numbers separated by commas; the default is kept");
+        if (ok && !codes.empty())
+            s.failureCodes = codes;
+        else
+            log::warning(
+                "adverts: setting \"adverts.failureCodes\" must be whole numbers separated by commas; the "
+                "default is kept");
     }
     if (AppSettings::has("adverts.consentDialogState")) {
         const std::string v = AppSettings::get("adverts.consentDialogState");
-        if (v == "unknown") s.consentDialogState = ConsentDialogState::Unknown;
-        else if (v == "applies") s.consentDialogState = ConsentDialogState::Applies;
-        else if (v == "does_not_apply") s.consentDialogState = ConsentDialogState::DoesNotApply;
+        if (v == "unknown")
+            s.consentDialogState = ConsentDialogState::Unknown;
+        else if (v == "applies")
+            s.consentDialogState = ConsentDialogState::Applies;
+        else if (v == "does_not_apply")
+            s.consentDialogState = ConsentDialogState::DoesNotApply;
         else
-            log::warning("adverts: setting \"adverts.consentDialogState\" is \"unknown\", \"applies\" or "
-                         "\"does_not_apply\"; the default is kept");
+            log::warning(
+                "adverts: setting \"adverts.consentDialogState\" is \"unknown\", \"applies\" or "
+                "\"does_not_apply\"; the default is kept");
     }
     return s;
 }
 
-// ---- the network ---------------------------------------------------------------------------------------------
+// ---- the network
+// ---------------------------------------------------------------------------------------------
 SimulatedAdNetwork::SimulatedAdNetwork(AdNetworkSettings settings, std::uint64_t seed)
     : settings_(std::move(settings)), rng_(seed ^ 0x9e3779b97f4a7c15ull) {}
 
@@ -120,7 +138,8 @@ void SimulatedAdNetwork::SetSdkKey(const std::string& key) {
 void SimulatedAdNetwork::InitializeSdk() {
     if (initialising_) return;  // one report comes
     if (initialised_) {
-        // Asked again (a new game world in the same process): it reports again, so the asker waits for nothing.
+        // Asked again (a new game world in the same process): it reports again, so the asker waits for
+        // nothing.
         const SdkConfiguration config{settings_.consentDialogState};
         post([config] { notes().OnSdkInitialized.Raise(config); });
         return;
@@ -169,7 +188,9 @@ void SimulatedAdNetwork::show(AdKind kind, const std::string& unit, const std::s
     if (showing_ || !ready(s, unit)) {
         log::info(std::string("adverts: ") + kindName(kind) + " could not be shown" +
                   (showing_ ? " (another advert is on screen)" : " (none loaded)"));
-        post([&failed, unit, busy = showing_] { failed.Raise(unit, AdErrorInfo{busy ? -23 : -24, "not ready"}); });
+        post([&failed, unit, busy = showing_] {
+            failed.Raise(unit, AdErrorInfo{busy ? -23 : -24, "not ready"});
+        });
         return;
     }
     s.state = Slot::State::Idle;
@@ -180,12 +201,14 @@ void SimulatedAdNetwork::show(AdKind kind, const std::string& unit, const std::s
     screen_.placement = placement;
     refreshScreen();
     log::info(std::string("adverts: ") + kindName(kind) + " on screen for " + placement);
-    auto& displayed = kind == AdKind::Interstitial ? notes().OnInterstitialDisplayed : notes().OnRewardedAdDisplayed;
+    auto& displayed =
+        kind == AdKind::Interstitial ? notes().OnInterstitialDisplayed : notes().OnRewardedAdDisplayed;
     post([&displayed, unit] { displayed.Raise(unit); });
 }
 
 void SimulatedAdNetwork::refreshScreen() {
-    const float until = screen_.kind == AdKind::Interstitial ? settings_.advertSeconds : settings_.rewardSeconds;
+    const float until =
+        screen_.kind == AdKind::Interstitial ? settings_.advertSeconds : settings_.rewardSeconds;
     screen_.countdown = std::max(0.f, until - screen_.elapsed);
     screen_.closable = screen_.kind == AdKind::Rewarded || screen_.countdown <= 0.f;
 }
@@ -214,7 +237,8 @@ void SimulatedAdNetwork::advance(float dt) {
         } else {
             s.state = Slot::State::Idle;
             const AdErrorInfo e = initialised_ ? failure() : AdErrorInfo{-1, "the SDK is not initialised"};
-            log::info(std::string("adverts: ") + kindName(s.kind) + " load failed (code " + std::to_string(e.code) + ")");
+            log::info(std::string("adverts: ") + kindName(s.kind) + " load failed (code " +
+                      std::to_string(e.code) + ")");
             auto& failed = interstitial ? notes().OnInterstitialLoadFailed : notes().OnRewardedAdLoadFailed;
             post([&failed, unit = s.unit, e] { failed.Raise(unit, e); });
         }
@@ -227,7 +251,8 @@ void SimulatedAdNetwork::advance(float dt) {
                 banner_.loaded = true;
                 post([unit = banner_.unit] { notes().OnBannerAdLoaded.Raise(unit); });
             } else {
-                const AdErrorInfo e = initialised_ ? failure() : AdErrorInfo{-1, "the SDK is not initialised"};
+                const AdErrorInfo e =
+                    initialised_ ? failure() : AdErrorInfo{-1, "the SDK is not initialised"};
                 log::info("adverts: banner load failed (code " + std::to_string(e.code) + ")");
                 post([unit = banner_.unit, e] { notes().OnBannerAdLoadFailed.Raise(unit, e); });
             }
@@ -239,10 +264,13 @@ void SimulatedAdNetwork::advance(float dt) {
     if (screen_.kind == AdKind::Rewarded && !screen_.rewardPaid && screen_.countdown <= 0.f) {
         screen_.rewardPaid = true;
         log::info("adverts: rewarded advert paid out for " + screen_.placement);
-        post([unit = showingUnit_] { notes().OnRewardedAdReceivedReward.Raise(unit, AdReward{"reward", 1}); });
+        post([unit = showingUnit_] {
+            notes().OnRewardedAdReceivedReward.Raise(unit, AdReward{"reward", 1});
+        });
     }
-    const float runs = screen_.kind == AdKind::Interstitial ? settings_.advertSeconds
-                                                            : std::max(settings_.advertSeconds, settings_.rewardSeconds);
+    const float runs = screen_.kind == AdKind::Interstitial
+                           ? settings_.advertSeconds
+                           : std::max(settings_.advertSeconds, settings_.rewardSeconds);
     if (autoClose_ && screen_.elapsed >= runs) finishShowing();
 }
 
@@ -256,14 +284,16 @@ void SimulatedAdNetwork::finishShowing() {
     showing_ = false;
     log::info(std::string("adverts: ") + kindName(screen_.kind) + " closed" +
               (screen_.kind == AdKind::Rewarded && !screen_.rewardPaid ? " before its reward" : ""));
-    auto& hidden = screen_.kind == AdKind::Interstitial ? notes().OnInterstitialHidden : notes().OnRewardedAdHidden;
+    auto& hidden =
+        screen_.kind == AdKind::Interstitial ? notes().OnInterstitialHidden : notes().OnRewardedAdHidden;
     post([&hidden, unit = showingUnit_] { hidden.Raise(unit); });
 }
 
 void SimulatedAdNetwork::clickAdvert() {
     if (!showing_) return;
     log::info(std::string("adverts: ") + kindName(screen_.kind) + " clicked");
-    auto& clicked = screen_.kind == AdKind::Interstitial ? notes().OnInterstitialClicked : notes().OnRewardedAdClicked;
+    auto& clicked =
+        screen_.kind == AdKind::Interstitial ? notes().OnInterstitialClicked : notes().OnRewardedAdClicked;
     post([&clicked, unit = showingUnit_] { clicked.Raise(unit); });
 }
 
@@ -292,7 +322,8 @@ void SimulatedAdNetwork::clickBanner() {
     post([unit = banner_.unit] { notes().OnBannerAdClicked.Raise(unit); });
 }
 
-// ---- the provider ------------------------------------------------------------------------------------------
+// ---- the provider
+// ------------------------------------------------------------------------------------------
 SimulatedAdNetwork* simulatedAdNetwork() {
     if (!provider()) resetSimulatedAdNetwork(1);
     return simulated();

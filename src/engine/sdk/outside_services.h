@@ -22,12 +22,12 @@ void dropPendingNotifications();
 // How the simulated network behaves: "adverts.*" in content/settings.json, overridable by
 // BRAVADA_ADVERTS_* variables (see platform/app_settings.h).
 struct AdNetworkSettings {
-    float fillRate = 1.f;              // "adverts.fillRate": share of loads that fill, 0..1
-    float loadLatency = 1.f;           // "adverts.loadLatency": seconds for a load or the start-up
+    float fillRate = 1.f;                // "adverts.fillRate": share of loads that fill, 0..1
+    float loadLatency = 1.f;             // "adverts.loadLatency": seconds for a load or the start-up
     std::vector<int> failureCodes{204};  // "adverts.failureCodes": codes a failed load reports, "204,-1009"
     ConsentDialogState consentDialogState = ConsentDialogState::Applies;  // "adverts.consentDialogState"
-    float advertSeconds = 5.f;         // "adverts.advertSeconds": how long an advert runs
-    float rewardSeconds = 5.f;         // "adverts.rewardSeconds": when a rewarded advert pays out
+    float advertSeconds = 5.f;  // "adverts.advertSeconds": how long an advert runs
+    float rewardSeconds = 5.f;  // "adverts.rewardSeconds": when a rewarded advert pays out
     // Reads the settings; a value that does not parse is named (never quoted) and the default kept.
     static AdNetworkSettings fromAppSettings();
 };
@@ -38,14 +38,14 @@ enum class AdKind { Interstitial, Rewarded };
 struct AdOnScreen {
     AdKind kind = AdKind::Interstitial;
     std::string placement;
-    float elapsed = 0.f;  // real seconds on screen
+    float elapsed = 0.f;    // real seconds on screen
     float countdown = 0.f;  // until it may close (interstitial) or pays (rewarded); 0 once reached
     bool closable = false;  // the close button is there
     bool rewardPaid = false;
 };
 
 class SimulatedAdNetwork final : public AdvertsSdk {
-public:
+  public:
     explicit SimulatedAdNetwork(AdNetworkSettings settings, std::uint64_t seed = 1);
 
     void SetSdkKey(const std::string& key) override;
@@ -86,7 +86,7 @@ public:
     bool initialised() const { return initialised_; }
     bool consentGiven() const { return consent_; }
 
-private:
+  private:
     struct Slot {
         AdKind kind;
         enum class State { Idle, Loading, Ready } state = State::Idle;
@@ -110,7 +110,8 @@ private:
 
     AdNetworkSettings settings_;
     std::uint64_t rng_;
-    Slot slots_[2]{Slot{AdKind::Interstitial, Slot::State::Idle, {}, 0.f}, Slot{AdKind::Rewarded, Slot::State::Idle, {}, 0.f}};
+    Slot slots_[2]{Slot{AdKind::Interstitial, Slot::State::Idle, {}, 0.f},
+                   Slot{AdKind::Rewarded, Slot::State::Idle, {}, 0.f}};
     Banner banner_;
     bool initialising_ = false, initialised_ = false, consent_ = false, hasKey_ = false;
     float initTimer_ = 0.f;

@@ -39,8 +39,10 @@ nlohmann::ordered_json toJson(const ParamMap& params) {
         std::visit(
             [&](auto&& x) {
                 using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, std::monostate>) o[k] = nullptr;
-                else o[k] = x;
+                if constexpr (std::is_same_v<T, std::monostate>)
+                    o[k] = nullptr;
+                else
+                    o[k] = x;
             },
             entry.second);
     }
@@ -48,7 +50,7 @@ nlohmann::ordered_json toJson(const ParamMap& params) {
 }
 
 class SimulatedAnalytics final : public AnalyticsSdk {
-public:
+  public:
     void ReportEvent(const std::string& name, const ParamMap& parameters) override {
         nlohmann::ordered_json line;
         line["event"] = name;
@@ -65,16 +67,18 @@ public:
         }
         const bool ok = std::fwrite(pending_.data(), 1, pending_.size(), f) == pending_.size();
         std::fclose(f);
-        if (ok) pending_.clear();
-        else log::error("analytics: could not write every event to " + path);
+        if (ok)
+            pending_.clear();
+        else
+            log::error("analytics: could not write every event to " + path);
     }
 
-private:
+  private:
     std::string pending_;
 };
 
 class SimulatedSocial final : public SocialSdk {
-public:
+  public:
     bool IsInitialized() const override { return initialised_; }
     void Init(std::function<void()> onInitComplete) override {
         initialised_ = true;
@@ -82,29 +86,31 @@ public:
         if (onInitComplete) onInitComplete();
     }
     void ActivateApp() override { log::info("social: application activated"); }
-    void LogAppEvent(const std::string& name, std::optional<float> valueToSum, const ParamMap& parameters) override {
+    void LogAppEvent(const std::string& name, std::optional<float> valueToSum,
+                     const ParamMap& parameters) override {
         std::string line = "social: event " + name;
         if (valueToSum) line += " value " + ParamText(*valueToSum);
         for (auto& [k, v] : parameters) line += " " + k + "=" + ParamText(v);
         log::info(line);
     }
 
-private:
+  private:
     bool initialised_ = false;
 };
 
 class SimulatedAttribution final : public AttributionSdk {
-public:
+  public:
     void initSDK(const std::string& devKey, const std::optional<std::string>& appId) override {
         // The key is a secret: say only whether one was given.
-        log::info(std::string("attribution: initialised ") + (devKey.empty() ? "without a key" : "with a key") +
+        log::info(std::string("attribution: initialised ") +
+                  (devKey.empty() ? "without a key" : "with a key") +
                   (appId ? " and an application id" : ""));
     }
     void startSDK() override { log::info("attribution: started"); }
 };
 
 class SimulatedHaptics final : public HapticsSdk {
-public:
+  public:
     void PlayPulse(HapticTypes type) override {
         log::info("haptics: pulse " + std::to_string(static_cast<int>(type)));
     }
@@ -135,14 +141,30 @@ Slot<HapticsSdk, SimulatedHaptics>& hapticsSlot() {
 }  // namespace
 
 namespace services {
-AnalyticsSdk& analytics() { return analyticsSlot().get(); }
-void setAnalytics(std::unique_ptr<AnalyticsSdk> sdk) { analyticsSlot().set(std::move(sdk)); }
-SocialSdk& social() { return socialSlot().get(); }
-void setSocial(std::unique_ptr<SocialSdk> sdk) { socialSlot().set(std::move(sdk)); }
-AttributionSdk& attribution() { return attributionSlot().get(); }
-void setAttribution(std::unique_ptr<AttributionSdk> sdk) { attributionSlot().set(std::move(sdk)); }
-HapticsSdk& haptics() { return hapticsSlot().get(); }
-void setHaptics(std::unique_ptr<HapticsSdk> sdk) { hapticsSlot().set(std::move(sdk)); }
+AnalyticsSdk& analytics() {
+    return analyticsSlot().get();
+}
+void setAnalytics(std::unique_ptr<AnalyticsSdk> sdk) {
+    analyticsSlot().set(std::move(sdk));
+}
+SocialSdk& social() {
+    return socialSlot().get();
+}
+void setSocial(std::unique_ptr<SocialSdk> sdk) {
+    socialSlot().set(std::move(sdk));
+}
+AttributionSdk& attribution() {
+    return attributionSlot().get();
+}
+void setAttribution(std::unique_ptr<AttributionSdk> sdk) {
+    attributionSlot().set(std::move(sdk));
+}
+HapticsSdk& haptics() {
+    return hapticsSlot().get();
+}
+void setHaptics(std::unique_ptr<HapticsSdk> sdk) {
+    hapticsSlot().set(std::move(sdk));
+}
 }  // namespace services
 
 }  // namespace platform

@@ -61,7 +61,8 @@ Box boundsOf(const Collider& c) {
     if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) {
         const Vector3 h = box->size() * 0.5f;
         for (int i = 0; i < 8; ++i) {
-            const Vector3 corner = c.center() + Vector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+            const Vector3 corner =
+                c.center() + Vector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
             b.add(Vector3(m * Vector4(corner, 1.f)));
         }
         return b;
@@ -69,7 +70,8 @@ Box boundsOf(const Collider& c) {
     const Vector3 s = glm::abs(c.transform()->lossyScale());
     const float scale = std::max(s.x, std::max(s.y, s.z));
     float r = 0.f;
-    if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) r = sphere->radius() * scale;
+    if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c))
+        r = sphere->radius() * scale;
     else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(&c))
         r = std::max(capsule->radius(), capsule->height() * 0.5f) * scale;
     const Vector3 centre(m * Vector4(c.center(), 1.f));
@@ -84,24 +86,36 @@ bool isGameplayTag(const std::string& tag) {
 
 std::string kindName(ObstacleScript::Obstacle k) {
     switch (k) {
-        case ObstacleScript::Obstacle::Hammer: return "hammer";
-        case ObstacleScript::Obstacle::Sweeper: return "sweeper";
-        case ObstacleScript::Obstacle::Static: return "block";
-        case ObstacleScript::Obstacle::Swing: return "swing";
-        case ObstacleScript::Obstacle::Saw: return "saw";
-        case ObstacleScript::Obstacle::Schranke: return "barrier";
-        case ObstacleScript::Obstacle::Spikes: return "spikes";
-        case ObstacleScript::Obstacle::Move: return "mover";
+        case ObstacleScript::Obstacle::Hammer:
+            return "hammer";
+        case ObstacleScript::Obstacle::Sweeper:
+            return "sweeper";
+        case ObstacleScript::Obstacle::Static:
+            return "block";
+        case ObstacleScript::Obstacle::Swing:
+            return "swing";
+        case ObstacleScript::Obstacle::Saw:
+            return "saw";
+        case ObstacleScript::Obstacle::Schranke:
+            return "barrier";
+        case ObstacleScript::Obstacle::Spikes:
+            return "spikes";
+        case ObstacleScript::Obstacle::Move:
+            return "mover";
     }
     return "obstacle";
 }
 
 char opOf(MultiScript::Type t) {
     switch (t) {
-        case MultiScript::Type::Add: return '+';
-        case MultiScript::Type::Sub: return '-';
-        case MultiScript::Type::Mul: return 'x';
-        case MultiScript::Type::Div: return '/';
+        case MultiScript::Type::Add:
+            return '+';
+        case MultiScript::Type::Sub:
+            return '-';
+        case MultiScript::Type::Mul:
+            return 'x';
+        case MultiScript::Type::Div:
+            return '/';
     }
     return '?';
 }
@@ -114,7 +128,7 @@ std::string fmt(float v) {
 }
 
 class Reader {
-public:
+  public:
     Reader(Level& level, const Transform* root) : level_(level), root_(root) {}
 
     void run() {
@@ -126,7 +140,7 @@ public:
         countPieces();
     }
 
-private:
+  private:
     struct Placed {
         const Transform* t;
         Box bounds;
@@ -180,8 +194,10 @@ private:
             at.add(t->position());
             placed_.push_back({t, at, false});
             auto* group = g->GetComponentInParent<GroupScript>();
-            if (!group) fault(t, "spawn marker without a GroupScript on it or above it");
-            else if (index < kRecruitPool) ++groupCounts_[group];
+            if (!group)
+                fault(t, "spawn marker without a GroupScript on it or above it");
+            else if (index < kRecruitPool)
+                ++groupCounts_[group];
             if (index == kRecruitPool)
                 fault(t, "spawn marker number " + std::to_string(index + 1) + ": only the first " +
                              std::to_string(kRecruitPool) + " get a recruit");
@@ -192,7 +208,8 @@ private:
             at.add(t->position());
             placed_.push_back({t, at, false});
             // An enemy picks its member once the crowd is within its reach.
-            level_.events.push_back({Event::Kind::Enemy, t->position().z - EnemyScript::reach, 0, -1, pathOf(t, root_)});
+            level_.events.push_back(
+                {Event::Kind::Enemy, t->position().z - EnemyScript::reach, 0, -1, pathOf(t, root_)});
         }
     }
 
@@ -224,10 +241,11 @@ private:
                 fault(p.t, "gate " + fmt(width) + " wide (" + span + ") is wider than " + track);
             else if (p.bounds.lo.x < -half - kEdgeSlack || p.bounds.hi.x > half + kEdgeSlack)
                 fault(p.t, "off the track sideways: " + span + " reaches beyond " + track);
-            else if (p.bounds.lo.z < level_.groundMinZ - kEdgeSlack || p.bounds.hi.z > level_.groundMaxZ + kEdgeSlack)
+            else if (p.bounds.lo.z < level_.groundMinZ - kEdgeSlack ||
+                     p.bounds.hi.z > level_.groundMaxZ + kEdgeSlack)
                 fault(p.t, "off the track's length: z " + fmt(p.bounds.lo.z) + " to " + fmt(p.bounds.hi.z) +
-                               " beyond the ground (z " + fmt(level_.groundMinZ) + " to " + fmt(level_.groundMaxZ) +
-                               ")");
+                               " beyond the ground (z " + fmt(level_.groundMinZ) + " to " +
+                               fmt(level_.groundMaxZ) + ")");
         }
         if (level_.endTriggers == 1 && (level_.endZ < level_.groundMinZ || level_.endZ > level_.groundMaxZ))
             fault(endTrigger_, "the end trigger at z " + fmt(level_.endZ) + " is beyond the ground");
@@ -245,7 +263,8 @@ private:
                 fault(t, "gate's partner is not a gate of this level");
             } else if (other->other.get() != gateScripts_[i]) {
                 MultiScript* back = other->other.get();
-                fault(t, "gate's partner " + pathOf(other->transform(), root_) + " does not point back (it points at " +
+                fault(t, "gate's partner " + pathOf(other->transform(), root_) +
+                             " does not point back (it points at " +
                              (back ? pathOf(back->transform(), root_) : std::string("nothing")) + ")");
             } else {
                 level_.gates[i].partner = it->second;
@@ -255,9 +274,10 @@ private:
             const int p = level_.gates[i].partner;
             // One event per pair, at the nearer gate.
             if (p < 0 || static_cast<int>(i) < p)
-                level_.events.push_back({Event::Kind::Gate, std::min(level_.gates[i].z, p < 0 ? level_.gates[i].z
-                                                                                              : level_.gates[p].z),
-                                         0, static_cast<int>(i), level_.gates[i].path});
+                level_.events.push_back(
+                    {Event::Kind::Gate,
+                     std::min(level_.gates[i].z, p < 0 ? level_.gates[i].z : level_.gates[p].z), 0,
+                     static_cast<int>(i), level_.gates[i].path});
         }
     }
 
@@ -285,13 +305,20 @@ private:
             if (!coins.empty()) level_.pieces["coin"] += static_cast<int>(coins.size());
             if (!enemies.empty()) level_.pieces["enemy"] += static_cast<int>(enemies.size());
             if (g->GetComponentInChildren<GroupScript>()) level_.pieces["recruit group"] += 1;
-            if (auto* o = g->GetComponent<ObstacleScript>()) level_.pieces[kindName(o->obstacle)] += 1;
-            else if (g->GetComponent<SpikeScript>()) level_.pieces["spike trap"] += 1;
-            else if (g->GetComponent<BlockWall>()) level_.pieces["wall"] += 1;
-            else if (g->GetComponent<SpeedObject>()) level_.pieces["speed pad"] += 1;
-            else if (g->GetComponentInChildren<GiftboxCollect>()) level_.pieces["gift box"] += 1;
-            else if (g->tag() == "Jump") level_.pieces["ramp"] += 1;
-            else if (gates.empty() && coins.empty() && enemies.empty() && hasTag(root_->GetChild(i), "Obstacle"))
+            if (auto* o = g->GetComponent<ObstacleScript>())
+                level_.pieces[kindName(o->obstacle)] += 1;
+            else if (g->GetComponent<SpikeScript>())
+                level_.pieces["spike trap"] += 1;
+            else if (g->GetComponent<BlockWall>())
+                level_.pieces["wall"] += 1;
+            else if (g->GetComponent<SpeedObject>())
+                level_.pieces["speed pad"] += 1;
+            else if (g->GetComponentInChildren<GiftboxCollect>())
+                level_.pieces["gift box"] += 1;
+            else if (g->tag() == "Jump")
+                level_.pieces["ramp"] += 1;
+            else if (gates.empty() && coins.empty() && enemies.empty() &&
+                     hasTag(root_->GetChild(i), "Obstacle"))
                 level_.pieces["spike bed"] += 1;
         }
     }
@@ -342,7 +369,9 @@ struct Crowd {
             case '+':
                 if (g.value > 0) add(g.value);
                 break;
-            case '-': remove(std::min(c, g.value)); break;
+            case '-':
+                remove(std::min(c, g.value));
+                break;
             case 'x':
                 if (g.value > 1) add(c * (g.value - 1));
                 break;
@@ -388,8 +417,12 @@ Outcome simulate(const Level& level, bool best) {
     for (const Event& e : level.events) {
         if (e.z > level.endZ) break;
         switch (e.kind) {
-            case Event::Kind::Group: crowd.recruit(e.count); break;
-            case Event::Kind::Enemy: crowd.lose(); break;
+            case Event::Kind::Group:
+                crowd.recruit(e.count);
+                break;
+            case Event::Kind::Enemy:
+                crowd.lose();
+                break;
             case Event::Kind::Gate: {
                 const Gate& a = level.gates[static_cast<std::size_t>(e.gate)];
                 Crowd withA = crowd;

@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 using namespace bravada::levels;
 
 constexpr const char* kUsage =
-    "usage: bravada-levels [--content DIR] check [FILE...]   check levels (all of content/Levels by default)\n"
-    "       bravada-levels [--content DIR] show FILE          length, pieces and best/worst crowd at the end\n";
+    "usage: bravada-levels [--content DIR] check [FILE...]   check levels (all of content/Levels by "
+    "default)\n"
+    "       bravada-levels [--content DIR] show FILE          length, pieces and best/worst crowd at the "
+    "end\n";
 
 int usage() {
     std::cerr << kUsage;
@@ -53,10 +55,12 @@ int check(std::vector<std::string> files) {
             ++faulty;
             continue;
         }
-        for (const Fault& fault : level.faults) std::cout << f << ": " << fault.object << ": " << fault.message << "\n";
+        for (const Fault& fault : level.faults)
+            std::cout << f << ": " << fault.object << ": " << fault.message << "\n";
         if (!level.faults.empty()) ++faulty;
     }
-    std::cout << files.size() - static_cast<std::size_t>(faulty) << " of " << files.size() << " levels pass\n";
+    std::cout << files.size() - static_cast<std::size_t>(faulty) << " of " << files.size()
+              << " levels pass\n";
     return faulty == 0 ? 0 : 1;
 }
 
@@ -82,10 +86,11 @@ int show(const std::string& file) {
         return 1;
     }
     const float length = level.endZ - kStartZ;
-    std::printf("%s\n  length %.0f units (z %.0f to the end at z %.0f), %.1f s at %.0f units/s; track %.0f wide\n",
-                file.c_str(), static_cast<double>(length), static_cast<double>(kStartZ),
-                static_cast<double>(level.endZ), static_cast<double>(length / kRunSpeed),
-                static_cast<double>(kRunSpeed), static_cast<double>(level.groundWidth));
+    std::printf(
+        "%s\n  length %.0f units (z %.0f to the end at z %.0f), %.1f s at %.0f units/s; track %.0f wide\n",
+        file.c_str(), static_cast<double>(length), static_cast<double>(kStartZ),
+        static_cast<double>(level.endZ), static_cast<double>(length / kRunSpeed),
+        static_cast<double>(kRunSpeed), static_cast<double>(level.groundWidth));
     std::fflush(stdout);
     std::cout << "  pieces:";
     bool first = true;
@@ -93,11 +98,13 @@ int show(const std::string& file) {
         std::cout << (first ? " " : ", ") << n << " " << kind;
         first = false;
     }
-    std::cout << "\n  recruits on markers: " << std::min(level.markers, kRecruitPool)
-              << " (both runs take every group; obstacles and spike traps are left out, enemies take one each)\n";
+    std::cout
+        << "\n  recruits on markers: " << std::min(level.markers, kRecruitPool)
+        << " (both runs take every group; obstacles and spike traps are left out, enemies take one each)\n";
     printOutcome("best gates", simulate(level, true));
     printOutcome("worst gates", simulate(level, false));
-    for (const Fault& fault : level.faults) std::cout << "  fault: " << fault.object << ": " << fault.message << "\n";
+    for (const Fault& fault : level.faults)
+        std::cout << "  fault: " << fault.object << ": " << fault.message << "\n";
     return level.faults.empty() ? 0 : 1;
 }
 
