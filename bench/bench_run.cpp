@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "alloc_count.h"
 #include "engine/physics/physics_system.h"
 #include "run/run_fixture.h"
 
@@ -48,8 +49,11 @@ void BM_RunFrameFullCrowd(benchmark::State& state) {
     if (s.w.crowdSize() != 160) state.SkipWithError("the crowd is not full");
     auto* physics = &s.w.world->physics();
     double physicsSeconds = 0;
+    std::uint64_t frameAllocations = 0;
     for (auto _ : state) {
+        const std::uint64_t before = bench::allocations();
         s.w.world->frame(run_test::kFrame);
+        frameAllocations += bench::allocations() - before;
         // The same step of the physics world once more, timed alone, for its share of the frame.
         state.PauseTiming();
         const auto t0 = std::chrono::steady_clock::now();
@@ -61,6 +65,9 @@ void BM_RunFrameFullCrowd(benchmark::State& state) {
     if (s.w.crowdSize() != 160 || !s.w.running()) state.SkipWithError("the crowd lost members on the way");
     state.counters["physics_us"] =
         benchmark::Counter(physicsSeconds * 1e6 / static_cast<double>(state.iterations()));
+    // Per-frame code allocates nothing: this counts what a frame of the full run still does.
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(frameAllocations) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_RunFrameFullCrowd)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 }  // namespace

@@ -334,10 +334,17 @@ void World::setLive(GameObject* obj, bool live) {
                 return;  // a callback changed it again; that call finished the job
         }
     }
-    // Children copy: callbacks may reparent.
-    std::vector<Transform*> kids = obj->transform_.children_;
-    for (Transform* ch : kids)
+    // The children as they are now (callbacks may reparent), on the shared stack: nested calls push
+    // their own children above this range and pop them before returning.
+    const std::size_t base = liveScratch_.size();
+    liveScratch_.insert(liveScratch_.end(), obj->transform_.children_.begin(),
+                        obj->transform_.children_.end());
+    const std::size_t end = liveScratch_.size();
+    for (std::size_t i = base; i < end; ++i) {
+        Transform* ch = liveScratch_[i];
         if (ch->parent_ == &obj->transform_) setLive(ch->gameObject(), obj->liveInHierarchy_);
+    }
+    liveScratch_.resize(base);
 }
 
 void World::componentLiveChanged(Component* c, bool live) {

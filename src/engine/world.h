@@ -114,6 +114,9 @@ class World {
     void unloadScene(int buildIndex);
     void activateTree(GameObject* root);
     void setLive(GameObject* obj, bool live);
+    // The children setLive walks, as a stack shared by its nested calls, so switching an object
+    // on or off allocates nothing once the deepest tree has been walked.
+    std::vector<Transform*> liveScratch_;
     void componentLiveChanged(Component* c, bool live);
     void startPending();
     void runFixedSteps();

@@ -256,6 +256,8 @@ void PhysicsSystem::Impl::addCollider(Collider& c) {
     s->info.kind = ObjInfo::Kind::Query;
     s->info.object = c.gameObject();
     s->info.collider = s.get();
+    // Room for the ancestors, so a member moving between parents mid-run does not allocate.
+    s->chain.reserve(8);
     Access::state(c) = s.get();
     colliders.push_back(std::move(s));
 }
