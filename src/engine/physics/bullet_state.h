@@ -298,6 +298,8 @@ struct PhysicsSystem::Impl {
       private:
         void grow();
         std::vector<std::uint64_t> slots_;
+        // The slots in use, so a clear after a crowded moment zeroes only those, not the whole table.
+        std::vector<std::size_t> used_;
         std::size_t count_ = 0;
     };
     PairSet overlapping[2];

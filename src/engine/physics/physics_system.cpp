@@ -168,6 +168,7 @@ void PhysicsSystem::Impl::PairSet::insert(std::uint64_t key) {
         if (slots_[i] == key) return;
         if (slots_[i] == 0) {
             slots_[i] = key;
+            used_.push_back(i);
             ++count_;
             return;
         }
@@ -176,13 +177,16 @@ void PhysicsSystem::Impl::PairSet::insert(std::uint64_t key) {
 
 void PhysicsSystem::Impl::PairSet::clear() {
     if (count_ == 0) return;
-    std::fill(slots_.begin(), slots_.end(), 0);
+    for (std::size_t i : used_) slots_[i] = 0;
+    used_.clear();
     count_ = 0;
 }
 
 void PhysicsSystem::Impl::PairSet::grow() {
     std::vector<std::uint64_t> old(std::max<std::size_t>(256, slots_.size() * 2), 0);
     old.swap(slots_);
+    used_.clear();
+    used_.reserve(slots_.size() / 2);
     count_ = 0;
     for (std::uint64_t k : old)
         if (k) insert(k);
