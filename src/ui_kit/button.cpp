@@ -6,6 +6,7 @@
 #include "frame/sa.h"
 #include "platform/math.h"
 #include "platform/time.h"
+#include "ui_kit/popups.h"
 
 using platform::field;
 using platform::GameObject;
@@ -216,7 +217,6 @@ void Button::SetGlow(bool activate) {
 
 void Button::SetDesign() {
     const bool withBackground = Config::DesignSettings::buttonBackground;
-    setActive(background, withBackground);
     setActive(background, !transparentButton && withBackground);
     setActive(back, !transparentButton);
     if (transparentButton)
@@ -325,7 +325,7 @@ void ButtonClick::LateUpdate() {
     const Vector3 target =
         animateUp ? currentScale : currentScale * Config::AnimationSettings::animationPopupScaleDown;
     t->setLocalScale(platform::math::MoveTowards(t->localScale(), target, step));
-    if (animateUp && platform::math::Distance(t->localScale(), currentScale) < 0.00001f) {
+    if (animateUp && Reached(t->localScale(), currentScale)) {
         animateUp = false;
         startAnimate = false;
     }

@@ -101,7 +101,7 @@ void vfxGloss::LateUpdate() {
     const float dt = platform::Time::unscaledDeltaTime();
     scalar = platform::math::MoveTowards(scalar, 1.f, 0.075f * dt);
     scalar += (1.f - scalar) * std::min(1.f, 2.25f * dt);
-    const Vector2 p = startPos + (endPos - startPos) * platform::math::Clamp01(scalar);
+    const Vector2 p = platform::math::Lerp(startPos, endPos, scalar);
     place(p);
     if (scalar == 1.f) scalar = 0.f;
 }
@@ -113,11 +113,7 @@ void vfxGlow::Update() {
     scalar += (target - scalar) * std::min(1.f, dt);
     scalar = platform::math::MoveTowards(scalar, target, dt);
     if (scalar == target) animateUp = !animateUp;
-    if (platform::Image* img = image.get())
-        img->color = Color(startColor.r + (endColor.r - startColor.r) * scalar,
-                           startColor.g + (endColor.g - startColor.g) * scalar,
-                           startColor.b + (endColor.b - startColor.b) * scalar,
-                           startColor.a + (endColor.a - startColor.a) * scalar);
+    if (platform::Image* img = image.get()) img->color = platform::math::Lerp(startColor, endColor, scalar);
 }
 
 // ---- the background gradient --------------------------------------------------------------------------
@@ -177,11 +173,7 @@ void UIGradient::SetColor() {
     for (int y = 0; y < plain; ++y) tex->SetPixel(0, y, colorBottom);
     for (int i = 0; i < q; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(q);
-        tex->SetPixel(0, plain + i,
-                      Color(colorBottom.r + (colorTop.r - colorBottom.r) * t,
-                            colorBottom.g + (colorTop.g - colorBottom.g) * t,
-                            colorBottom.b + (colorTop.b - colorBottom.b) * t,
-                            colorBottom.a + (colorTop.a - colorBottom.a) * t));
+        tex->SetPixel(0, plain + i, platform::math::Lerp(colorBottom, colorTop, t));
     }
     tex->Apply();
     backgroundTexture = tex;

@@ -293,14 +293,13 @@ struct PhysicsSystem::Impl {
         bool contains(std::uint64_t key) const;
         void insert(std::uint64_t key);
         void clear();
-        std::size_t size() const { return count_; }
+        std::size_t size() const { return used_.size(); }
 
       private:
         void grow();
         std::vector<std::uint64_t> slots_;
         // The slots in use, so a clear after a crowded moment zeroes only those, not the whole table.
         std::vector<std::size_t> used_;
-        std::size_t count_ = 0;
     };
     PairSet overlapping[2];
     int current = 0;

@@ -153,7 +153,7 @@ std::size_t slotOf(std::uint64_t key, std::size_t mask) {
 }  // namespace
 
 bool PhysicsSystem::Impl::PairSet::contains(std::uint64_t key) const {
-    if (count_ == 0) return false;
+    if (used_.empty()) return false;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
         if (slots_[i] == key) return true;
@@ -162,24 +162,21 @@ bool PhysicsSystem::Impl::PairSet::contains(std::uint64_t key) const {
 }
 
 void PhysicsSystem::Impl::PairSet::insert(std::uint64_t key) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
+    if ((used_.size() + 1) * 2 > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
         if (slots_[i] == key) return;
         if (slots_[i] == 0) {
             slots_[i] = key;
             used_.push_back(i);
-            ++count_;
             return;
         }
     }
 }
 
 void PhysicsSystem::Impl::PairSet::clear() {
-    if (count_ == 0) return;
     for (std::size_t i : used_) slots_[i] = 0;
     used_.clear();
-    count_ = 0;
 }
 
 void PhysicsSystem::Impl::PairSet::grow() {
@@ -187,7 +184,6 @@ void PhysicsSystem::Impl::PairSet::grow() {
     old.swap(slots_);
     used_.clear();
     used_.reserve(slots_.size() / 2);
-    count_ = 0;
     for (std::uint64_t k : old)
         if (k) insert(k);
 }
