@@ -397,16 +397,17 @@ Level load(const std::string& file) {
         level.loadError = file + ": cannot be read";
         return level;
     }
+    std::stringstream text;
+    text << in.rdbuf();
     std::vector<std::unique_ptr<GameObject>> store;
     try {
-        const nlohmann::json doc = nlohmann::json::parse(in, nullptr, true, true);
+        // The game's own reader, so a level fails here exactly as it would in the game.
+        const nlohmann::json doc = platform::content::parseText(text.str(), file);
         GameObject* root = platform::content::buildTemplate(doc, file, store);
         Reader(level, root->transform()).run();
         level.loaded = true;
     } catch (const platform::content::ContentError& e) {
         level.loadError = e.what();
-    } catch (const nlohmann::json::exception& e) {
-        level.loadError = file + ": malformed JSON: " + e.what();
     }
     return level;
 }
