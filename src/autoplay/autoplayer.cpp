@@ -641,9 +641,7 @@ void Autoplayer::panel(float dt) {
     } else if (open == g->currentVersion.winPanel.get() || open == g->currentVersion.losePanel.get()) {
         pressedPanel_ = true;
     }
-    const platform::Rect r = button->GetComponent<platform::RectTransform>()->screenRect();
-    press(r.center());
-    tapping_ = true;
+    tapButton(button);
 }
 
 platform::GameObject* Autoplayer::panelButton(platform::GameObject* open) {

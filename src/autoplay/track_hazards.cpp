@@ -54,11 +54,6 @@ Matrix4x4 trs(const Vector3& p, const Quaternion& q, const Vector3& s) {
     return m;
 }
 
-bool isAncestorOrSelf(const platform::Transform* a, const platform::Transform* t) {
-    for (; t; t = t->parent())
-        if (t == a) return true;
-    return false;
-}
 }  // namespace
 
 Footprint SlabFootprint(const Matrix4x4& world, Vector3 centre, Vector3 half, float y0, float y1) {
@@ -165,7 +160,7 @@ void TrackHazards::gather() {
                     const platform::AnimationTarget& tg = targets[static_cast<std::size_t>(i)];
                     platform::Transform* node =
                         tg.path.empty() ? a->transform() : a->transform()->Find(tg.path);
-                    if (!node || !isAncestorOrSelf(node, c->transform())) continue;
+                    if (!node || !c->transform()->IsChildOf(node)) continue;
                     if (h.node && h.node.get() != node) continue;
                     h.node = node;
                     if (tg.property == platform::AnimatedProperty::Position) h.posTarget = i;

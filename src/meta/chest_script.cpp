@@ -139,11 +139,9 @@ void ChestScript::RefreshKeys() {
 }
 
 void ChestScript::Click2Key() {
-    AdsScript::rewardEvent.clear();
-    AdsScript::rewardEvent.push_back([] {
+    AdsScript::ShowReward("plus2Keys", [] {
         if (ChestScript* c = scr.get()) c->Keys2Added();
     });
-    AdsScript::ShowReward("plus2Keys");
 }
 
 void ChestScript::Keys2Added() {

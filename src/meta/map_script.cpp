@@ -111,14 +111,12 @@ void MapScript::CheckButtons() {
 
 void MapScript::LoadMap() {
     if (!currentMap || !Playable(*currentMap)) return;
-    AdsScript::rewardEvent.clear();
-    AdsScript::rewardEvent.push_back([] {
+    AdsScript::ShowReward("adventure", [] {
         MapScript* m = scr.get();
         if (!m || !currentMap) return;
         if (!watched(currentMap->skinName)) Values::adventureWatched.emplace_back(currentMap->skinName);
         m->LoadMap_();
     });
-    AdsScript::ShowReward("adventure");
 }
 
 void MapScript::LoadMap_() {

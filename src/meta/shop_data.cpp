@@ -13,6 +13,7 @@
 #include "meta/skin_fill.h"
 #include "run/coin_in_game.h"
 #include "run/game_manager.h"
+#include "services/ads_script.h"
 
 using platform::field;
 using StandardAssets::Values;
@@ -88,7 +89,7 @@ void ShopData::PlayConfetti() {
 }
 
 void ShopData::Claim() {
-    ShopScript::ShowReward("claimX3", [] {
+    AdsScript::ShowReward("claimX3", [] {
         if (ShopData* d = scr.get()) d->Claimed();
     });
 }

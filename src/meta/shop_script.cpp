@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/time.h"
+#include "services/ads_script.h"
 #include "services/analytics_script.h"
 
 using platform::field;
@@ -529,7 +530,7 @@ ShopScript::Skin* ShopScript::GetPreNextLevelSkin() {
 void ShopScript::ClickUnlock(bool ad) {
     if (!currentPage) return;
     if (ad) {
-        ShowReward("skinunlock_random", [] {
+        AdsScript::ShowReward("skinunlock_random", [] {
             if (ShopScript* s = scr.get()) s->Unlock("random_ads");
         });
         return;
@@ -608,7 +609,7 @@ void ShopScript::SetNextRandom() {
 
 // ---- ad skins and coins ----------------------------------------------------------------------------------
 void ShopScript::Watch() {
-    ShowReward("skin_watch", [] {
+    AdsScript::ShowReward("skin_watch", [] {
         if (ShopScript* s = scr.get()) s->Watched();
     });
 }
@@ -628,7 +629,7 @@ void ShopScript::Watched() {
 }
 
 void ShopScript::AddMoney() {
-    ShowReward("plus_300_money", [] {
+    AdsScript::ShowReward("plus_300_money", [] {
         if (ShopScript* s = scr.get()) s->MoneyAdded();
     });
 }
@@ -675,7 +676,7 @@ void ShopScript::SpecificUnlock(const std::string& s) {
         return;
     }
     if (!nextLevelSkin) return;
-    ShowReward("skinunlock_specific", [s] {
+    AdsScript::ShowReward("skinunlock_specific", [s] {
         if (ShopScript* shop = scr.get()) shop->SpecificUnlocked(s);
     });
 }

@@ -143,9 +143,6 @@ class ShopScript : public platform::Behaviour {
     void SpecificUnlocked(const std::string& s);  // the level skin's reward
     void SetEndSkinPanel();
 
-    // Every rewarded offer goes through here: the ad layer runs `reward` once when the advert pays.
-    static void ShowReward(const std::string& placement, std::function<void()> reward);
-
     static constexpr const char* kSkin = "Skin";
 
   private:

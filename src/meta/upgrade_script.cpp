@@ -132,10 +132,8 @@ void UpgradeScript::Buy(UpgradeType t) {
     }
     // Without coins the offer is a rewarded advert, which needs a ready advert (r).
     if (!r) return;
-    AdsScript::rewardEvent.clear();
-    AdsScript::rewardEvent.push_back(
-        [t] { Upgrade(t); });  // the levels are the player's even if this menu has gone
-    AdsScript::ShowReward(t == UpgradeType::Kick ? "upgradeKick" : "upgradeMoney");
+    // The levels are the player's even if this menu has gone.
+    AdsScript::ShowReward(t == UpgradeType::Kick ? "upgradeKick" : "upgradeMoney", [t] { Upgrade(t); });
 }
 
 void UpgradeScript::Upgrade(UpgradeType t) {

@@ -261,7 +261,7 @@ platform::Routine StickmanScript::SimulateProjectile() {
     co_await platform::WaitForSeconds{0.f};
     Transform* p = Projectile ? Projectile.get() : tr.get();
     const float d = math::Distance(p->position(), tr->position() + Target);
-    const float angle = firingAngle * 0.017453292f;
+    const float angle = firingAngle * math::Deg2Rad;
     const float v = std::sqrt(d / (std::sin(2.f * angle) / gravity));
     const float vx = v * std::cos(angle);
     const float vy = v * std::sin(angle);

@@ -259,6 +259,12 @@ void AdsScript::OnInterstitialHiddenEvent(const std::string&) {
 
 // ---- rewarded
 // ---------------------------------------------------------------------------------------------------
+void AdsScript::ShowReward(const std::string& rv, std::function<void()> reward) {
+    rewardEvent.clear();
+    rewardEvent.push_back(std::move(reward));
+    ShowReward(rv);
+}
+
 void AdsScript::ShowReward(const std::string& rv) {
     placement = "ad_on_" + rv;
     if (IsRewardReady()) {

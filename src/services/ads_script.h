@@ -34,6 +34,9 @@ class AdsScript : public platform::Behaviour {
 
     static void ShowInterstitial(const std::string& s);  // s: "win" or "lose"
     static void ShowReward(const std::string& rv);
+    // The reward contract in one call: the pending reward becomes this offer's, then the advert is
+    // asked for. When none is ready nothing pays and the player may tap again.
+    static void ShowReward(const std::string& rv, std::function<void()> reward);
     static bool IsRewardReady();
     static void ShowBanner();
     static void HideBanner();
