@@ -418,6 +418,7 @@ void Autoplayer::gather() {
     hazards_.gather();
     for (StickmanScript* s : platform::FindObjectsOfType<StickmanScript>())
         if (!s->player) recruits_.push_back(s);
+    recruitX_.reserve(recruits_.size());
 }
 
 float Autoplayer::chooseLane(Outcome& hits) const {
@@ -460,6 +461,15 @@ float Autoplayer::chooseLane(Outcome& hits) const {
         }
     }
 
+    // The waiting recruits in reach, once: they do not depend on the lane weighed.
+    recruitX_.clear();
+    for (const auto& ref : recruits_) {
+        const StickmanScript* r = ref.get();
+        if (!r || r->player || !r->alive || !r->gameObject()->activeInHierarchy()) continue;
+        const Vector3 at = r->transform()->position();
+        if (at.z >= front && at.z <= front + kRecruitLook) recruitX_.push_back(at.x);
+    }
+
     float bestLane = rootX, bestScore = -1e18f;
     hits = Outcome{};
     for (float lane = -R - left; lane <= R - right + 1e-3f; lane += kLaneStep) {
@@ -470,13 +480,8 @@ float Autoplayer::chooseLane(Outcome& hits) const {
         if (haveWorst) score -= 400.f * overlap(x0, x1, worstSpan.xMin, worstSpan.xMax);
         const Outcome o = hazards_.simulate(Plan{lane});
         score -= kMemberCost * o.total();
-        for (const auto& ref : recruits_) {
-            const StickmanScript* r = ref.get();
-            if (!r || r->player || !r->alive || !r->gameObject()->activeInHierarchy()) continue;
-            const Vector3 at = r->transform()->position();
-            if (at.z < front || at.z > front + kRecruitLook) continue;
-            if (at.x >= x0 && at.x <= x1) score += 25.f;
-        }
+        for (const float x : recruitX_)
+            if (x >= x0 && x <= x1) score += 25.f;
         if (score > bestScore) {
             bestScore = score;
             bestLane = lane;

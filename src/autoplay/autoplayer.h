@@ -87,6 +87,7 @@ class Autoplayer {
     // Cached per level: what the track holds.
     std::vector<platform::Ref<MultiScript>> gates_;
     std::vector<platform::Ref<StickmanScript>> recruits_;
+    mutable std::vector<float> recruitX_;  // those in reach at this glance; capacity kept
     TrackHazards hazards_;
     bool gathered_ = false;
     // Holding back in front of a moving hazard: for how long, and the least a start would have cost.

@@ -414,10 +414,10 @@ bool SceneRenderer::placeFigure(const SkinnedMeshRenderer& r, FigurePlace& out) 
     return frustum_.sphereVisible(out.center, 0.75f * out.scale);
 }
 
-void SceneRenderer::poseFigure(const SkinnedMeshRenderer& r, FigureSkeleton& out) {
+void SceneRenderer::poseFigure(const SkinnedMeshRenderer& r, const Animator* anim, FigureSkeleton& out) {
     // The pose: the base layer's state, cross-faded into the next one.
     FigurePose pose = poseFor(FigureAction::Idle, 0.f, 1.f);
-    if (const Animator* anim = r.GetComponentInParent<Animator>(); anim && anim->layerCount() > 0) {
+    if (anim && anim->layerCount() > 0) {
         const std::string_view ctrl =
             anim->controller ? std::string_view(anim->controller->name) : std::string_view();
         const float speed = anim->HasParameter(kSpeedHash) ? anim->GetFloat(kSpeedHash) : 1.f;
@@ -464,7 +464,7 @@ bool SceneRenderer::attachMotion(const MeshRenderer& r, Matrix4x4& motion) {
             FigurePlace place;
             placeFigure(*body, place);
             PosedFigure f{body, place.fit, {}};
-            poseFigure(*body, f.posed);
+            poseFigure(*body, body->GetComponentInParent<Animator>(), f.posed);
             posedFigures_.push_back(f);
             fig = &posedFigures_.back();
         }
@@ -486,8 +486,7 @@ bool SceneRenderer::attachMotion(const MeshRenderer& r, Matrix4x4& motion) {
     return false;
 }
 
-bool SceneRenderer::addRagdoll(const SkinnedMeshRenderer& r) {
-    const Animator* anim = r.GetComponentInParent<Animator>();
+bool SceneRenderer::addRagdoll(const SkinnedMeshRenderer& r, const Animator* anim) {
     if (!anim || anim->enabled()) return false;
     ragdollBodies_.clear();
     anim->gameObject()->GetComponentsInChildren<platform::Rigidbody>(ragdollBodies_);
@@ -529,14 +528,15 @@ bool SceneRenderer::addRagdoll(const SkinnedMeshRenderer& r) {
 }
 
 void SceneRenderer::addFigure(const SkinnedMeshRenderer& r) {
-    if (addRagdoll(r)) return;
+    const Animator* anim = r.GetComponentInParent<Animator>();
+    if (addRagdoll(r, anim)) return;
     FigurePlace place;
     if (!placeFigure(r, place)) {
         ++stats_.culled;
         return;
     }
     ++stats_.figures;
-    poseFigure(r, skeleton_);
+    poseFigure(r, anim, skeleton_);
     const Matrix4x4& fit = place.fit;
     const float scale = place.scale;
     const Vector3 center = place.center;

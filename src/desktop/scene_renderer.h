@@ -17,6 +17,7 @@
 #include "desktop/gpu_resources.h"
 #include "desktop/stream_buffer.h"
 #include "desktop/text_rasterizer.h"
+#include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 
@@ -114,7 +115,7 @@ class SceneRenderer {
     void addMesh(const platform::MeshRenderer& r);
     void addFigure(const platform::SkinnedMeshRenderer& r);
     // A figure whose animator has let go of flying bodies (a rag doll) is drawn from the bodies.
-    bool addRagdoll(const platform::SkinnedMeshRenderer& r);
+    bool addRagdoll(const platform::SkinnedMeshRenderer& r, const platform::Animator* anim);
     struct FigurePlace {
         platform::Matrix4x4 fit{1.f};  // figure space (one unit high, feet at 0) to the world
         float scale = 1.f;             // figure units to world units
@@ -122,7 +123,9 @@ class SceneRenderer {
     };
     // Where the figure stands; false when the camera cannot see it.
     bool placeFigure(const platform::SkinnedMeshRenderer& r, FigurePlace& out);
-    void poseFigure(const platform::SkinnedMeshRenderer& r, FigureSkeleton& out);
+    // `anim`: the figure's animator (the first one up from it), looked up once by the caller.
+    void poseFigure(const platform::SkinnedMeshRenderer& r, const platform::Animator* anim,
+                    FigureSkeleton& out);
     // Things hanging on a figure's part (see SkinnedMeshRenderer) move with the posed figure.
     bool attachMotion(const platform::MeshRenderer& r, platform::Matrix4x4& motion);
     void addSegment(FigureBatch& batch, const Geometry& shape, const platform::Vector3& a,
