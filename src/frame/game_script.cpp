@@ -84,10 +84,8 @@ platform::Routine GameScript::EndSequence(float delay) {
 void GameScript::OpenSkinOrWin() {
     // A won level that reaches the next level skin shows the win panel alone: its progress fill
     // hands over to the skin panel when it is full.
-    ShopScript* shop = ShopScript::scr.get();
-    const ShopScript::Skin* next = shop ? shop->nextLevelSkin : nullptr;
-    if (Settings::shop && !MapScript::levelActiv && Values::levelCompleted.value_or(false) && next &&
-        next->lvl == Values::currentLevel && !onceSkin && currentVersion.skinPanel) {
+    if (Settings::shop && !MapScript::levelActiv && Values::levelCompleted.value_or(false) &&
+        ShopScript::LevelSkinReached() && !onceSkin && currentVersion.skinPanel) {
         show(currentVersion.winPanel, true);
         onceSkin = true;
         return;
@@ -133,9 +131,7 @@ void GameScript::Option(float t) {
     }
     leaving_ = true;
     if (t != 0.f) {
-        ShopScript* shop = ShopScript::scr.get();
-        const ShopScript::Skin* next = shop ? shop->nextLevelSkin : nullptr;
-        if (!(MapScript::levelActiv && next && next->lvl == Values::currentLevel)) flyReward();
+        if (!(MapScript::levelActiv && ShopScript::LevelSkinReached())) flyReward();
         Values::coins += reward();
         StartCoroutine(ReloadAfter(t));
         return;

@@ -110,10 +110,7 @@ void ShopData::Claimed() {
 // ---- which end-of-level offer shows
 // ------------------------------------------------------------------------
 bool CheckClaim::ClaimDue() {
-    if (MapScript::levelActiv) return false;
-    ShopScript* shop = ShopScript::scr.get();
-    const ShopScript::Skin* next = shop ? shop->nextLevelSkin : nullptr;
-    return !next || next->lvl != Values::currentLevel;
+    return !MapScript::levelActiv && !ShopScript::LevelSkinReached();
 }
 
 void CheckClaim::Start() {

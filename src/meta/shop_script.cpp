@@ -439,6 +439,12 @@ void ShopScript::SetUnlockButtons() {
 
 // ---- queries
 // -------------------------------------------------------------------------------------------------
+bool ShopScript::LevelSkinReached() {
+    const ShopScript* shop = scr.get();
+    const Skin* next = shop ? shop->nextLevelSkin : nullptr;
+    return next && next->lvl == StandardAssets::Values::currentLevel;
+}
+
 bool ShopScript::HaveSkin(std::string_view skinName) {
     return ShopValues::skins.get(skinName, false);
 }

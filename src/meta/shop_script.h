@@ -115,6 +115,8 @@ class ShopScript : public platform::Behaviour {
 
     bool HaveSkin(const Skin& s) const { return HaveSkin(s.skinName); }
     static bool HaveSkin(std::string_view skinName);
+    // The live shop's next level skin is the one this level number earns.
+    static bool LevelSkinReached();
     static bool CheckSkinLevel(const Skin& s);
     static bool CheckSkinWatch(const Skin& s);
     static bool CheckCondition(const Skin& s);
