@@ -7,10 +7,10 @@
 
 #include "autoplay/autoplayer.h"
 #include "engine/world.h"
-#include "frame/values.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/storage.h"
+#include "state/values.h"
 
 namespace {
 void BM_AutoplayTenLevels(benchmark::State& state) {

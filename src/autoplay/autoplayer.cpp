@@ -9,12 +9,9 @@
 #include "frame/game_script.h"
 #include "frame/load_script.h"
 #include "frame/menu_script.h"
-#include "frame/number_text.h"
 #include "frame/sa.h"
 #include "frame/sa_effects.h"
-#include "frame/settings.h"
 #include "frame/static_objects.h"
-#include "frame/values.h"
 #include "level_end/end_coins.h"
 #include "level_end/end_script.h"
 #include "level_end/meter_script.h"
@@ -37,6 +34,9 @@
 #include "scenery/ground_script.h"
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
+#include "state/number_text.h"
+#include "state/settings.h"
+#include "state/values.h"
 #include "ui_kit/button.h"
 
 namespace bravada::autoplay {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frame/settings.h"
 #include "run/player_script.h"
 #include "run/spike_script.h"
 #include "run/stickman_script.h"
 #include "scenery/ground_script.h"
+#include "state/settings.h"
 
 namespace bravada::autoplay {
 

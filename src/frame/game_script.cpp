@@ -1,10 +1,7 @@
 #include "frame/game_script.h"
 
-#include "frame/config.h"
 #include "frame/sa.h"
-#include "frame/settings.h"
 #include "frame/static_objects.h"
-#include "frame/values.h"
 #include "level_end/end_coins.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
@@ -14,6 +11,9 @@
 #include "run/coin_in_game.h"
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
+#include "state/config.h"
+#include "state/settings.h"
+#include "state/values.h"
 
 using platform::field;
 using platform::GameObject;

@@ -1,10 +1,7 @@
 #include "frame/initialize.h"
 
-#include "frame/config.h"
 #include "frame/load_script.h"
 #include "frame/sa.h"
-#include "frame/settings.h"
-#include "frame/values.h"
 #include "platform/attribution.h"
 #include "platform/device.h"
 #include "platform/input.h"
@@ -13,6 +10,9 @@
 #include "platform/resources.h"
 #include "platform/social.h"
 #include "platform/time.h"
+#include "state/config.h"
+#include "state/settings.h"
+#include "state/values.h"
 
 namespace StandardAssets {
 

@@ -1,9 +1,9 @@
 #include "frame/load_script.h"
 
-#include "frame/config.h"
 #include "frame/sa.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "state/config.h"
 
 using platform::field;
 

@@ -1,11 +1,11 @@
 #include "frame/menu_script.h"
 
-#include "frame/config.h"
 #include "frame/sa.h"
-#include "frame/settings.h"
 #include "frame/static_objects.h"
-#include "frame/values.h"
 #include "platform/render.h"
+#include "state/config.h"
+#include "state/settings.h"
+#include "state/values.h"
 
 using platform::field;
 

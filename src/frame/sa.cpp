@@ -1,14 +1,14 @@
 // The template's small shared services.
 #include "frame/sa.h"
 
-#include "frame/color_util.h"
-#include "frame/config.h"
 #include "frame/initialize.h"
-#include "frame/values.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/social.h"
+#include "state/color_util.h"
+#include "state/config.h"
+#include "state/values.h"
 #include "ui_kit/level_bar.h"
 #include "ui_kit/stage_script.h"
 

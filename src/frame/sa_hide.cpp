@@ -1,15 +1,15 @@
 // Save and load of the live state.
 #include <filesystem>
 
-#include "frame/config.h"
-#include "frame/nrbf.h"
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_script.h"
 #include "platform/log.h"
 #include "platform/storage.h"
+#include "state/config.h"
+#include "state/nrbf.h"
+#include "state/values.h"
 
 namespace StandardAssets {
 

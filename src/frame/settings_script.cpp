@@ -1,13 +1,13 @@
 #include "frame/settings_script.h"
 
-#include "frame/config.h"
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "platform/audio.h"
 #include "platform/canvas.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "state/config.h"
+#include "state/values.h"
 
 using platform::GameObject;
 

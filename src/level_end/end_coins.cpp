@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "frame/number_text.h"
-#include "frame/values.h"
 #include "level_end/meter_script.h"
 #include "meta/coin_text.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "run/coin_in_game.h"
+#include "state/number_text.h"
+#include "state/values.h"
 
 using platform::field;
 using platform::Vector2;

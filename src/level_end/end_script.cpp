@@ -2,11 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/config.h"
-#include "frame/number_text.h"
 #include "frame/sa.h"
-#include "frame/settings.h"
-#include "frame/values.h"
 #include "level_end/ragdoll_script.h"
 #include "meta/map_script.h"
 #include "meta/skin_builder.h"
@@ -18,6 +14,10 @@
 #include "run/coin_in_game.h"
 #include "run/player_script.h"
 #include "run/tutorial_script.h"
+#include "state/config.h"
+#include "state/number_text.h"
+#include "state/settings.h"
+#include "state/values.h"
 
 using platform::field;
 using platform::Time;

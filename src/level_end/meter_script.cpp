@@ -1,10 +1,10 @@
 #include "level_end/meter_script.h"
 
-#include "frame/number_text.h"
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "platform/physics.h"
 #include "scenery/ground_script.h"
+#include "state/number_text.h"
+#include "state/values.h"
 
 using platform::field;
 using StandardAssets::SA;

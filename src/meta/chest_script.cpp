@@ -6,7 +6,6 @@
 
 #include "frame/game_script.h"
 #include "frame/static_objects.h"
-#include "frame/values.h"
 #include "level_end/end_coins.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
@@ -17,6 +16,7 @@
 #include "platform/random.h"
 #include "platform/time.h"
 #include "services/ads_script.h"
+#include "state/values.h"
 
 using platform::field;
 using platform::GameObject;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "frame/config.h"
-#include "frame/values.h"
+#include "state/config.h"
+#include "state/values.h"
 
 using platform::field;
 

@@ -1,13 +1,13 @@
 #include "meta/gdpr_script.h"
 
-#include "frame/config.h"
 #include "frame/load_script.h"
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "platform/adverts.h"
 #include "platform/device.h"
 #include "platform/resources.h"
 #include "services/ads_script.h"
+#include "state/config.h"
+#include "state/values.h"
 
 using StandardAssets::LoadScript;
 using StandardAssets::Values;

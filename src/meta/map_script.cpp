@@ -5,13 +5,13 @@
 #include <string>
 
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "meta/shop_script.h"
 #include "meta/skin_button.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/time.h"
 #include "services/ads_script.h"
+#include "state/values.h"
 
 using platform::field;
 using platform::GameObject;

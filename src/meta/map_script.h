@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/ordered_map.h"
 #include "platform/canvas.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/scene_graph.h"
+#include "state/ordered_map.h"
 
 // An island's marker on the map: its lock display with the level it opens at, and a tick once won.
 class MapButton : public platform::Behaviour {

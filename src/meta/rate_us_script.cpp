@@ -4,11 +4,11 @@
 
 #include "frame/sa.h"
 #include "frame/static_objects.h"
-#include "frame/values.h"
 #include "meta/star_script.h"
 #include "platform/device.h"
 #include "platform/resources.h"
 #include "services/analytics_script.h"
+#include "state/values.h"
 
 using platform::field;
 using StandardAssets::DateTime;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/data.h"
 #include "platform/canvas.h"
 #include "platform/math.h"
 #include "platform/scene_graph.h"
+#include "state/data.h"
 #include "ui_kit/button.h"
 
 class StarScript;

@@ -4,8 +4,6 @@
 #include <string>
 
 #include "frame/game_script.h"
-#include "frame/settings.h"
-#include "frame/values.h"
 #include "level_end/end_coins.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
@@ -14,6 +12,8 @@
 #include "run/coin_in_game.h"
 #include "run/game_manager.h"
 #include "services/ads_script.h"
+#include "state/settings.h"
+#include "state/values.h"
 
 using platform::field;
 using StandardAssets::Values;

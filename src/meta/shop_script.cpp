@@ -5,9 +5,7 @@
 
 #include "frame/game_script.h"
 #include "frame/sa.h"
-#include "frame/settings.h"
 #include "frame/static_objects.h"
-#include "frame/values.h"
 #include "level_end/end_coins.h"
 #include "meta/coin_text.h"
 #include "meta/map_script.h"
@@ -20,6 +18,8 @@
 #include "platform/time.h"
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
+#include "state/settings.h"
+#include "state/values.h"
 
 using platform::field;
 using platform::GameObject;

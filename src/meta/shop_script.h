@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/data.h"
-#include "frame/ordered_map.h"
 #include "platform/canvas.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/scene_graph.h"
+#include "state/data.h"
+#include "state/ordered_map.h"
 
 class SkinButton;
 class ShowScript;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "frame/values.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
 #include "run/stickman_script.h"
+#include "state/values.h"
 
 using platform::Animator;
 using platform::field;

@@ -1,9 +1,9 @@
 #include "meta/skin_button.h"
 
-#include "frame/values.h"
 #include "meta/shop_script.h"
 #include "platform/time.h"
 #include "services/ads_script.h"
+#include "state/values.h"
 #include "ui_kit/button.h"
 #include "ui_kit/resources.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/canvas.h"
 #include "platform/scene_graph.h"
-#include "ui_kit/design_enums.h"
+#include "state/design_enums.h"
 
 namespace StandardAssets {
 class ButtonScript;

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "frame/game_script.h"
-#include "frame/values.h"
 #include "meta/skin_button.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "state/values.h"
 
 using platform::field;
 

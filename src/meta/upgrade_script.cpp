@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "frame/number_text.h"
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "meta/coin_text.h"
 #include "platform/log.h"
 #include "services/ads_script.h"
+#include "state/number_text.h"
+#include "state/values.h"
 #include "ui_kit/button.h"
 
 using platform::field;

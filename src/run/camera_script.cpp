@@ -1,10 +1,10 @@
 #include "run/camera_script.h"
 
 #include "frame/sa.h"
-#include "frame/settings.h"
 #include "level_end/end_script.h"
 #include "platform/time.h"
 #include "run/player_script.h"
+#include "state/settings.h"
 
 using platform::field;
 using platform::Transform;

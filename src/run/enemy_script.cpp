@@ -1,10 +1,10 @@
 #include "run/enemy_script.h"
 
-#include "frame/settings.h"
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "run/player_script.h"
 #include "run/stickman_script.h"
+#include "state/settings.h"
 
 using platform::Animator;
 using platform::field;

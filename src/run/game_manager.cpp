@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "frame/settings.h"
-#include "frame/values.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
 #include "meta/skin_builder.h"
@@ -17,6 +15,8 @@
 #include "run/stickman_spawn.h"
 #include "run/tutorial_script.h"
 #include "run/woman_count.h"
+#include "state/settings.h"
+#include "state/values.h"
 
 using platform::Animator;
 using platform::field;

@@ -1,7 +1,7 @@
 #include "run/giftbox_collect.h"
 
-#include "frame/values.h"
 #include "platform/resources.h"
+#include "state/values.h"
 
 using platform::field;
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "frame/sa.h"
-#include "frame/settings.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -12,6 +11,7 @@
 #include "run/game_manager.h"
 #include "run/player_script.h"
 #include "run/stickman_script.h"
+#include "state/settings.h"
 
 using platform::Animator;
 using platform::field;

@@ -2,11 +2,11 @@
 
 #include "frame/sa.h"
 #include "frame/static_objects.h"
-#include "frame/values.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/resources.h"
 #include "run/camera_script.h"
+#include "state/values.h"
 
 namespace StandardAssets {
 

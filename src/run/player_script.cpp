@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "frame/sa.h"
-#include "frame/settings.h"
-#include "frame/values.h"
 #include "level_end/end_script.h"
 #include "platform/animation.h"
 #include "platform/input.h"
@@ -13,6 +11,8 @@
 #include "run/stickman_script.h"
 #include "run/tutorial_script.h"
 #include "scenery/ground_script.h"
+#include "state/settings.h"
+#include "state/values.h"
 
 using platform::Animator;
 using platform::Input;

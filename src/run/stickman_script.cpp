@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "frame/sa.h"
-#include "frame/settings.h"
-#include "frame/values.h"
 #include "level_end/end_script.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -16,6 +14,8 @@
 #include "run/group_script.h"
 #include "run/player_script.h"
 #include "run/speed_object.h"
+#include "state/settings.h"
+#include "state/values.h"
 #include "ui_kit/effects.h"
 
 using platform::Animator;

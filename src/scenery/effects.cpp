@@ -1,11 +1,11 @@
 #include "scenery/effects.h"
 
-#include "frame/settings.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/time.h"
+#include "state/settings.h"
 
 using platform::field;
 using platform::Time;

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "frame/config.h"
 #include "frame/load_script.h"
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "meta/gdpr_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_data.h"
@@ -16,6 +14,8 @@
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "services/analytics_script.h"
+#include "state/config.h"
+#include "state/values.h"
 
 using StandardAssets::LoadScript;
 using StandardAssets::Values;

@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/star_script.h"
@@ -13,6 +12,7 @@
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "services/ads_script.h"
+#include "state/values.h"
 
 using StandardAssets::SA;
 using StandardAssets::Values;

@@ -8,7 +8,7 @@
 #include "platform/canvas.h"
 #include "platform/resources.h"
 #include "platform/scene_graph.h"
-#include "ui_kit/design_enums.h"
+#include "state/design_enums.h"
 #include "ui_kit/effects.h"
 #include "ui_kit/resources.h"
 

@@ -2,11 +2,11 @@
 
 #include <cctype>
 
-#include "frame/color_util.h"
-#include "frame/config.h"
 #include "platform/math.h"
 #include "platform/random.h"
 #include "platform/time.h"
+#include "state/color_util.h"
+#include "state/config.h"
 
 using platform::Color;
 using platform::field;

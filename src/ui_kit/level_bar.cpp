@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "frame/config.h"
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "platform/resources.h"
+#include "state/config.h"
+#include "state/values.h"
 #include "ui_kit/effects.h"
 
 using platform::field;

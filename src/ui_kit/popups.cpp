@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "frame/config.h"
 #include "frame/game_script.h"
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/render.h"
+#include "state/config.h"
 
 using platform::field;
 using platform::operation;

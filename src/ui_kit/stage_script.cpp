@@ -1,9 +1,9 @@
 #include "ui_kit/stage_script.h"
 
-#include "frame/config.h"
 #include "platform/canvas.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "state/config.h"
 #include "ui_kit/popups.h"
 
 using platform::field;

@@ -6,12 +6,12 @@
 #include "desktop/screenshot.h"
 #include "desktop_test_support.h"
 #include "engine/world.h"
-#include "frame/config.h"
 #include "level_end/end_script.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "scenery/ground_script.h"
+#include "state/config.h"
 
 using namespace platform;
 using desktop_test::DrawingWindow;

@@ -12,12 +12,12 @@
 #include "frame/sa.h"
 #include "frame/sa_effects.h"
 #include "frame/static_objects.h"
-#include "frame/values.h"
 #include "meta/shop_data.h"
 #include "meta/shop_script.h"
 #include "platform/canvas.h"
 #include "platform/render.h"
 #include "run/player_script.h"
+#include "state/values.h"
 
 using desktop_test::DrawingWindow;
 using desktop_test::Rgb;

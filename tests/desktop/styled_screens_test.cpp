@@ -11,10 +11,10 @@
 #include "frame/game_script.h"
 #include "frame/initialize.h"
 #include "frame/static_objects.h"
-#include "frame/values.h"
 #include "platform/canvas.h"
 #include "platform/storage.h"
 #include "services/ads_script.h"
+#include "state/values.h"
 #include "ui_kit/button.h"
 
 using desktop_test::Rgb;

@@ -2,10 +2,10 @@
 
 #include "engine/world.h"
 #include "fakes.h"
-#include "frame/config.h"
-#include "frame/nrbf.h"
 #include "platform/device.h"
 #include "platform/render.h"
+#include "state/config.h"
+#include "state/nrbf.h"
 #include "test_support.h"
 
 using namespace StandardAssets;

@@ -1,4 +1,4 @@
-#include "frame/config.h"
+#include "state/config.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/color_util.h"
-#include "frame/settings.h"
 #include "platform/app_settings.h"
+#include "state/color_util.h"
+#include "state/settings.h"
 #include "test_support.h"
 
 using namespace StandardAssets;

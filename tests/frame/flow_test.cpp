@@ -7,12 +7,12 @@
 #include "fakes.h"
 #include "frame/game_script.h"
 #include "frame/load_script.h"
-#include "frame/nrbf.h"
 #include "frame/sa_effects.h"
 #include "frame/static_objects.h"
 #include "platform/canvas.h"
 #include "platform/device.h"
 #include "platform/render.h"
+#include "state/nrbf.h"
 #include "test_support.h"
 
 using namespace StandardAssets;

@@ -1,5 +1,5 @@
 // The save file codec: round trips, damaged and hostile input, and the leniencies .NET files need.
-#include "frame/nrbf.h"
+#include "state/nrbf.h"
 
 #include <gtest/gtest.h>
 

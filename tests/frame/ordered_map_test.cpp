@@ -1,4 +1,4 @@
-#include "frame/ordered_map.h"
+#include "state/ordered_map.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/data.h"
+#include "state/data.h"
 
 namespace save_samples {
 

@@ -11,13 +11,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "frame/nrbf.h"
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_script.h"
 #include "platform/storage.h"
+#include "state/nrbf.h"
+#include "state/values.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

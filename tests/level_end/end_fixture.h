@@ -6,7 +6,6 @@
 #include "../frame/fakes.h"
 #include "engine/input_feed.h"
 #include "engine/world.h"
-#include "frame/config.h"
 #include "level_end/end_script.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
@@ -15,6 +14,7 @@
 #include "run/stickman_script.h"
 #include "run/tutorial_script.h"
 #include "scenery/ground_script.h"
+#include "state/config.h"
 
 namespace end_fixture {
 

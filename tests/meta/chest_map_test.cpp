@@ -17,9 +17,7 @@
 #include "frame/initialize.h"
 #include "frame/sa.h"
 #include "frame/sa_effects.h"
-#include "frame/settings.h"
 #include "frame/static_objects.h"
-#include "frame/values.h"
 #include "level_end/end_coins.h"
 #include "meta/chest_script.h"
 #include "meta/map_script.h"
@@ -28,6 +26,8 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "services/ads_script.h"
+#include "state/settings.h"
+#include "state/values.h"
 
 using platform::GameObject;
 using platform::Vector2;

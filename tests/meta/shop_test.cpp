@@ -11,8 +11,6 @@
 #include "engine/sdk/outside_services.h"
 #include "engine/world.h"
 #include "frame/game_script.h"
-#include "frame/nrbf.h"
-#include "frame/values.h"
 #include "level_end/end_coins.h"
 #include "level_end/meter_script.h"
 #include "meta/map_script.h"
@@ -28,6 +26,8 @@
 #include "run/coin_in_game.h"
 #include "run/stickman_script.h"
 #include "services/ads_script.h"
+#include "state/nrbf.h"
+#include "state/values.h"
 #include "ui_kit/resources.h"
 
 using platform::GameObject;

@@ -4,11 +4,11 @@
 #include "../frame/fakes.h"
 #include "engine/input_feed.h"
 #include "engine/world.h"
-#include "frame/nrbf.h"
 #include "meta/coin_text.h"
 #include "meta/upgrade_script.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
+#include "state/nrbf.h"
 
 using namespace StandardAssets;
 using Type = UpgradeScript::UpgradeType;

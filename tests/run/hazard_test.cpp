@@ -1,7 +1,6 @@
 // Spike traps, walls, coins and the gift box.
 #include <gtest/gtest.h>
 
-#include "frame/values.h"
 #include "platform/animation.h"
 #include "run/block_wall.h"
 #include "run/coin_in_game.h"
@@ -10,6 +9,7 @@
 #include "run/obstacle_script.h"
 #include "run/spike_script.h"
 #include "run_fixture.h"
+#include "state/values.h"
 
 using run_test::level;
 using run_test::RunWorld;

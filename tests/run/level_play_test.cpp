@@ -14,8 +14,6 @@
 #include "frame/fakes.h"
 #include "frame/load_script.h"
 #include "frame/sa.h"
-#include "frame/settings.h"
-#include "frame/values.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/render.h"
@@ -23,6 +21,8 @@
 #include "run/multi_script.h"
 #include "run/player_script.h"
 #include "run/stickman_script.h"
+#include "state/settings.h"
+#include "state/values.h"
 
 namespace {
 constexpr float kFrame = 1.f / 60.f;

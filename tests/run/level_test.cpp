@@ -1,10 +1,10 @@
 // Building levels: the level resource for a level number, the pools, and one level after another.
 #include <gtest/gtest.h>
 
-#include "frame/values.h"
 #include "run/group_script.h"
 #include "run/stickman_spawn.h"
 #include "run_fixture.h"
+#include "state/values.h"
 
 using run_test::group;
 using run_test::level;

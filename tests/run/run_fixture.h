@@ -8,7 +8,6 @@
 #include "engine/input_feed.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
-#include "frame/settings.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/time.h"
@@ -17,6 +16,7 @@
 #include "run/player_script.h"
 #include "run/stickman_script.h"
 #include "scenery/ground_script.h"
+#include "state/settings.h"
 #include "test_support.h"
 
 namespace run_test {

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "run/multi_script.h"
 #include "run_fixture.h"
+#include "state/values.h"
 
 using run_test::level;
 using run_test::RunWorld;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ads_fixture.h"
-#include "frame/data.h"
 #include "frame/load_script.h"
-#include "frame/values.h"
 #include "meta/rate_us_script.h"
+#include "state/data.h"
+#include "state/values.h"
 
 using namespace ads_test;
 using platform::ConsentDialogState;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/nrbf.h"
 #include "frame/save_samples.h"
+#include "state/nrbf.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "engine/world.h"
-#include "frame/config.h"
 #include "frame/fakes.h"
 #include "frame/sa.h"
-#include "frame/values.h"
 #include "platform/canvas.h"
+#include "state/config.h"
+#include "state/values.h"
 #include "test_support.h"
 #include "ui_kit/effects.h"
 #include "ui_kit/popups.h"

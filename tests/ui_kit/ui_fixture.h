@@ -7,14 +7,14 @@
 
 #include "engine/input_feed.h"
 #include "engine/world.h"
-#include "frame/config.h"
 #include "frame/fakes.h"
 #include "frame/initialize.h"
-#include "frame/values.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/render.h"
 #include "platform/time.h"
+#include "state/config.h"
+#include "state/values.h"
 #include "test_support.h"
 
 namespace ui_test {

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/data.h"
-#include "frame/nrbf.h"
 #include "platform/storage.h"
+#include "state/data.h"
+#include "state/nrbf.h"
 
 namespace {
 

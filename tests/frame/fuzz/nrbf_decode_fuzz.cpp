@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "frame/nrbf.h"
+#include "state/nrbf.h"
 
 namespace {
 

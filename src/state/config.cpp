@@ -1,4 +1,4 @@
-#include "frame/config.h"
+#include "state/config.h"
 
 #include "platform/app_settings.h"
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/color_util.h"
 #include "platform/math.h"
-#include "ui_kit/design_enums.h"
+#include "state/color_util.h"
+#include "state/design_enums.h"
 
 namespace StandardAssets {
 

@@ -1,4 +1,4 @@
-#include "frame/nrbf.h"
+#include "state/nrbf.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ui_kit/design_enums.h"
+#include "state/design_enums.h"
 
 #include "platform/resources.h"
 

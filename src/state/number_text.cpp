@@ -1,4 +1,4 @@
-#include "frame/number_text.h"
+#include "state/number_text.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The save record: one snapshot of everything that outlives the process, written whole to the
-// save file. Member order is file order; keep the two in step with src/frame/nrbf.cpp.
+// save file. Member order is file order; keep the two in step with src/state/nrbf.cpp.
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/ordered_map.h"
+#include "state/ordered_map.h"
 
 namespace StandardAssets {
 

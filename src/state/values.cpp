@@ -1,4 +1,4 @@
-#include "frame/values.h"
+#include "state/values.h"
 
 namespace StandardAssets {
 

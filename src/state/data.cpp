@@ -1,4 +1,4 @@
-#include "frame/data.h"
+#include "state/data.h"
 
 #include <chrono>
 #include <cstdio>

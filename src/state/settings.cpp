@@ -1,4 +1,4 @@
-#include "frame/settings.h"
+#include "state/settings.h"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/data.h"
+#include "state/data.h"
 
 namespace StandardAssets::nrbf {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/data.h"
+#include "state/data.h"
 
 namespace StandardAssets {
 
