@@ -156,7 +156,7 @@ bool MultiScript::AddOne() {
         t->setPosition(at - right * 0.3f);
         beside->setPosition(at + right * 0.3f);
     }
-    p->stickmans.push_back(m);
+    p->Add(m);
     if (Animator* a = m->anim.get()) a->SetInteger(kRun, Settings::runID + 1);
     m->ShowSpeech();
     m->player = p;
@@ -179,6 +179,9 @@ void MultiScript::RemoveOne() {
         m->scaleTime = 1.5f;  // shrinks at once, without the fall
         if (Animator* pop = m->animPop.get()) pop->setEnabled(false);
     }
-    p->stickmans.erase(p->stickmans.begin());
+    if (m)
+        p->Remove(m);
+    else
+        p->stickmans.erase(p->stickmans.begin());
     if (p->stickmans.empty()) SA::End(false, 0.f);
 }

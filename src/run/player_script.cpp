@@ -1,6 +1,7 @@
 #include "run/player_script.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "frame/sa.h"
 #include "level_end/end_script.h"
@@ -48,11 +49,57 @@ void PlayerScript::OnDestroy() {
     if (owner_ && scr.get() == this) scr = nullptr;
 }
 
+namespace {
+void setGroup(StickmanScript* s, int group) {
+    if (platform::Collider* c = s ? s->col.get() : nullptr) c->setPairGroup(group);
+}
+}  // namespace
+
+void PlayerScript::Add(StickmanScript* s) {
+    stickmans.push_back(s);
+    ++joins_;
+    setGroup(s, kCrowdPairGroup);
+}
+
 bool PlayerScript::Remove(StickmanScript* s) {
     auto it = std::find_if(stickmans.begin(), stickmans.end(), [s](const auto& m) { return m.get() == s; });
     if (it == stickmans.end()) return false;
     stickmans.erase(it);
+    setGroup(s, 0);
     return true;
+}
+
+void PlayerScript::Clear() {
+    for (auto& m : stickmans) setGroup(m.get(), 0);
+    stickmans.clear();
+}
+
+bool PlayerScript::MayReach(const Vector3& at, float distance) {
+    const std::int64_t frame = Time::frameCount();
+    if (frame != boxFrame_ || joins_ != boxJoins_) {
+        boxFrame_ = frame;
+        boxJoins_ = joins_;
+        boxMin_ = Vector3(std::numeric_limits<float>::infinity());
+        boxMax_ = -boxMin_;
+        for (auto& m : stickmans)
+            if (StickmanScript* s = m.get()) {
+                const Vector3 p = s->tr->position();
+                for (int i = 0; i < 3; ++i) {
+                    boxMin_[i] = std::min(boxMin_[i], p[i]);
+                    boxMax_[i] = std::max(boxMax_[i], p[i]);
+                }
+            }
+    }
+    if (boxMin_.x > boxMax_.x) return false;  // nobody in the crowd
+    // Scripts may still move members a little later in the frame: a unit of slack covers it.
+    constexpr float kSlack = 1.f;
+    float outside2 = 0.f;
+    for (int i = 0; i < 3; ++i) {
+        const float d = std::max({boxMin_[i] - at[i], at[i] - boxMax_[i], 0.f});
+        outside2 += d * d;
+    }
+    const float reach = distance + kSlack;
+    return outside2 <= reach * reach;
 }
 
 void PlayerScript::ResetValues() {

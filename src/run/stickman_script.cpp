@@ -66,7 +66,7 @@ void StickmanScript::Init() {
     PlayerScript* p = parent ? parent->gameObject()->GetComponent<PlayerScript>() : nullptr;
     if (!p) return;
     player = p;
-    p->stickmans.push_back(this);
+    p->Add(this);
 }
 
 Vector3 StickmanScript::GetPosition() const {
@@ -182,7 +182,7 @@ void StickmanScript::Collect(StickmanScript* collect) {
     if (!collect || !p || collect->player) return;
     SA::PlayHaptic(HapticTypes::LightImpact);
     SA::PlaySound(SA::Sounds::recruit);
-    p->stickmans.push_back(collect);
+    p->Add(collect);
     if (Animator* a = collect->anim.get()) a->SetInteger(kRun, running());
     collect->ShowSpeech();
     collect->player = p;

@@ -155,6 +155,61 @@ TEST(PhysicsTriggers, ReenteringAfterSeparatingIsReportedAgain) {
     }
 }
 
+// Trigger spheres standing on one spot, as a crowd's members do; `group` is their pair group.
+GameObject* probeAt(const std::string& name, const Vector3& p, int group) {
+    GameObject* g = object(name, p);
+    auto* sphere = g->AddComponent<SphereCollider>();
+    sphere->setRadius(0.5f);
+    sphere->setIsTrigger(true);
+    sphere->setPairGroup(group);
+    g->AddComponent<EnterLog>();
+    return g;
+}
+
+TEST(PhysicsTriggers, CollidersOfOneGroupNeverPairButMeetEverythingElse) {
+    World world;
+    GameObject* a = probeAt("A", {0, 0, 0}, 1);
+    probeAt("B", {0.3f, 0, 0}, 1);
+    probeAt("C", {-0.3f, 0, 0}, 2);  // another group
+    g_heard.clear();
+    steps(world, 2);
+    // A and B overlap each other and C, but only the pairs across groups exist.
+    EXPECT_EQ(world.physics().stats().triggerPairs, 2);
+    EXPECT_EQ(heardBy("A"), 1);
+    EXPECT_EQ(heardBy("B"), 1);
+    EXPECT_EQ(heardBy("C"), 2);
+
+    // Leaving the group while still overlapping: the pair starts fresh, an enter for both sides.
+    g_heard.clear();
+    Collider* ac = a->GetComponent<Collider>();
+    ac->setPairGroup(0);
+    steps(world, 1);
+    EXPECT_EQ(world.physics().stats().triggerPairs, 3);
+    ASSERT_EQ(g_heard.size(), 2u);
+    EXPECT_EQ(heardBy("A"), 1);
+    EXPECT_EQ(heardBy("B"), 1);
+
+    // Joining C's group drops that pair; nothing is heard, and leaving again reports it anew.
+    g_heard.clear();
+    ac->setPairGroup(2);
+    steps(world, 1);
+    EXPECT_EQ(world.physics().stats().triggerPairs, 2);
+    EXPECT_TRUE(g_heard.empty());
+    ac->setPairGroup(0);
+    steps(world, 1);
+    EXPECT_EQ(heardBy("C"), 1);
+
+    // A collider made live with a group already set (a pooled member switched back on) keeps it.
+    g_heard.clear();
+    ac->setPairGroup(1);
+    a->SetActive(false);
+    steps(world, 1);
+    a->SetActive(true);
+    steps(world, 1);
+    EXPECT_EQ(heardBy("B"), 0);
+    EXPECT_EQ(heardBy("A"), 1);  // C again, from across the groups
+}
+
 TEST(PhysicsTriggers, DisabledCollidersInactiveObjectsAndBehavioursTakeNoPart) {
     struct Case {
         const char* what;

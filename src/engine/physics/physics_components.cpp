@@ -46,6 +46,12 @@ void Collider::setCenter(const Vector3& c) {
     shapeChanged();
 }
 
+void Collider::setPairGroup(int group) {
+    if (group == pairGroup_) return;
+    pairGroup_ = group;
+    if (state_) state_->owner->regroup(*state_);
+}
+
 Rigidbody* Collider::attachedRigidbody() const {
     if (dynamic_cast<const PlaneCollider*>(this)) return nullptr;
     for (const Transform* t = transform(); t; t = t->parent())

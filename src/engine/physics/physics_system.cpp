@@ -138,6 +138,7 @@ bool PhysicsSystem::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy*
     if (!a || !b) return false;
     if (a->body && a->body == b->body) return false;  // parts of one body
     if (a->object == b->object) return false;         // colliders of one object
+    if (a->group != 0 && a->group == b->group) return false;
     if (a->trigger || b->trigger) return true;
     return a->dynamic || b->dynamic;  // solids touch only when something is simulated
 }
@@ -214,8 +215,23 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     }
 }
 
+namespace {
+// The game's solid contacts are few (a rag doll, a giant, a few props on the ground) and trigger
+// pairs make no contact state, so Bullet's pools start at a fraction of their default 4096 each
+// (about 4 MB per world). A moment that needs more takes it from the heap.
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+}  // namespace
+
 PhysicsSystem::Impl::Impl(World& w)
-    : world(w), dispatcher(&config), dynamics(&dispatcher, &broadphase, &solver, &config) {
+    : world(w),
+      config(poolSizes()),
+      dispatcher(&config),
+      dynamics(&dispatcher, &broadphase, &solver, &config) {
     (void)g_allocHook;
     // Several contact points per shape pair from the first touch, so flat faces land flat.
     config.setPlaneConvexMultipointIterations(3, 3);
@@ -256,6 +272,7 @@ void PhysicsSystem::Impl::addCollider(Collider& c) {
     s->info.kind = ObjInfo::Kind::Query;
     s->info.object = c.gameObject();
     s->info.collider = s.get();
+    s->info.group = c.pairGroup();
     // Room for the ancestors, so a member moving between parents mid-run does not allocate.
     s->chain.reserve(8);
     Access::state(c) = s.get();
@@ -330,6 +347,13 @@ void PhysicsSystem::Impl::removeJoint(JointState& j) {
 
 // ---- colliders
 // -------------------------------------------------------------------------------------------------------
+void PhysicsSystem::Impl::regroup(ColliderState& c) {
+    c.info.group = c.collider->pairGroup();
+    // A part of a body pairs through its body's proxy; an unbuilt collider takes the group when built.
+    if (c.query && c.query->getBroadphaseHandle())
+        broadphase.refilter(c.query->getBroadphaseHandle(), &dispatcher);
+}
+
 void PhysicsSystem::Impl::resolveOwner(ColliderState& c) {
     c.needsResolve = false;
     c.chain.clear();
