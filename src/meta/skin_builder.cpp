@@ -14,6 +14,9 @@ using platform::GameObject;
 BRAVADA_ENUM(SkinBuilder::SkinType, "A", "B", "C");
 BRAVADA_ENUM(SkinBuilder::ShoesType, "Sneaker", "High", "Walker");
 
+std::vector<platform::FieldInfo<SkinBuilder::Extra>> SkinBuilder::Extra::bravadaFields() {
+    return {field("prefab", &Extra::prefab), field("at", &Extra::at)};
+}
 std::vector<platform::FieldInfo<SkinBuilder::Skins>> SkinBuilder::Skins::bravadaFields() {
     return {field("name", &Skins::name),
             field("st", &Skins::st),
@@ -35,7 +38,8 @@ std::vector<platform::FieldInfo<SkinBuilder::Shoes>> SkinBuilder::Shoes::bravada
 BRAVADA_COMPONENT(SkinBuilder, field("useOwn", &SkinBuilder::useOwn), field("id", &SkinBuilder::id),
                   field("include", &SkinBuilder::include), field("skins", &SkinBuilder::skins),
                   field("skinMeshes", &SkinBuilder::skinMeshes),
-                  field("shoesMeshes", &SkinBuilder::shoesMeshes));
+                  field("shoesMeshes", &SkinBuilder::shoesMeshes), field("worn", &SkinBuilder::worn),
+                  field("wornObjs", &SkinBuilder::wornObjs));
 BRAVADA_COMPONENT(SkinValue, field("skinCategory", &SkinValue::skinCategory),
                   field("skinName", &SkinValue::skinName));
 BRAVADA_COMPONENT(SkinValues, field("skinValues", &SkinValues::skinValues));
@@ -126,22 +130,18 @@ void SkinBuilder::dress(int i) {
 
 void SkinBuilder::RefreshSkin(const std::string& s) {
     int match = -1;
-    for (std::size_t a = 0; a < skins.size(); ++a) {
-        const bool on = skins[a].name == s;
-        if (on) {
+    for (std::size_t a = 0; a < skins.size(); ++a)
+        if (skins[a].name == s) {
             dress(static_cast<int>(a));
             match = static_cast<int>(a);
         }
-        ActivObjects(static_cast<int>(a), false);
-    }
-    // Shown after every hide, so extras a matching recipe shares with another stay on.
-    if (match >= 0) ActivObjects(match, true);
+    wear(match);
 }
 
 void SkinBuilder::RefreshSkin(int i) {
     if (i < 0 || i >= static_cast<int>(skins.size())) return;
     dress(i);
-    ActivObjects(i, true);
+    wear(i);
 }
 
 void SkinBuilder::SetMesh(int i) {
@@ -172,8 +172,39 @@ void SkinBuilder::SetShoes(int i) {
 }
 
 void SkinBuilder::ActivObjects(int i, bool on) {
-    for (auto& o : skins[static_cast<std::size_t>(i)].objs)
-        if (GameObject* g = o.get()) g->SetActive(on);
+    if (on)
+        wear(i);
+    else if (worn == i)
+        wear(-1);
+}
+
+void SkinBuilder::wear(int i) {
+    if (i < 0 || i >= static_cast<int>(skins.size())) i = -1;
+    bool whole = i == worn;
+    for (auto& o : wornObjs) whole = whole && o;
+    if (whole) {
+        for (auto& o : wornObjs) o->SetActive(true);
+        return;
+    }
+    // Taken off at once (the release waits for the frame's end) and made afresh: a figure carries
+    // only what it wears.
+    for (auto& o : wornObjs)
+        if (GameObject* g = o.get()) {
+            g->SetActive(false);
+            platform::Destroy(g);
+        }
+    wornObjs.clear();
+    worn = i;
+    if (i < 0) return;
+    for (const Extra& e : skins[static_cast<std::size_t>(i)].objs) {
+        const GameObject* prefab = e.prefab.get();
+        platform::Transform* at = e.at ? e.at.get() : transform();
+        if (!prefab) continue;
+        if (GameObject* g = platform::Instantiate(prefab, at)) {
+            g->SetActive(true);
+            wornObjs.emplace_back(g);
+        }
+    }
 }
 
 // ---- whole looks
