@@ -9,6 +9,7 @@
 #include "engine/world.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/render.h"
 #include "platform/storage.h"
 #include "state/values.h"
 
@@ -18,6 +19,8 @@ void BM_AutoplayTenLevels(benchmark::State& state) {
     const fs::path dir = fs::temp_directory_path() / ("bravada-bench-autoplay-" + std::to_string(::getpid()));
     const std::string previous = platform::storage::persistentDataPath();
     const int quiet = platform::log::addObserver([](platform::LogLevel, std::string_view) {});
+    // As the headless runner: nobody draws these frames.
+    platform::Graphics::setFramesDrawn(false);
     double playSeconds = 0, wallSeconds = 0, frames = 0;
     for (auto _ : state) {
         fs::remove_all(dir);
@@ -40,12 +43,14 @@ void BM_AutoplayTenLevels(benchmark::State& state) {
         }
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    platform::Graphics::setFramesDrawn(true);
     platform::log::removeObserver(quiet);
     platform::storage::setPersistentDataPath(previous);
     fs::remove_all(dir);
     state.counters["play_to_wall"] = playSeconds / wallSeconds;
     state.counters["us_per_frame"] = wallSeconds / frames * 1e6;
     state.counters["play_seconds"] = playSeconds / static_cast<double>(state.iterations());
+    state.SetLabel("goal play_to_wall >= 300; goal us_per_frame <= 55");
 }
 BENCHMARK(BM_AutoplayTenLevels)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
