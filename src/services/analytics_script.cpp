@@ -38,7 +38,7 @@ const char* levelType() {
     return MapScript::levelActiv ? "adventure" : "normal";
 }
 
-// Levels are numbered in cycles of levelCount: the 19th level is number 1 of loop 2.
+// Levels are numbered in cycles of levelCount: the 21st level is number 1 of loop 2.
 int levelNumber(int L) {
     return L % AnalyticsScript::levelCount + 1;
 }
