@@ -7,7 +7,7 @@
 
 class AnalyticsScript : public platform::Behaviour {
   public:
-    static inline float t = 0.f;        // seconds of the current level, real time
+    static inline float t = 0.f;  // seconds of the current level, real time
     // Cycle length for numbering levels: the shipped levels, so a level keeps its number on every
     // loop (the game wraps back to the first level after the last).
     static inline int levelCount = 20;
