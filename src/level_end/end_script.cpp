@@ -197,8 +197,12 @@ void EndScript::Update() {
                 Time::setTimeScale(0.05f);
                 Time::setFixedDeltaTime(StandardAssets::Config::QualitySettings::fixedDeltaTime * 0.05f);
             }
+        } else if (platform::Input::GetMouseButtonUp(0) && a) {
+            // A release drops a request that no punch took up, never the one its own press made: a
+            // press and release sampled in one frame (a touchpad tap, a slow frame) must still punch,
+            // or the fight waits for a punch that never plays.
+            a->ResetTrigger(kAttack);
         }
-        if (platform::Input::GetMouseButtonUp(0) && a) a->ResetTrigger(kAttack);
     }
     SetTime();
 }
