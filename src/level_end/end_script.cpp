@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/sa.h"
+#include "level_end/meter_script.h"
 #include "level_end/ragdoll_script.h"
 #include "meta/map_script.h"
 #include "meta/skin_builder.h"
@@ -237,5 +238,8 @@ void EndScript::MoveBoy() {
     if (CoinInGame* c = CoinInGame::scr.get())
         if (platform::Transform* p = c->transform()->parent()) p->gameObject()->SetActive(false);
     oneEnd = true;
-    SA::End(true, 0.f);
+    // The paying segment stands out for a moment before the panel covers the meter.
+    MeterPart* paid = MeterPart::touchedLast.get();
+    if (paid) paid->StandOut();
+    SA::End(true, paid ? MeterPart::standOutSeconds : 0.f);
 }
