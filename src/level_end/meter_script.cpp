@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "frame/sa.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 #include "platform/time.h"
 #include "scenery/ground_script.h"
 #include "state/number_text.h"
+#include "state/sa.h"
 #include "state/values.h"
 
 using platform::field;
-using StandardAssets::SA;
+namespace SA = StandardAssets::SA;
 
 BRAVADA_COMPONENT(MeterScript, field("prefMeter", &MeterScript::prefMeter),
                   field("länge", &MeterScript::laenge), field("mat", &MeterScript::mat),

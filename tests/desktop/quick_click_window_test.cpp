@@ -11,12 +11,13 @@
 #include "desktop_test_support.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
+#include "frame/flow.h"
 #include "frame/initialize.h"
-#include "frame/sa.h"
 #include "frame/static_objects.h"
 #include "level_end/end_fixture.h"
 #include "platform/canvas.h"
 #include "platform/render.h"
+#include "state/sa.h"
 #include "ui_kit/button.h"
 
 using desktop_test::DrawingWindow;

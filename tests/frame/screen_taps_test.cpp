@@ -11,10 +11,9 @@
 #include "engine/input_feed.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
+#include "frame/flow.h"
 #include "frame/game_script.h"
 #include "frame/initialize.h"
-#include "frame/sa.h"
-#include "frame/sa_effects.h"
 #include "frame/static_objects.h"
 #include "meta/chest_script.h"
 #include "meta/rate_us_script.h"
@@ -22,9 +21,11 @@
 #include "platform/canvas.h"
 #include "platform/render.h"
 #include "run/player_script.h"
+#include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
 #include "ui_kit/button.h"
+#include "ui_kit/sa_effects.h"
 
 using platform::GameObject;
 using platform::Vector2;
