@@ -3,6 +3,8 @@
 
     process_bench.py BUILD_DIR ratio [--levels N] [--seed S]
         play seconds (the sum of the levels' seconds=) over wall seconds; goal >= 300 over 10 levels
+    process_bench.py BUILD_DIR cpu [--levels N] [--seed S]
+        the same over the process's CPU seconds: what the ratio is on a machine others share
     process_bench.py BUILD_DIR rss [--levels N] [--seed S]
         the process's peak resident memory in MiB; goal <= 48 over 100 levels
 
@@ -17,12 +19,16 @@ import sys
 import tempfile
 import time
 
-GOALS = {"ratio": ("headless_play_to_wall", ">=", 300.0, 10), "rss": ("headless_peak_rss_mib", "<=", 48.0, 100)}
+GOALS = {
+    "ratio": ("headless_play_to_wall", ">=", 300.0, 10),
+    "cpu": ("headless_play_to_cpu", ">=", 300.0, 10),
+    "rss": ("headless_peak_rss_mib", "<=", 48.0, 100),
+}
 SECONDS = re.compile(r"\bseconds=([0-9.]+)")
 
 
 def run(build, levels, seed):
-    """Runs the game once; returns (play seconds, wall seconds, peak RSS in MiB, stdout)."""
+    """Runs the game once; returns (play seconds, wall seconds, CPU seconds, peak RSS in MiB)."""
     data = tempfile.mkdtemp(prefix="bravada-process-bench-")
     try:
         cmd = [os.path.join(build, "bravada"), "--headless", "--autoplay", "--levels", str(levels),
@@ -38,7 +44,8 @@ def run(build, levels, seed):
         play = sum(float(m.group(1)) for m in SECONDS.finditer(out))
         if play <= 0:
             raise RuntimeError(f"{' '.join(cmd)} printed no finished level")
-        return play, wall, usage.ru_maxrss / 1024.0, out  # ru_maxrss is in KiB on Linux
+        cpu = usage.ru_utime + usage.ru_stime
+        return play, wall, cpu, usage.ru_maxrss / 1024.0  # ru_maxrss is in KiB on Linux
     finally:
         shutil.rmtree(data, ignore_errors=True)
 
@@ -46,8 +53,8 @@ def run(build, levels, seed):
 def measure(build, what, levels=None, seed=1):
     """One measurement: (figure, value, op, goal)."""
     name, op, goal, default_levels = GOALS[what]
-    play, wall, rss, _ = run(build, levels or default_levels, seed)
-    return name, (play / wall if what == "ratio" else rss), op, goal
+    play, wall, cpu, rss = run(build, levels or default_levels, seed)
+    return name, {"ratio": play / wall, "cpu": play / cpu, "rss": rss}[what], op, goal
 
 
 def main():
