@@ -320,6 +320,86 @@ class Reader {
             else if (gates.empty() && coins.empty() && enemies.empty() &&
                      hasTag(root_->GetChild(i), "Obstacle"))
                 level_.pieces["spike bed"] += 1;
+            gatherTrack(root_->GetChild(i));
+        }
+        std::sort(level_.hazards.begin(), level_.hazards.end(),
+                  [](const Hazard& a, const Hazard& b) { return a.zMin < b.zMin; });
+        checkCoinsClearOfRecruits();
+    }
+
+    // What the design rules weigh in one placed piece: its lethal extent at rest, its coins, a pad.
+    void gatherTrack(const Transform* piece) {
+        const GameObject* g = piece->gameObject();
+        Box lethal;
+        lethalBounds(piece, lethal);
+        if (!lethal.empty()) {
+            Hazard h{pathOf(piece, root_), "spike bed", lethal.lo.x, lethal.hi.x, lethal.lo.z, lethal.hi.z, 0};
+            bool keepsToALane = false;
+            if (const auto* o = g->GetComponent<ObstacleScript>()) {
+                h.kind = kindName(o->obstacle);
+                // These stand in one lane, or strike across from one side: the rest of the track is
+                // the way past. The others sweep or close the whole track.
+                keepsToALane = o->obstacle == ObstacleScript::Obstacle::Static ||
+                               o->obstacle == ObstacleScript::Obstacle::Spikes ||
+                               o->obstacle == ObstacleScript::Obstacle::Hammer;
+            } else if (g->GetComponent<SpikeScript>()) {
+                h.kind = "spike trap";
+                keepsToALane = true;
+            }
+            if (keepsToALane) h.side = h.xMax < 0.f ? -1 : (h.xMin > 0.f ? 1 : 0);
+            level_.hazards.push_back(h);
+        }
+        std::vector<CoinScript*> coins;
+        g->GetComponentsInChildren(coins);
+        for (const CoinScript* c : coins) {
+            const Vector3 at = c->transform()->position();
+            level_.coins.push_back({pathOf(c->transform(), root_), at.x, at.z});
+        }
+        std::vector<SpeedObject*> pads;
+        g->GetComponentsInChildren(pads);
+        for (const SpeedObject* p : pads) level_.pads.push_back(p->transform()->position().z);
+    }
+
+    void lethalBounds(const Transform* t, Box& out) const {
+        const GameObject* g = t->gameObject();
+        if (!g->activeSelf()) return;
+        if (g->tag() == "Obstacle")
+            for (const auto& comp : g->components())
+                if (const auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->enabled()) {
+                    const Box b = boundsOf(*c);
+                    out.add(b.lo);
+                    out.add(b.hi);
+                }
+        for (int i = 0; i < t->childCount(); ++i) lethalBounds(t->GetChild(i), out);
+    }
+
+    // A coin that a waiting recruit stands in is counted before the run starts: the player never
+    // sees it.
+    void checkCoinsClearOfRecruits() {
+        std::vector<StickmanSpawn*> spawns;
+        root_->gameObject()->GetComponentsInChildren(spawns);
+        const float memberRadius = 0.25f;
+        std::vector<CoinScript*> coins;
+        root_->gameObject()->GetComponentsInChildren(coins);
+        for (const CoinScript* c : coins) {
+            Box reach;
+            for (const auto& comp : c->gameObject()->components())
+                if (const auto* col = dynamic_cast<const Collider*>(comp.get()); col && col->enabled()) {
+                    const Box b = boundsOf(*col);
+                    reach.add(b.lo);
+                    reach.add(b.hi);
+                }
+            if (reach.empty()) continue;
+            const Vector3 centre = (reach.lo + reach.hi) * 0.5f;
+            const float radius = (reach.hi.x - reach.lo.x) * 0.5f + memberRadius;
+            for (std::size_t i = 0; i < spawns.size() && i < static_cast<std::size_t>(kRecruitPool); ++i) {
+                const Vector3 at = spawns[i]->transform()->position();
+                if (glm::length(glm::vec2(at.x - centre.x, at.z - centre.z)) < radius) {
+                    fault(c->transform(), "coin touches the recruit waiting at " + pathOf(spawns[i]->transform(), root_) +
+                                              ": it is counted before the run starts");
+                    break;
+                }
+            }
         }
     }
 

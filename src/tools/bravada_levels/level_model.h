@@ -31,6 +31,19 @@ struct Event {
     std::string path;
 };
 
+// A lethal piece as it stands at rest: the union of its colliders tagged "Obstacle".
+struct Hazard {
+    std::string path;  // the placed piece
+    std::string kind;  // "hammer", "spike trap", ...
+    float xMin = 0.f, xMax = 0.f, zMin = 0.f, zMax = 0.f;
+    int side = 0;  // -1 or 1 for a piece that keeps to one lane (a block, spikes, a hammer), else 0
+};
+
+struct Coin {
+    std::string path;
+    float x = 0.f, z = 0.f;
+};
+
 struct Level {
     std::string file;
     bool loaded = false;
@@ -46,6 +59,9 @@ struct Level {
     std::vector<Event> events;  // sorted by z
     // Placed pieces by kind ("gate pair", "recruit group", "Hammer", "spike trap", ...).
     std::map<std::string, int> pieces;
+    std::vector<Hazard> hazards;  // by zMin
+    std::vector<Coin> coins;
+    std::vector<float> pads;  // speed pads' z
 };
 
 // The level's crowd run through its gates, recruits and enemies; hazards that a player steers past
