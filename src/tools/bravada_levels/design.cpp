@@ -293,7 +293,8 @@ std::vector<Warning> designWarnings(const Level& level, const Design& d) {
             out.push_back({g.path, g.z,
                            what + " on the best path: the gate pool clips more than a quarter of its label"});
         else if (i < lastPair)
-            out.push_back({g.path, g.z, what + " on the best path: the gate pool is full before the last pair"});
+            out.push_back(
+                {g.path, g.z, what + " on the best path: the gate pool is full before the last pair"});
     }
     for (const PairReport& r : d.pairs) {
         const Gate& a = level.gates[static_cast<std::size_t>(r.first)];
@@ -302,8 +303,8 @@ std::vector<Warning> designWarnings(const Level& level, const Design& d) {
             out.push_back({a.path, r.z,
                            "the pair " + gateLabel(a) + " | " +
                                gateLabel(level.gates[static_cast<std::size_t>(r.second)]) +
-                               " leaves the same crowd either way (crowds " + std::to_string(r.lowest) + " to " +
-                               std::to_string(r.highest) + ")"});
+                               " leaves the same crowd either way (crowds " + std::to_string(r.lowest) +
+                               " to " + std::to_string(r.highest) + ")"});
     }
     if (d.place >= 5) {
         int real = 0, pairs = 0;
@@ -347,8 +348,8 @@ std::vector<Warning> designWarnings(const Level& level, const Design& d) {
                            " asks for " + std::to_string(d.coinFloor)});
     if (d.seconds > kLongestRun)
         out.push_back({"level", level.endZ,
-                       "the run takes " + fmt1(d.seconds) + " s on the track, longer than " + fmt1(kLongestRun) +
-                           " s"});
+                       "the run takes " + fmt1(d.seconds) + " s on the track, longer than " +
+                           fmt1(kLongestRun) + " s"});
     return out;
 }
 

@@ -33,7 +33,7 @@ struct Path {
 struct PairReport {
     int first = -1, second = -1;  // gate indices; second is -1 for a lone gate
     float z = 0.f;
-    int lowest = 0, highest = 0;  // crowds arriving over every path
+    int lowest = 0, highest = 0;                 // crowds arriving over every path
     bool firstWins = false, secondWins = false;  // strictly better for some arriving crowd
     bool real() const { return firstWins && secondWins; }
     bool consequence() const { return firstWins || secondWins; }
@@ -46,8 +46,8 @@ struct Design {
     std::vector<PairReport> pairs;
     int survivors = 0;  // paths that reach the end
     int coins = 0;
-    int coinFloor = 0;  // what the level's place in the campaign asks
-    int place = 0;      // 1 for Level1; an island counts as the level that opens it; 0 unknown
+    int coinFloor = 0;    // what the level's place in the campaign asks
+    int place = 0;        // 1 for Level1; an island counts as the level that opens it; 0 unknown
     float seconds = 0.f;  // on the track at run speed, boosts taken
 };
 

@@ -333,7 +333,8 @@ class Reader {
         Box lethal;
         lethalBounds(piece, lethal);
         if (!lethal.empty()) {
-            Hazard h{pathOf(piece, root_), "spike bed", lethal.lo.x, lethal.hi.x, lethal.lo.z, lethal.hi.z, 0};
+            Hazard h{
+                pathOf(piece, root_), "spike bed", lethal.lo.x, lethal.hi.x, lethal.lo.z, lethal.hi.z, 0};
             bool keepsToALane = false;
             if (const auto* o = g->GetComponent<ObstacleScript>()) {
                 h.kind = kindName(o->obstacle);
@@ -395,7 +396,8 @@ class Reader {
             for (std::size_t i = 0; i < spawns.size() && i < static_cast<std::size_t>(kRecruitPool); ++i) {
                 const Vector3 at = spawns[i]->transform()->position();
                 if (glm::length(glm::vec2(at.x - centre.x, at.z - centre.z)) < radius) {
-                    fault(c->transform(), "coin touches the recruit waiting at " + pathOf(spawns[i]->transform(), root_) +
+                    fault(c->transform(), "coin touches the recruit waiting at " +
+                                              pathOf(spawns[i]->transform(), root_) +
                                               ": it is counted before the run starts");
                     break;
                 }

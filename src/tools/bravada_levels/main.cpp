@@ -65,8 +65,8 @@ int check(std::vector<std::string> files, bool design) {
         if (design && level.faults.empty()) {
             const std::vector<Warning> warnings = designWarnings(level, analyse(level));
             for (const Warning& w : warnings)
-                std::printf("%s: %s: z %.1f: warning: %s\n", f.c_str(), w.object.c_str(), static_cast<double>(w.z),
-                            w.message.c_str());
+                std::printf("%s: %s: z %.1f: warning: %s\n", f.c_str(), w.object.c_str(),
+                            static_cast<double>(w.z), w.message.c_str());
             std::fflush(stdout);
             warned = warnings.size();
         }
@@ -96,7 +96,8 @@ void printPath(const char* what, const Level& level, const Path& p) {
     std::cout << "\n";
     for (const Passed& s : p.passed) {
         const Gate& g = level.gates[static_cast<std::size_t>(s.gate)];
-        std::printf("    z %5.1f  %-6s %3d -> %3d", static_cast<double>(g.z), gateLabel(g).c_str(), s.before, s.after);
+        std::printf("    z %5.1f  %-6s %3d -> %3d", static_cast<double>(g.z), gateLabel(g).c_str(), s.before,
+                    s.after);
         if (s.clipped() > 0) std::printf("  (the gate pool clipped %d of +%d)", s.clipped(), s.promised);
         std::printf("  %s\n", g.path.c_str());
     }
@@ -116,8 +117,10 @@ int show(const std::string& file) {
         file.c_str(), static_cast<double>(length), static_cast<double>(kStartZ),
         static_cast<double>(level.endZ), static_cast<double>(length / kRunSpeed),
         static_cast<double>(kRunSpeed), static_cast<double>(level.groundWidth));
-    std::printf("  run %.1f s on the track with its %zu speed pads; %d coins on the track (level %d asks %d)\n",
-                static_cast<double>(d.seconds), level.pads.size(), d.coins, d.place, d.coinFloor);
+    std::printf("  run %.1f s on the track with its %zu speed pads; %d coins on the track",
+                static_cast<double>(d.seconds), level.pads.size(), d.coins);
+    if (d.place > 0) std::printf(" (level %d of the campaign asks %d)", d.place, d.coinFloor);
+    std::printf("\n");
     std::fflush(stdout);
     std::cout << "  pieces:";
     bool first = true;
@@ -125,8 +128,8 @@ int show(const std::string& file) {
         std::cout << (first ? " " : ", ") << n << " " << kind;
         first = false;
     }
-    std::cout << "\n  recruits on markers: " << std::min(level.markers, kRecruitPool) << "; pools: " << kRecruitPool
-              << " recruits, " << kGatePool
+    std::cout << "\n  recruits on markers: " << std::min(level.markers, kRecruitPool)
+              << "; pools: " << kRecruitPool << " recruits, " << kGatePool
               << " gate members and the leader (every path takes every group; obstacles and spike traps are "
                  "left out, enemies take one each)\n";
     printPath("best", level, d.best);
@@ -137,15 +140,15 @@ int show(const std::string& file) {
     for (const PairReport& r : d.pairs) {
         const Gate& a = level.gates[static_cast<std::size_t>(r.first)];
         if (r.second < 0) {
-            std::printf("  z %5.1f  %s alone, met by crowds %d to %d\n", static_cast<double>(r.z), gateLabel(a).c_str(),
-                        r.lowest, r.highest);
+            std::printf("  z %5.1f  %s alone, met by crowds %d to %d\n", static_cast<double>(r.z),
+                        gateLabel(a).c_str(), r.lowest, r.highest);
             continue;
         }
         const Gate& b = level.gates[static_cast<std::size_t>(r.second)];
         ++pairs;
         real += r.real();
-        std::printf("  z %5.1f  %s | %s, met by crowds %d to %d: ", static_cast<double>(r.z), gateLabel(a).c_str(),
-                    gateLabel(b).c_str(), r.lowest, r.highest);
+        std::printf("  z %5.1f  %s | %s, met by crowds %d to %d: ", static_cast<double>(r.z),
+                    gateLabel(a).c_str(), gateLabel(b).c_str(), r.lowest, r.highest);
         if (r.real())
             std::printf("a real choice (%s is better at %d, %s at %d)\n", gateLabel(a).c_str(), r.firstWinsAt,
                         gateLabel(b).c_str(), r.secondWinsAt);
@@ -156,9 +159,11 @@ int show(const std::string& file) {
     }
     std::printf("  real choices: %d of %d pairs\n", real, pairs);
     std::fflush(stdout);
-    for (const Fault& fault : level.faults) std::cout << "  fault: " << fault.object << ": " << fault.message << "\n";
+    for (const Fault& fault : level.faults)
+        std::cout << "  fault: " << fault.object << ": " << fault.message << "\n";
     for (const Warning& w : designWarnings(level, d))
-        std::printf("  warning: %s: z %.1f: %s\n", w.object.c_str(), static_cast<double>(w.z), w.message.c_str());
+        std::printf("  warning: %s: z %.1f: %s\n", w.object.c_str(), static_cast<double>(w.z),
+                    w.message.c_str());
     std::fflush(stdout);
     return level.faults.empty() ? 0 : 1;
 }
