@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "frame/sa.h"
+#include "frame/flow.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -12,6 +12,7 @@
 #include "run/game_manager.h"
 #include "run/player_script.h"
 #include "run/stickman_script.h"
+#include "state/sa.h"
 #include "state/saturate.h"
 #include "state/settings.h"
 
@@ -19,7 +20,7 @@ using platform::Animator;
 using platform::field;
 using platform::Transform;
 using platform::Vector3;
-using StandardAssets::SA;
+namespace SA = StandardAssets::SA;
 namespace math = platform::math;
 namespace Saturate = StandardAssets::Saturate;
 
