@@ -1,6 +1,6 @@
 #pragma once
 // What bravada-levels reads out of a level file: the ground, the placed pieces and their places,
-// the faults a designer must fix, and the crowd the gates leave at the end of the run.
+// the hazards, coins and pads the design rules weigh, and the faults a designer must fix.
 #include <map>
 #include <string>
 #include <vector>
@@ -64,16 +64,6 @@ struct Level {
     std::vector<float> pads;  // speed pads' z
 };
 
-// The level's crowd run through its gates, recruits and enemies; hazards that a player steers past
-// (obstacles, spike traps) are left out.
-struct Outcome {
-    bool lost = false;
-    int crowd = 0;       // at the end, or 0 when lost
-    float lostAt = 0.f;  // z of the gate or enemy that took the last member
-    std::string lostTo;
-    std::vector<std::string> choices;  // the gate taken at each pair, in order
-};
-
 // The crowd starts at this z, and runs at this speed.
 constexpr float kStartZ = 10.f;
 constexpr float kRunSpeed = 9.f;
@@ -83,10 +73,5 @@ constexpr int kGatePool = 100;
 // Loads the level file (a path on disk; templates it names come from the content root) and
 // fills everything above, faults included. A content error leaves loaded false and loadError set.
 Level load(const std::string& file);
-
-// The crowd takes every recruit group and, at each pair, the gate that leaves it larger (best) or
-// smaller (worst); a lone gate is taken or passed by, whichever does that. Enemies take one member
-// each.
-Outcome simulate(const Level& level, bool best);
 
 }  // namespace bravada::levels
