@@ -503,9 +503,11 @@ float Autoplayer::chooseLane(Outcome& hits) const {
         if (haveWorst) {
             const float into = overlap(x0, x1, worstSpan.xMin, worstSpan.xMax);
             score -= 400.f * into;
-            // One member through a gate that empties the crowd loses the level: that is every
-            // member lost, not a lane a little off.
-            if (worstEmpties && into > 0.f) score -= kMemberCost * static_cast<float>(n);
+            // One member through a gate that empties the crowd loses the level: that costs more
+            // than any way past a hazard can (every member hit at every sample of the horizon),
+            // not a lane a little off.
+            if (worstEmpties && into > 0.f)
+                score -= kMemberCost * static_cast<float>(n) * static_cast<float>(TrackHazards::kSamples);
         }
         const Outcome o = hazards_.simulate(Plan{lane});
         score -= kMemberCost * o.total();
