@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "frame/sa.h"
+#include "frame/save_writer.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_script.h"
@@ -37,11 +38,7 @@ void SA::Hide::Save() {
     d.soundOn = Values::soundOn;
     d.hapticOn = Values::hapticOn;
     d.firstStart = Values::firstStart;
-    const std::string path = SavePath();
-    std::string error;
-    // Written beside the old file and renamed over it: a failed write leaves the old save whole.
-    if (!platform::storage::writeFileAtomic(path, nrbf::EncodeData(d), &error))
-        platform::log::error("SA: the game could not be saved: " + error);
+    SaveWriter::Write(SavePath(), nrbf::EncodeData(d));
 }
 
 namespace {
