@@ -82,6 +82,15 @@ const char* kindOf(mode_t mode) {
            : S_ISSOCK(mode)                 ? "a socket"
                                             : "not a regular file";
 }
+
+// Why `path` did not open for `use`: what is there instead of a file, or the system's reason.
+std::string openFailure(const std::string& path, const char* use) {
+    const int why = errno;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return path + " is " + kindOf(st.st_mode) + ", not a file that can be " + use;
+    return "cannot open " + path + ": " + std::strerror(why);
+}
 }  // namespace
 
 const std::string& persistentDataPath() {
@@ -246,7 +255,7 @@ bool appendWhole(const std::string& path, std::string_view bytes, std::string* e
     // Non-blocking: a pipe with no reader at the path fails the open instead of hanging the game.
     FdCloser f{::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666)};
     if (f.fd < 0) {
-        setError(error, "cannot open " + path + ": " + std::strerror(errno));
+        setError(error, openFailure(path, "appended to"));
         return false;
     }
     struct stat st {};
@@ -284,7 +293,7 @@ std::optional<std::uintmax_t> cutAfterLastNewline(const std::string& path, std::
     FdCloser f{::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK)};
     if (f.fd < 0) {
         if (errno == ENOENT) return 0;
-        setError(error, "cannot open " + path + ": " + std::strerror(errno));
+        setError(error, openFailure(path, "cut"));
         return std::nullopt;
     }
     struct stat st {};
