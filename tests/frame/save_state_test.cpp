@@ -12,12 +12,12 @@
 #include <string>
 
 #include "engine/data_folder.h"
-#include "frame/sa.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_script.h"
 #include "platform/storage.h"
 #include "state/nrbf.h"
+#include "state/sa.h"
 #include "state/values.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "frame/save_writer.h"
+#include "state/save_writer.h"
 
 #include "platform/log.h"
 #include "platform/storage.h"
