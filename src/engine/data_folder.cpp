@@ -42,6 +42,13 @@ std::optional<FolderLock> FolderLock::acquire(const std::string& dir, std::strin
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
         if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) {
+            // A file system without locks must not keep the player out: the game runs, unguarded.
+            if (error)
+                *error = "the folder " + dir + " cannot be locked (" + std::strerror(errno) +
+                         "); two games on it at once would overwrite each other's saves";
+            return FolderLock(-1);
+        }
         if (errno != EWOULDBLOCK)
             return fail("the folder " + dir + " cannot be locked: " + std::strerror(errno));
         // The holder wrote its process id when it took the lock; it is only there to help the message.

@@ -20,7 +20,8 @@ std::optional<std::string> defaultDataFolder(std::string* missing = nullptr);
 class FolderLock {
   public:
     // Locks `dir`; nullopt with the reason (naming the folder, and the holder's process id when it is
-    // known) when another process holds it or the lock file cannot be made.
+    // known) when another process holds it or the lock file cannot be made. On a file system without
+    // locks: a lock that holds nothing, with *error saying so (a warning to pass on).
     static std::optional<FolderLock> acquire(const std::string& dir, std::string* error = nullptr);
     FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     FolderLock& operator=(FolderLock&& other) noexcept;

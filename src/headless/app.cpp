@@ -244,6 +244,7 @@ int runApp(int argc, char** argv) {
         std::fprintf(stderr, "bravada: %s\n", lockError.c_str());
         return 1;
     }
+    if (!lockError.empty()) platform::log::warning("bravada: " + lockError);
     platform::Input::setDeveloperKeys(o->devKeys);
     platform::Device::setPlatform(o->platform == "android" ? platform::RuntimePlatform::Android
                                                            : platform::RuntimePlatform::Desktop);
