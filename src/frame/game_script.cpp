@@ -9,6 +9,7 @@
 #include "meta/shop_data.h"
 #include "meta/shop_script.h"
 #include "platform/log.h"
+#include "platform/time.h"
 #include "run/coin_in_game.h"
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
@@ -42,7 +43,11 @@ void GameScript::Awake() {
 }
 
 void GameScript::OnDestroy() {
-    // The game scene is going: the per-level values start over.
+    // The game scene is going: the per-level values start over, and a run cut short by a reload ends
+    // with it, at normal speed (it may have been in slow motion or paused).
+    SA::Hide::isGame = false;
+    platform::Time::setTimeScale(1.f);
+    platform::Time::setFixedDeltaTime(Config::QualitySettings::fixedDeltaTime);
     Values::neededTime = 0.f;
     Values::levelCompleted.reset();
     Values::fillBar = 0.f;
