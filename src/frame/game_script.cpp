@@ -46,6 +46,8 @@ void GameScript::OnDestroy() {
     // The game scene is going: the per-level values start over, and a run cut short by a reload ends
     // with it, at normal speed (it may have been in slow motion or paused).
     SA::Hide::isGame = false;
+    // A won island is done: the next scene is a normal level (a lost one is played again).
+    if (MapScript::levelActiv && Values::levelCompleted.value_or(false)) MapScript::levelActiv = false;
     platform::Time::setTimeScale(1.f);
     platform::Time::setFixedDeltaTime(Config::QualitySettings::fixedDeltaTime);
     Values::neededTime = 0.f;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/flow.h"
+#include "meta/chest_script.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
 #include "meta/skin_builder.h"
@@ -98,7 +99,7 @@ void ShopData::Claimed() {
     StandardAssets::SA::MultiplyCollectedCoins(3);
     show(claim, false);
     show(claimNoThanks, false);
-    StandardAssets::SA::EndOption(1.5f);
+    ChestDoor::Leave(1.5f);
 }
 
 // ---- which end-of-level offer shows
@@ -107,6 +108,6 @@ bool CheckClaim::ClaimDue() {
     return !MapScript::levelActiv && !ShopScript::LevelSkinReached();
 }
 
-void CheckClaim::Start() {
-    gameObject()->SetActive(claim == ClaimDue());
+void CheckClaim::OnEnable() {
+    if (claim != ClaimDue()) gameObject()->SetActive(false);
 }

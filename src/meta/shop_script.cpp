@@ -678,8 +678,9 @@ void ShopScript::SpecificUnlock(const std::string& s) {
         if (!name) return;  // no map: nothing to reward
         const std::string skin = *name;
         MapScript::MapValue::maps[skin] = true;
+        // The scene stays an island's until it goes (the game flow ends it there): its win panel
+        // offers no claim, no fill and no chest room.
         StandardAssets::SA::EndOption(1.5f);
-        MapScript::levelActiv = false;
         if (Skin* k = GetSkin(skin)) UnlockSkin(*k, true, s);
         if (ShopData* d = ShopData::scr.get()) d->PlayConfetti();
         return;
