@@ -3,6 +3,7 @@
 #include "frame/flow.h"
 #include "frame/static_objects.h"
 #include "level_end/end_coins.h"
+#include "meta/chest_script.h"
 #include "meta/coin_flight.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
@@ -177,6 +178,13 @@ platform::Routine GameScript::ReloadAfter(float seconds) {
 
 void SA::EndOption(float t) {
     if (GameScript* g = GameScript::scr.get()) g->Option(t);
+}
+
+void SA::LeaveWinPanel(float t) {
+    if (ChestDoor* d = ChestDoor::scr.get())
+        d->Continue(t);
+    else
+        EndOption(t);
 }
 
 void SA::MultiplyCollectedCoins(int factor) {

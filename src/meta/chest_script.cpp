@@ -284,13 +284,6 @@ bool ChestDoor::Due() const {
     return Values::currentLevel > 0 && Values::currentLevel % every == 0;
 }
 
-void ChestDoor::Leave(float t) {
-    if (ChestDoor* d = scr.get())
-        d->Continue(t);
-    else
-        StandardAssets::SA::EndOption(t);
-}
-
 void ChestDoor::Continue(float t) {
     ChestScript* room = chest.get();
     // The skin panel closes first as usual; the room opens from the win panel itself.

@@ -129,11 +129,10 @@ class ChestDoor : public platform::Behaviour {
     void OnDestroy() override {
         if (scr.get() == this) scr = nullptr;
     }
+    // Every way out of the win panel comes here (SA::LeaveWinPanel): the room when it is due, else
+    // the panel's own continue.
     void Continue(float t);
     bool Due() const;
-    // Every way out of the win panel goes through here: the room when it is due, else the panel's
-    // own continue.
-    static void Leave(float t);
 
   private:
     bool opened_ = false;

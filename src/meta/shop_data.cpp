@@ -4,7 +4,6 @@
 #include <string>
 
 #include "frame/flow.h"
-#include "meta/chest_script.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
 #include "meta/skin_builder.h"
@@ -99,7 +98,7 @@ void ShopData::Claimed() {
     StandardAssets::SA::MultiplyCollectedCoins(3);
     show(claim, false);
     show(claimNoThanks, false);
-    ChestDoor::Leave(1.5f);
+    StandardAssets::SA::LeaveWinPanel(1.5f);
 }
 
 // ---- which end-of-level offer shows
