@@ -9,8 +9,6 @@
 #include "frame/game_script.h"
 #include "frame/load_script.h"
 #include "frame/menu_script.h"
-#include "frame/sa.h"
-#include "frame/sa_effects.h"
 #include "frame/static_objects.h"
 #include "level_end/end_coins.h"
 #include "level_end/end_script.h"
@@ -35,16 +33,18 @@
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
 #include "state/number_text.h"
+#include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
 #include "ui_kit/button.h"
+#include "ui_kit/sa_effects.h"
 
 namespace bravada::autoplay {
 
 using platform::Vector2;
 using platform::Vector3;
 using StandardAssets::GameScript;
-using StandardAssets::SA;
+namespace SA = StandardAssets::SA;
 using StandardAssets::Values;
 namespace input_feed = platform::input_feed;
 namespace math = platform::math;

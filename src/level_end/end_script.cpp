@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/sa.h"
+#include "frame/flow.h"
 #include "level_end/ragdoll_script.h"
 #include "meta/map_script.h"
 #include "meta/skin_builder.h"
@@ -16,13 +16,14 @@
 #include "run/tutorial_script.h"
 #include "state/config.h"
 #include "state/number_text.h"
+#include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
 
 using platform::field;
 using platform::Time;
 using platform::Vector3;
-using StandardAssets::SA;
+namespace SA = StandardAssets::SA;
 namespace math = platform::math;
 
 BRAVADA_COMPONENT(EndScript, field("imgHealth", &EndScript::imgHealth),

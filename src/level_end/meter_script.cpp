@@ -1,13 +1,13 @@
 #include "level_end/meter_script.h"
 
-#include "frame/sa.h"
 #include "platform/physics.h"
 #include "scenery/ground_script.h"
 #include "state/number_text.h"
+#include "state/sa.h"
 #include "state/values.h"
 
 using platform::field;
-using StandardAssets::SA;
+namespace SA = StandardAssets::SA;
 
 BRAVADA_COMPONENT(MeterScript, field("prefMeter", &MeterScript::prefMeter),
                   field("länge", &MeterScript::laenge), field("mat", &MeterScript::mat),

@@ -1,11 +1,11 @@
 #include "run/on_click.h"
 
-#include "frame/sa.h"
-#include "frame/static_objects.h"
+#include "frame/flow.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/resources.h"
 #include "run/camera_script.h"
+#include "state/sa.h"
 #include "state/values.h"
 
 namespace StandardAssets {
@@ -20,8 +20,7 @@ void OnClick::Update() {
     // One run per scene visit: a tap on the track after the level has ended (in the chest room, say)
     // starts nothing. Only from the menu: a screen over it (the shop, whose taps pass through while
     // its roulette turns) is the interface, whatever it lets through.
-    const CanvasChecker* screens = CanvasChecker::scr.get();
-    const bool onMenu = !screens || !screens->menu || screens->menu->activeInHierarchy();
+    const bool onMenu = SA::ScreenShown(CanvasType::Menu);
     if (SA::Hide::isGame || started_ || Values::levelCompleted.has_value() || !onMenu ||
         !platform::Input::GetMouseButtonDown(0) || IsPointerOverUIElement())
         return;

@@ -2,6 +2,7 @@
 
 #include "engine/world.h"
 #include "fakes.h"
+#include "frame/flow.h"
 #include "platform/device.h"
 #include "platform/render.h"
 #include "state/config.h"

@@ -7,6 +7,7 @@
 #include "engine/world.h"
 #include "level_end/end_coins.h"
 #include "level_end/meter_script.h"
+#include "meta/coin_flight.h"
 #include "meta/coin_text.h"
 #include "platform/canvas.h"
 #include "platform/physics.h"

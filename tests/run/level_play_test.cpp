@@ -13,7 +13,6 @@
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "frame/load_script.h"
-#include "frame/sa.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/render.h"
@@ -21,6 +20,7 @@
 #include "run/multi_script.h"
 #include "run/player_script.h"
 #include "run/stickman_script.h"
+#include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
 

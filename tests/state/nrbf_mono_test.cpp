@@ -13,8 +13,6 @@
 
 #include "engine/world.h"
 #include "frame/fakes.h"
-#include "frame/sa.h"
-#include "state/save_samples.h"
 #include "meta/shop_script.h"
 #include "meta/skin_button.h"
 #include "platform/canvas.h"
@@ -22,6 +20,8 @@
 #include "run/player_script.h"
 #include "run/stickman_script.h"
 #include "state/nrbf.h"
+#include "state/sa.h"
+#include "state/save_samples.h"
 
 namespace {
 
