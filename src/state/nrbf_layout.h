@@ -123,7 +123,9 @@ struct MemberLayout<DateTime> {
 template <class V>
 struct MemberLayout<OrderedMap<std::string, V>> {
     static constexpr Prim prim = Prim::None;
-    static const std::string& className() { return typeNames().dictionary[static_cast<int>(valueKindOf<V>())]; }
+    static const std::string& className() {
+        return typeNames().dictionary[static_cast<int>(valueKindOf<V>())];
+    }
 };
 template <>
 struct MemberLayout<StringList> {

@@ -283,7 +283,8 @@ bool Parser::classWithId(int depth, Value* out) {
     std::int32_t id = 0, metaId = 0;
     if (!i32(id, "an object id") || !i32(metaId, "a metadata id")) return false;
     auto it = metaById_.find(metaId);
-    if (it == metaById_.end()) return fail("class record refers to unknown metadata " + std::to_string(metaId));
+    if (it == metaById_.end())
+        return fail("class record refers to unknown metadata " + std::to_string(metaId));
     if (!classValues(id, it->second, depth)) return false;
     if (out) *out = {Value::Kind::Ref, Prim::None, id, 0};
     return true;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "state/save_samples.h"
 #include "state/nrbf.h"
+#include "state/save_samples.h"
 
 namespace {
 

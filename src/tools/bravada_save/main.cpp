@@ -59,7 +59,8 @@ Json toJson(const StandardAssets::StringList& list) {
     return j;
 }
 Json toJson(const DateTime& t) {
-    return Json{{"ticks", t.ticks}, {"kind", StandardAssets::DateTimeKindName(t.kind)}, {"iso", t.ToIsoString()}};
+    return Json{
+        {"ticks", t.ticks}, {"kind", StandardAssets::DateTimeKindName(t.kind)}, {"iso", t.ToIsoString()}};
 }
 
 Json toJson(const Data& d) {
@@ -169,7 +170,8 @@ void read(const Json& j, const std::string& where, StandardAssets::Int32Map& out
 }
 void read(const Json& j, const std::string& where, StandardAssets::StringList& out) {
     if (!j.is_array()) throw BadInput(where + ": expected a JSON array, got " + shown(j));
-    for (std::size_t k = 0; k < j.size(); ++k) out.push_back(toNullable(j[k], where + "[" + std::to_string(k) + "]"));
+    for (std::size_t k = 0; k < j.size(); ++k)
+        out.push_back(toNullable(j[k], where + "[" + std::to_string(k) + "]"));
 }
 void read(const Json& j, const std::string& where, DateTime& out) {
     out = toDateTime(j, where);
