@@ -1,7 +1,8 @@
 #pragma once
 // The save file's byte format: one StandardAssets.Data record in the .NET binary serialisation
 // format (MS-NRBF), as the .NET BinaryFormatter writes and reads it, so files move between the
-// game and .NET tools unchanged.
+// game and .NET tools unchanged. The record layout is nrbf_layout.h, the writer nrbf_writer.cpp,
+// the reader nrbf_reader.cpp and the reading of a Data from what it read nrbf_decode.cpp.
 #include <cstdint>
 #include <optional>
 #include <span>

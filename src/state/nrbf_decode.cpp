@@ -1,3 +1,5 @@
+// From the object graph the reader built to a Data: each member found by name and checked
+// against its type, with a line saying what and where when it is not what a save holds.
 #include <algorithm>
 #include <new>
 #include <optional>
@@ -5,8 +7,6 @@
 #include "state/nrbf.h"
 #include "state/nrbf_reader.h"
 
-// From the object graph the reader built to a Data: each member found by name and checked
-// against its type, with a line saying what and where when it is not what a save holds.
 namespace StandardAssets::nrbf {
 namespace {
 

@@ -1,3 +1,5 @@
+// The writer: a Data record as .NET's BinaryFormatter lays it out, byte for byte, so .NET reads
+// it into its own StandardAssets.Data and writes back the same file.
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
@@ -5,8 +7,6 @@
 #include "state/nrbf.h"
 #include "state/nrbf_layout.h"
 
-// The writer: a Data record as .NET's BinaryFormatter lays it out, byte for byte, so .NET reads
-// it into its own StandardAssets.Data and writes back the same file.
 namespace StandardAssets::nrbf {
 namespace {
 
