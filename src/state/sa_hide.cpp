@@ -8,6 +8,7 @@
 #include "state/nrbf.h"
 #include "state/sa.h"
 #include "state/save_mapping.h"
+#include "state/save_writer.h"
 #include "state/values.h"
 
 namespace StandardAssets {
@@ -18,11 +19,7 @@ std::string SA::Hide::SavePath() {
 }
 
 void SA::Hide::Save() {
-    const std::string path = SavePath();
-    std::string error;
-    // Written beside the old file and renamed over it: a failed write leaves the old save whole.
-    if (!platform::storage::writeFileAtomic(path, nrbf::EncodeData(save_mapping::Capture()), &error))
-        platform::log::error("SA: the game could not be saved: " + error);
+    SaveWriter::Write(SavePath(), nrbf::EncodeData(save_mapping::Capture()));
 }
 
 namespace {
