@@ -7,6 +7,7 @@
 #include "state/meta_values.h"
 #include "state/nrbf.h"
 #include "state/sa.h"
+#include "state/saturate.h"
 #include "state/values.h"
 
 namespace StandardAssets {
@@ -113,7 +114,7 @@ bool SA::Hide::CheckPrivacyPolicy() {
 }
 
 void SA::AddLevel() {
-    ++Values::currentLevel;
+    Values::currentLevel = Saturate::Add(Values::currentLevel, 1);
     Hide::Save();
 }
 
