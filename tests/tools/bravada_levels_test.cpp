@@ -312,6 +312,11 @@ TEST_F(LevelsTool, EachDesignWarningNamesItsFileObjectAndZ) {
          R"({"template": "Prefabs/Track/SpikeTrap", "name": "TrapB", "position": [2.5, 0, 116]}, )" +
              std::string(kEnd),
          "TrapB", "z 114.5", "spike trap 16.0 units after spike trap TrapA on the other side"},
+        {"boosted",
+         R"({"template": "Prefabs/Track/SpeedPad", "position": [0, 0, 100]}, )"
+         R"({"template": "Prefabs/Track/Sweeper", "name": "Arm", "position": [0, 0, 125]}, )" +
+             std::string(kEnd),
+         "Arm", "z 124.7", "sweeper 24.7 units after a speed pad at z 100.0: the boost runs into it"},
         {"Level9", R"({"template": "Prefabs/Track/CoinLine", "position": [0, 0, 100]}, )" + std::string(kEnd),
          "level", "z 200.0", "5 coins on the track; its place in the campaign (level 9) asks for 50"},
         {"Level6",

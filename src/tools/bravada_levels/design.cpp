@@ -327,6 +327,17 @@ std::vector<Warning> designWarnings(const Level& level, const Design& d) {
                                    ": hidden behind its panels, less than 2 s to read"});
         }
     }
+    // A boost covers 30 units in 2 s: a hazard within them comes at the crowd faster than it can be
+    // read. A spike bed is the exception: it always lies beyond a ramp, which the boost carries the
+    // crowd over.
+    for (const float pad : level.pads)
+        for (const Hazard& h : level.hazards) {
+            const float after = h.zMin - pad;
+            if (h.kind != "spike bed" && after > 0.f && after < kBoostSpeed * kBoostSeconds)
+                out.push_back({h.path, h.zMin,
+                               h.kind + " " + fmt1(after) + " units after a speed pad at z " + fmt1(pad) +
+                                   ": the boost runs into it with under 2 s to read"});
+        }
     const Hazard* previous = nullptr;
     for (const Hazard& h : level.hazards) {
         if (h.side == 0) continue;
