@@ -103,145 +103,145 @@ TEST(Recruits, MembersMakeNoPairsAmongThemselvesYetStillMeetRecruitsAndHazards) 
     w.runTo(45.f, 300);
     EXPECT_EQ(w.crowdSize(), 0);
     EXPECT_FALSE(w.running());
+}
 
-    // A recruit killed while it waits (a hazard swept it) stays dead: when the crowd reaches the group,
-    // the living ones join and it does not, whichever member the crowd touches first.
-    TEST(Recruits, ARecruitThatDiedWhileWaitingNeverJoins) {
-        for (int dead : {0, 2}) {
-            SCOPED_TRACE(dead);
-            RunWorld w(
-                {level({run_test::ground(), group(0.f, 20.f, {{0.f, 0.f}, {-1.5f, 2.f}, {1.5f, 2.f}})})});
-            w.startRun();
-            GroupScript* g = platform::FindObjectOfType<GroupScript>();
-            ASSERT_NE(g, nullptr);
-            ASSERT_EQ(g->group.size(), 3u);
-            StickmanScript* victim = g->group[static_cast<std::size_t>(dead)].get();
-            victim->Die();
-            int frames = 0;
-            while (w.crowdSize() == 1 && frames++ < 600) w.frames(1);
-            w.frames(30);
-            EXPECT_EQ(w.crowdSize(), 3) << "the leader and the two living recruits";
-            for (auto& m : w.crowd().stickmans) EXPECT_NE(m.get(), victim);
-            EXPECT_FALSE(victim->player);
-        }
-    }
-
-    TEST(Jump, AJumperPassesAnObstacleAndDiesOnOneAfterLanding) {
-        const std::string ramp =
-            R"({"name": "Ramp", "tag": "Jump", "position": [0, 0.5, 20], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [10, 1, 1]}]})";
-        auto wall = [](float z) {
-            return R"({"name": "Bar", "tag": "Obstacle", "position": [0, 0.5, )" + std::to_string(z) +
-                   R"(], "components": [{"type": "BoxCollider", "size": [10, 1, 0.5]}]})";
-        };
-        RunWorld w({level({run_test::ground(), ramp, wall(28.f), wall(60.f)})});
+// A recruit killed while it waits (a hazard swept it) stays dead: when the crowd reaches the group,
+// the living ones join and it does not, whichever member the crowd touches first.
+TEST(Recruits, ARecruitThatDiedWhileWaitingNeverJoins) {
+    for (int dead : {0, 2}) {
+        SCOPED_TRACE(dead);
+        RunWorld w({level({run_test::ground(), group(0.f, 20.f, {{0.f, 0.f}, {-1.5f, 2.f}, {1.5f, 2.f}})})});
         w.startRun();
-        StickmanScript* leader = PlayerScript::playerStickman.get();
-        ASSERT_TRUE(w.runTo(22.f));
-        EXPECT_TRUE(leader->jumping);
-        ASSERT_TRUE(w.runTo(30.f));
-        EXPECT_TRUE(leader->alive) << "in the air over the first bar";
-        ASSERT_TRUE(w.runTo(45.f));
-        EXPECT_FALSE(leader->jumping);
-        EXPECT_EQ(leader->tr->parent(), w.crowd().tr.get());
-        // It landed back in the crowd: within a unit of the root, on the track.
-        EXPECT_LT(std::fabs(leader->tr->position().z - w.rootZ()), 1.f);
-        EXPECT_NEAR(leader->tr->position().y, 0.f, 1e-3f);
-        w.runTo(62.f, 200);
-        EXPECT_FALSE(leader->alive);
-        // The last member lost on an obstacle ends the level at once.
-        EXPECT_FALSE(w.running());
-        w.frames(1);
-        EXPECT_TRUE(w.losePanelShown());
+        GroupScript* g = platform::FindObjectOfType<GroupScript>();
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->group.size(), 3u);
+        StickmanScript* victim = g->group[static_cast<std::size_t>(dead)].get();
+        victim->Die();
+        int frames = 0;
+        while (w.crowdSize() == 1 && frames++ < 600) w.frames(1);
+        w.frames(30);
+        EXPECT_EQ(w.crowdSize(), 3) << "the leader and the two living recruits";
+        for (auto& m : w.crowd().stickmans) EXPECT_NE(m.get(), victim);
+        EXPECT_FALSE(victim->player);
     }
+}
 
-    TEST(Enemies, TakeOneMemberEachAndTheLastOneEndsTheLevelAfterASecond) {
-        auto enemy = [](float x, float z) {
-            return R"({"name": "Enemy", "position": [)" + std::to_string(x) + ", 0, " + std::to_string(z) +
-                   R"(], "components": [{"type": "EnemyScript"}, {"type": "Animator", "controller": "Animations/Stickman"}],
+TEST(Jump, AJumperPassesAnObstacleAndDiesOnOneAfterLanding) {
+    const std::string ramp =
+        R"({"name": "Ramp", "tag": "Jump", "position": [0, 0.5, 20], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [10, 1, 1]}]})";
+    auto wall = [](float z) {
+        return R"({"name": "Bar", "tag": "Obstacle", "position": [0, 0.5, )" + std::to_string(z) +
+               R"(], "components": [{"type": "BoxCollider", "size": [10, 1, 0.5]}]})";
+    };
+    RunWorld w({level({run_test::ground(), ramp, wall(28.f), wall(60.f)})});
+    w.startRun();
+    StickmanScript* leader = PlayerScript::playerStickman.get();
+    ASSERT_TRUE(w.runTo(22.f));
+    EXPECT_TRUE(leader->jumping);
+    ASSERT_TRUE(w.runTo(30.f));
+    EXPECT_TRUE(leader->alive) << "in the air over the first bar";
+    ASSERT_TRUE(w.runTo(45.f));
+    EXPECT_FALSE(leader->jumping);
+    EXPECT_EQ(leader->tr->parent(), w.crowd().tr.get());
+    // It landed back in the crowd: within a unit of the root, on the track.
+    EXPECT_LT(std::fabs(leader->tr->position().z - w.rootZ()), 1.f);
+    EXPECT_NEAR(leader->tr->position().y, 0.f, 1e-3f);
+    w.runTo(62.f, 200);
+    EXPECT_FALSE(leader->alive);
+    // The last member lost on an obstacle ends the level at once.
+    EXPECT_FALSE(w.running());
+    w.frames(1);
+    EXPECT_TRUE(w.losePanelShown());
+}
+
+TEST(Enemies, TakeOneMemberEachAndTheLastOneEndsTheLevelAfterASecond) {
+    auto enemy = [](float x, float z) {
+        return R"({"name": "Enemy", "position": [)" + std::to_string(x) + ", 0, " + std::to_string(z) +
+               R"(], "components": [{"type": "EnemyScript"}, {"type": "Animator", "controller": "Animations/Stickman"}],
                  "children": [{"name": "Skin", "position": [0, 0.6, 0], "scale": [0.6, 0.6, 0.6], "components": [{"type": "SkinnedMeshRenderer", "primitive": "Capsule"}]}]})";
-        };
-        RunWorld w({level({run_test::ground(), enemy(-1.f, 40.f), enemy(1.f, 40.f), enemy(0.f, 90.f)})});
-        w.startRun();
-        w.grow(3);
-        ASSERT_TRUE(w.runTo(21.f));
-        w.frames(1);
-        // Both near enemies picked, in the same frame, two different members.
-        std::vector<EnemyScript*> enemies = platform::FindObjectsOfType<EnemyScript>();
-        ASSERT_EQ(enemies.size(), 3u);
-        int picked = 0;
-        for (EnemyScript* e : enemies)
-            if (e->attack) ++picked;
-        EXPECT_EQ(picked, 2);
-        EXPECT_NE(enemies[0]->targetEnemy.get(), enemies[1]->targetEnemy.get());
-        EXPECT_EQ(w.crowdSize(), 1);
-        // The duels end with both falling on the track.
-        w.frames(90);
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_FALSE(enemies[static_cast<std::size_t>(i)]->alive);
-            EXPECT_FALSE(enemies[static_cast<std::size_t>(i)]->targetEnemy->isActiveAndEnabled());
-        }
-        // The third enemy takes the last member: lost, with the panel a second later.
-        for (int i = 0; i < 1200 && w.crowdSize() > 0; ++i) w.frames(1);
-        EXPECT_EQ(w.crowdSize(), 0);
-        EXPECT_FALSE(w.running());
-        w.frames(50);
-        EXPECT_FALSE(w.losePanelShown());
-        w.frames(12);
-        EXPECT_TRUE(w.losePanelShown());
+    };
+    RunWorld w({level({run_test::ground(), enemy(-1.f, 40.f), enemy(1.f, 40.f), enemy(0.f, 90.f)})});
+    w.startRun();
+    w.grow(3);
+    ASSERT_TRUE(w.runTo(21.f));
+    w.frames(1);
+    // Both near enemies picked, in the same frame, two different members.
+    std::vector<EnemyScript*> enemies = platform::FindObjectsOfType<EnemyScript>();
+    ASSERT_EQ(enemies.size(), 3u);
+    int picked = 0;
+    for (EnemyScript* e : enemies)
+        if (e->attack) ++picked;
+    EXPECT_EQ(picked, 2);
+    EXPECT_NE(enemies[0]->targetEnemy.get(), enemies[1]->targetEnemy.get());
+    EXPECT_EQ(w.crowdSize(), 1);
+    // The duels end with both falling on the track.
+    w.frames(90);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(enemies[static_cast<std::size_t>(i)]->alive);
+        EXPECT_FALSE(enemies[static_cast<std::size_t>(i)]->targetEnemy->isActiveAndEnabled());
     }
+    // The third enemy takes the last member: lost, with the panel a second later.
+    for (int i = 0; i < 1200 && w.crowdSize() > 0; ++i) w.frames(1);
+    EXPECT_EQ(w.crowdSize(), 0);
+    EXPECT_FALSE(w.running());
+    w.frames(50);
+    EXPECT_FALSE(w.losePanelShown());
+    w.frames(12);
+    EXPECT_TRUE(w.losePanelShown());
+}
 
-    TEST(Enemies, ACrowdPassingOutOfReachLosesNobody) {
-        RunWorld w({level(
-            {run_test::ground(80.f, 60.f),
-             R"({"name": "Enemy", "position": [25, 0, 40], "components": [{"type": "EnemyScript"}]})"})});
-        w.startRun();
-        ASSERT_TRUE(w.runTo(60.f));
-        EXPECT_EQ(w.crowdSize(), 1);
-        EXPECT_TRUE(w.running());
-    }
+TEST(Enemies, ACrowdPassingOutOfReachLosesNobody) {
+    RunWorld w(
+        {level({run_test::ground(80.f, 60.f),
+                R"({"name": "Enemy", "position": [25, 0, 40], "components": [{"type": "EnemyScript"}]})"})});
+    w.startRun();
+    ASSERT_TRUE(w.runTo(60.f));
+    EXPECT_EQ(w.crowdSize(), 1);
+    EXPECT_TRUE(w.running());
+}
 
-    // A run that can no longer reach the end is lost: with the finger down and the crowd coming no
-    // closer to the end trigger for 10 s (an end raised out of reach, or none at all), the game ends it
-    // and says why. Standing still with the finger up is the player's choice and never loses.
-    TEST(Crowd, ARunThatCanNoLongerReachTheEndIsLostAfterTenSeconds) {
-        const struct {
-            const char* name;
-            std::string end;
-        } cases[] = {
-            {"raised", R"({"template": "Prefabs/Track/EndSection", "position": [0, 50, 60]})"},
-            {"none", ""},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            testing_support::LogCapture log;
-            std::vector<std::string> pieces{run_test::ground(400.f)};
-            if (!c.end.empty()) pieces.push_back(c.end);
-            RunWorld w({level(pieces)});
-            ASSERT_TRUE(w.loaded);
-            w.startRun();
-            int frames = 0;
-            while (w.running() && frames < 60 * 40) {
-                w.frames(1);
-                ++frames;
-            }
-            EXPECT_FALSE(w.running());
-            EXPECT_EQ(StandardAssets::Values::levelCompleted, std::optional<bool>(false));
-            EXPECT_TRUE(log.contains("came no closer to the end for 10 s with the finger down"));
-            // The raised end is passed at z 60 after about 5.5 s; then 10 s more.
-            const float seconds = static_cast<float>(frames) / 60.f;
-            EXPECT_GE(seconds, PlayerScript::noProgressSeconds);
-            EXPECT_LE(seconds, PlayerScript::noProgressSeconds + (c.end.empty() ? 1.f : 7.f));
-        }
-    }
-
-    TEST(Crowd, AFingerUpNeverLosesForWantOfProgress) {
+// A run that can no longer reach the end is lost: with the finger down and the crowd coming no
+// closer to the end trigger for 10 s (an end raised out of reach, or none at all), the game ends it
+// and says why. Standing still with the finger up is the player's choice and never loses.
+TEST(Crowd, ARunThatCanNoLongerReachTheEndIsLostAfterTenSeconds) {
+    const struct {
+        const char* name;
+        std::string end;
+    } cases[] = {
+        {"raised", R"({"template": "Prefabs/Track/EndSection", "position": [0, 50, 60]})"},
+        {"none", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         testing_support::LogCapture log;
-        RunWorld w({level({run_test::ground(400.f),
-                           R"({"template": "Prefabs/Track/EndSection", "position": [0, 0, 300]})"})});
+        std::vector<std::string> pieces{run_test::ground(400.f)};
+        if (!c.end.empty()) pieces.push_back(c.end);
+        RunWorld w({level(pieces)});
+        ASSERT_TRUE(w.loaded);
         w.startRun();
-        w.frames(60);
-        w.release();
-        w.frames(60 * 15);  // standing still for 15 s
-        EXPECT_TRUE(w.running());
-        EXPECT_FALSE(log.contains("came no closer to the end"));
+        int frames = 0;
+        while (w.running() && frames < 60 * 40) {
+            w.frames(1);
+            ++frames;
+        }
+        EXPECT_FALSE(w.running());
+        EXPECT_EQ(StandardAssets::Values::levelCompleted, std::optional<bool>(false));
+        EXPECT_TRUE(log.contains("came no closer to the end for 10 s with the finger down"));
+        // The raised end is passed at z 60 after about 5.5 s; then 10 s more.
+        const float seconds = static_cast<float>(frames) / 60.f;
+        EXPECT_GE(seconds, PlayerScript::noProgressSeconds);
+        EXPECT_LE(seconds, PlayerScript::noProgressSeconds + (c.end.empty() ? 1.f : 7.f));
     }
+}
+
+TEST(Crowd, AFingerUpNeverLosesForWantOfProgress) {
+    testing_support::LogCapture log;
+    RunWorld w({level(
+        {run_test::ground(400.f), R"({"template": "Prefabs/Track/EndSection", "position": [0, 0, 300]})"})});
+    w.startRun();
+    w.frames(60);
+    w.release();
+    w.frames(60 * 15);  // standing still for 15 s
+    EXPECT_TRUE(w.running());
+    EXPECT_FALSE(log.contains("came no closer to the end"));
+}
