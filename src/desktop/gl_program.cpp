@@ -36,7 +36,7 @@ void GlProgram::release() {
 bool GlProgram::build(const char* name, const std::string& defines, const char* vs, const char* fs,
                       std::string* error) {
     release();
-    const std::string head = "#version 330 core\n" + defines;
+    const std::string head = kShaderHeader + defines;
     std::string log;
     GLuint v = compile(GL_VERTEX_SHADER, head + vs, &log);
     if (!v) {

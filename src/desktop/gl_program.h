@@ -1,12 +1,12 @@
 #pragma once
 // GL shader programs: one linked program with its uniforms looked up by name, and sets of variants
 // of one program made on first use from #define lines.
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+
+#include "desktop/gl.h"
 
 namespace bravada::desktop {
 
@@ -17,8 +17,8 @@ class GlProgram {
     GlProgram& operator=(const GlProgram&) = delete;
     ~GlProgram();
 
-    // Compiles "#version 330 core", the defines and the body of each stage, and links them; on failure
-    // returns false with the compiler's log in *error.
+    // Compiles the dialect's header (gl.h), the defines and the body of each stage, and links them; on
+    // failure returns false with the compiler's log in *error.
     bool build(const char* name, const std::string& defines, const char* vertexBody, const char* fragmentBody,
                std::string* error);
     void use() const { glUseProgram(id_); }

@@ -2,13 +2,12 @@
 // GPU copies of meshes and textures: the built-in shapes made once, the engine's meshes and
 // run-time textures uploaded on first use and again whenever their version changes. Entries whose
 // asset is gone are dropped by collect().
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "desktop/gl.h"
 #include "desktop/primitive_geometry.h"
 #include "platform/render.h"
 

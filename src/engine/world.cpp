@@ -655,9 +655,13 @@ void World::startRoutine(Behaviour* owner, Routine routine) {
 }
 
 void World::resumeTask(detail::RoutineTask& t) {
-    t.wait = detail::WaitKind::None;
     t.running = true;
-    t.leaf.resume();
+    // A routine that awaits another, or finishes back into the one that awaited it, hands over
+    // through WaitKind::Child: the next one runs here, in the same frame.
+    do {
+        t.wait = detail::WaitKind::None;
+        t.leaf.resume();
+    } while (t.wait == detail::WaitKind::Child && !t.finished);
     t.running = false;
 }
 
