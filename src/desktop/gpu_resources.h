@@ -57,6 +57,8 @@ class GpuResources {
     // A texture from RGBA8 pixels, bottom row first; `mipmaps` for things drawn smaller than made.
     static GLuint makeTexture(int width, int height, const std::uint8_t* rgba, bool mipmaps, bool clamp);
     static GLuint makeAlphaTexture(int width, int height, const std::uint8_t* alpha, bool mipmaps);
+    // The largest texture side the context takes (phones' WebGL often 4096).
+    static int maxTextureSize();
 
     // Drops GPU copies of meshes and textures nobody holds any more.
     void collect();

@@ -1154,7 +1154,16 @@ void SceneRenderer::collectTextMeshes(const Camera& cam) {
             e.style = tm->fontStyle;
             e.alignment = tm->alignment;
             e.lineSpacing = tm->lineSpacing;
-            if (text_.render(tm->text, st, block_) && block_.width > 0) {
+            bool drawn = text_.render(tm->text, st, block_);
+            // A block taller or wider than a texture may be (a long column of labels) is drawn at a
+            // smaller size; the quad keeps its size, since it is measured in lines.
+            const int most = GpuResources::maxTextureSize();
+            while (drawn && (block_.width > most || block_.height > most) && st.pixelSize > 4) {
+                const int side = std::max(block_.width, block_.height);
+                st.pixelSize = std::max(4, std::min(st.pixelSize - 1, st.pixelSize * most / side));
+                drawn = text_.render(tm->text, st, block_);
+            }
+            if (drawn && block_.width > 0 && block_.width <= most && block_.height <= most) {
                 e.texture =
                     GpuResources::makeAlphaTexture(block_.width, block_.height, block_.alpha.data(), true);
                 e.width = block_.width;
