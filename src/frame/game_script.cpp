@@ -1,8 +1,9 @@
 #include "frame/game_script.h"
 
-#include "frame/sa.h"
+#include "frame/flow.h"
 #include "frame/static_objects.h"
 #include "level_end/end_coins.h"
+#include "meta/coin_flight.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_data.h"
@@ -12,6 +13,7 @@
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
 #include "state/config.h"
+#include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
 
@@ -164,6 +166,36 @@ platform::Routine GameScript::ReloadAfter(float seconds) {
     co_await platform::WaitForSecondsRealtime{seconds};
     AdsScript::ShowInterstitial(s);
     SA::LoadScene(-1);
+}
+
+void SA::EndOption(float t) {
+    if (GameScript* g = GameScript::scr.get()) g->Option(t);
+}
+
+void SA::MultiplyCollectedCoins(int factor) {
+    if (CoinInGame* counter = CoinInGame::scr.get()) {
+        counter->collectedCoins *= factor;
+        if (platform::Text* t = counter->txt.get()) t->text = std::to_string(counter->collectedCoins);
+    }
+    // The panel's reward was worked out from the coins before: work it out again, or the offer
+    // would pay nothing.
+    if (EndCoins* e = EndCoins::scr.get()) e->Calc();
+}
+
+void SA::ShowSkinPanel() {
+    GameScript* g = GameScript::scr.get();
+    if (!g) return;
+    if (platform::GameObject* o = g->game.skinPanel.get()) o->SetActive(true);
+    if (platform::GameObject* o = g->game.winPanel.get()) o->SetActive(false);
+}
+
+bool SA::SkinPanelOpen() {
+    const GameScript* g = GameScript::scr.get();
+    return g && g->currentVersion.skinPanel && g->currentVersion.skinPanel->activeSelf();
+}
+
+int SA::EndPanelOperations() {
+    return GameScript::endPanelOperations();
 }
 
 }  // namespace StandardAssets

@@ -1,7 +1,6 @@
 #include "frame/initialize.h"
 
 #include "frame/load_script.h"
-#include "frame/sa.h"
 #include "platform/attribution.h"
 #include "platform/device.h"
 #include "platform/input.h"
@@ -11,6 +10,7 @@
 #include "platform/social.h"
 #include "platform/time.h"
 #include "state/config.h"
+#include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // The once-per-process start-up work, and the settings applied again with every scene.
 #include "platform/scene_graph.h"
+#include "state/sa.h"
 
 namespace StandardAssets {
 
@@ -9,8 +10,9 @@ class Initialize : public platform::Behaviour {
     enum class Quality { High = 0, Low = 1 };
 
     static inline bool scriptExists = false;  // a surviving Initialize lives in this process
-    static inline bool hapticReady = true;    // a haptic pulse may be played now
-    float hapticTime = 0.f;                   // seconds since the last pulse
+    // A haptic pulse may be played now: the template services' gate, which this reopens.
+    static inline bool& hapticReady = SA::Hide::hapticReady;
+    float hapticTime = 0.f;  // seconds since the last pulse
 
     void Awake() override;
     void LateUpdate() override;

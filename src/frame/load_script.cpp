@@ -1,9 +1,10 @@
 #include "frame/load_script.h"
 
-#include "frame/sa.h"
+#include "frame/flow.h"
 #include "platform/log.h"
 #include "platform/time.h"
 #include "state/config.h"
+#include "state/sa.h"
 
 using platform::field;
 
@@ -130,6 +131,14 @@ void SA::LoadScene(int scene, std::function<void()> action) {
         f->fadeEvent.push_back([scene] { platform::scenes::LoadScene(scene); });
     }
     f->StartFade(false);
+}
+
+void SA::HoldLoader() {
+    LoadScript::maxOperation += 1;
+}
+
+void SA::ReleaseLoader() {
+    LoadScript::maxOperation -= 1;
 }
 
 }  // namespace StandardAssets

@@ -1,9 +1,9 @@
 #include "frame/menu_script.h"
 
-#include "frame/sa.h"
 #include "frame/static_objects.h"
 #include "platform/render.h"
 #include "state/config.h"
+#include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
 

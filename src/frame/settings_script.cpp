@@ -1,13 +1,15 @@
 #include "frame/settings_script.h"
 
-#include "frame/sa.h"
+#include "frame/flow.h"
 #include "platform/audio.h"
 #include "platform/canvas.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "state/config.h"
+#include "state/sa.h"
 #include "state/values.h"
+#include "ui_kit/level_bar.h"
 
 using platform::GameObject;
 

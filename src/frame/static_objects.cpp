@@ -1,9 +1,9 @@
 #include "frame/static_objects.h"
 
-#include "frame/sa.h"
 #include "meta/rate_us_script.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "state/sa.h"
 
 using platform::field;
 using platform::GameObject;
@@ -145,6 +145,77 @@ void StaticObjects::OpenGift() {
 }
 void StaticObjects::OpenDebug() {
     apply({false, false, false, false, false, false, false, false, false}, "OpenDebug", false);
+}
+
+void SA::OpenScreen(CanvasType type) {
+    StaticObjects* so = StaticObjects::scr.get();
+    if (!so) return;
+    switch (type) {
+        case CanvasType::Menu:
+            return so->OpenMenu();
+        case CanvasType::Game:
+            return so->OpenGame();
+        case CanvasType::Settings:
+            return so->OpenSettings();
+        case CanvasType::Shop:
+            return so->OpenShop();
+        case CanvasType::Map:
+            return so->OpenMap();
+        case CanvasType::Rate:
+            return so->OpenRate();
+        case CanvasType::Gift:
+            return so->OpenGift();
+        case CanvasType::Debug:
+            return so->OpenDebug();
+        case CanvasType::Level:
+        case CanvasType::Coins:
+        case CanvasType::None:
+            // Parts of other screens, never opened on their own.
+            platform::log::error("SA: OpenScreen has no switch for that screen");
+            return;
+    }
+}
+
+bool SA::ScreenShown(CanvasType type) {
+    const CanvasChecker* c = CanvasChecker::scr.get();
+    if (!c) return true;
+    const Ref<GameObject>* slot = nullptr;
+    switch (type) {
+        case CanvasType::Menu:
+            slot = &c->menu;
+            break;
+        case CanvasType::Game:
+            slot = &c->game;
+            break;
+        case CanvasType::Settings:
+            slot = &c->settings;
+            break;
+        case CanvasType::Level:
+            slot = &c->level;
+            break;
+        case CanvasType::Coins:
+            slot = &c->coins;
+            break;
+        case CanvasType::Shop:
+            slot = &c->shop;
+            break;
+        case CanvasType::Map:
+            slot = &c->map;
+            break;
+        case CanvasType::Rate:
+            slot = &c->rate;
+            break;
+        case CanvasType::Debug:
+            slot = &c->debug;
+            break;
+        case CanvasType::Gift:
+            slot = &c->gift;
+            break;
+        case CanvasType::None:
+            return true;
+    }
+    const GameObject* g = slot->get();
+    return !g || g->activeInHierarchy();
 }
 
 }  // namespace StandardAssets

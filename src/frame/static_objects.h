@@ -2,23 +2,10 @@
 // The game scene's screens: their registry and the switch between them.
 #include <vector>
 
+#include "frame/flow.h"
 #include "platform/scene_graph.h"
 
 namespace StandardAssets {
-
-enum class CanvasType {
-    None = 0,
-    Game = 1,
-    Menu = 2,
-    Settings = 3,
-    Level = 4,
-    Coins = 5,
-    Shop = 6,
-    Map = 7,
-    Rate = 8,
-    Debug = 9,
-    Gift = 10
-};
 
 // On each screen's root object: which screen it is, and whether it keeps its own camera.
 class CanvasSetup : public platform::Behaviour {

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "frame/game_script.h"
-#include "frame/static_objects.h"
-#include "level_end/end_coins.h"
+#include "frame/flow.h"
+#include "meta/coin_flight.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
 #include "meta/skin_builder.h"
@@ -100,7 +99,7 @@ void ChestScript::CheckNextObject() {
 }
 
 void ChestScript::Open() {
-    if (StandardAssets::StaticObjects* so = StandardAssets::StaticObjects::scr.get()) so->OpenGift();
+    StandardAssets::SA::OpenScreen(StandardAssets::CanvasType::Gift);
     setShown(room, true);
 }
 
@@ -169,7 +168,7 @@ void ChestScript::FinishVisit(float t) {
     if (finished_) return;
     finished_ = true;
     chestRoomEnter += 1;
-    if (StandardAssets::GameScript* g = StandardAssets::GameScript::scr.get()) g->Option(t);
+    StandardAssets::SA::EndOption(t);
 }
 
 // ---- one chest -----------------------------------------------------------------------------------------
@@ -196,7 +195,8 @@ void ChestObject::Update() {
     if (opened_) return;
     using platform::Input;
     if (Input::GetMouseButtonDown(0))
-        pressed_ = !platform::EventSystem::IsPointerOverGameObject() && UnderPointer(Input::mousePosition());
+        pressed_ = !platform::EventSystem::IsPressOnInterface() &&
+                   !platform::EventSystem::IsPointerOverGameObject() && UnderPointer(Input::mousePosition());
     if (!Input::GetMouseButtonUp(0)) return;
     const bool tap = pressed_ && UnderPointer(Input::mousePosition());
     pressed_ = false;
@@ -286,12 +286,9 @@ bool ChestDoor::Due() const {
 
 void ChestDoor::Continue(float t) {
     ChestScript* room = chest.get();
-    StandardAssets::GameScript* game = StandardAssets::GameScript::scr.get();
     // The skin panel closes first as usual; the room opens from the win panel itself.
-    const bool skinOpen =
-        game && game->currentVersion.skinPanel && game->currentVersion.skinPanel->activeSelf();
-    if (!room || skinOpen || opened_ || !Due()) {
-        if (game) game->Option(t);
+    if (!room || StandardAssets::SA::SkinPanelOpen() || opened_ || !Due()) {
+        StandardAssets::SA::EndOption(t);
         return;
     }
     opened_ = true;

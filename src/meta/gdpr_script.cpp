@@ -1,15 +1,14 @@
 #include "meta/gdpr_script.h"
 
-#include "frame/load_script.h"
-#include "frame/sa.h"
+#include "frame/flow.h"
 #include "platform/adverts.h"
 #include "platform/device.h"
 #include "platform/resources.h"
 #include "services/ads_script.h"
 #include "state/config.h"
+#include "state/sa.h"
 #include "state/values.h"
 
-using StandardAssets::LoadScript;
 using StandardAssets::Values;
 
 BRAVADA_COMPONENT(GDPRscript, platform::field("objPanel", &GDPRscript::objPanel),
@@ -24,11 +23,16 @@ void GDPRscript::Awake() {
     }
     scr = this;
     platform::DontDestroyOnLoad(gameObject());
+    AdsScript::openConsentPanel = [] {
+        GDPRscript* g = scr.get();
+        if (g) g->ActivPanel(true);
+        return g != nullptr;
+    };
 }
 
 void GDPRscript::OnDestroy() {
     // A panel that goes while it holds the loader lets it go.
-    if (holding_) LoadScript::maxOperation -= 1;
+    if (holding_) StandardAssets::SA::ReleaseLoader();
     holding_ = false;
     if (scr.get() == this) scr = nullptr;
 }
@@ -40,7 +44,7 @@ void GDPRscript::ActivPanel(bool on) {
     }
     if (Values::privacyPolicyAccepted || holding_) return;
     holding_ = true;
-    LoadScript::maxOperation += 1;
+    StandardAssets::SA::HoldLoader();
     if (platform::GameObject* p = objPanel.get()) p->SetActive(true);
 }
 
@@ -52,7 +56,7 @@ void GDPRscript::Accept() {
     // Only the open panel releases the loader, once: a second tap must not lower the count again.
     if (!holding_) return;
     holding_ = false;
-    LoadScript::maxOperation -= 1;
+    StandardAssets::SA::ReleaseLoader();
     platform::services::adverts().SetHasUserConsent(true);
     Values::privacyPolicyAccepted = true;
     AdsScript::LoadSDK();

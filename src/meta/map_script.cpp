@@ -4,13 +4,14 @@
 #include <cmath>
 #include <string>
 
-#include "frame/sa.h"
+#include "frame/flow.h"
 #include "meta/shop_script.h"
 #include "meta/skin_button.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/time.h"
 #include "services/ads_script.h"
+#include "state/sa.h"
 #include "state/values.h"
 
 using platform::field;

@@ -10,7 +10,7 @@
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/scene_graph.h"
-#include "state/ordered_map.h"
+#include "state/meta_values.h"
 
 // An island's marker on the map: its lock display with the level it opens at, and a tick once won.
 class MapButton : public platform::Behaviour {
@@ -34,13 +34,10 @@ class MapScript : public platform::Behaviour {
         platform::Ref<platform::GameObject> objLevel;  // the level template built instead of the normal one
         static std::vector<platform::FieldInfo<Map>> bravadaFields();
     };
-    // Island name to finished; exists from program start.
-    class MapValue {
-      public:
-        static inline StandardAssets::OrderedMap<std::string, bool> maps;
-    };
+    // Island name to finished (the game's state; the save maps it).
+    using MapValue = ::MapValue;
 
-    static inline bool levelActiv = false;        // an adventure level is being played
+    static inline bool& levelActiv = MapValue::levelActiv;  // an adventure level is being played
     static inline std::optional<Map> currentMap;  // the island selected, and the one played while levelActiv
     static inline platform::Ref<MapScript> scr;
     std::vector<Map> map;  // the islands, in map order

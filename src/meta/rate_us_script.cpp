@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "frame/sa.h"
-#include "frame/static_objects.h"
+#include "frame/flow.h"
 #include "meta/star_script.h"
 #include "platform/device.h"
 #include "platform/resources.h"
 #include "services/analytics_script.h"
+#include "state/sa.h"
 #include "state/values.h"
 
 using platform::field;
@@ -53,7 +53,7 @@ void RateUsScript::ShowRateUs() {
         reason = year1000 && dateTime.ticks >= year1000->ticks ? "after_24h" : "new_player";
         if (platform::GameObject* p = panel.get()) p->SetActive(true);
         dateTime = now;
-        if (auto* so = StandardAssets::StaticObjects::scr.get()) so->OpenRate();
+        StandardAssets::SA::OpenScreen(StandardAssets::CanvasType::Rate);
     }
     StandardAssets::SA::Hide::Save();
 }
@@ -73,17 +73,17 @@ void RateUsScript::ClickRate() {
         platform::Device::OpenURL("market://details?id=" + platform::Device::applicationIdentifier());
     rated = true;
     StandardAssets::SA::Hide::Save();
-    AnalyticsScript::rate_us();
+    AnalyticsScript::rate_us(scr ? scr->reason : std::string(), StarScript::idNow);
     // Confirmed: back to the menu (the event above was the prompt's one).
     if (platform::GameObject* p = panel.get()) p->SetActive(false);
-    if (auto* so = StandardAssets::StaticObjects::scr.get()) so->OpenMenu();
+    StandardAssets::SA::OpenScreen(StandardAssets::CanvasType::Menu);
 }
 
 void RateUsScript::Close() {
     StarScript::idNow = 0;
     if (platform::GameObject* p = panel.get()) p->SetActive(false);
-    if (auto* so = StandardAssets::StaticObjects::scr.get()) so->OpenMenu();
-    AnalyticsScript::rate_us();
+    StandardAssets::SA::OpenScreen(StandardAssets::CanvasType::Menu);
+    AnalyticsScript::rate_us(scr ? scr->reason : std::string(), StarScript::idNow);
 }
 
 // ---- stars

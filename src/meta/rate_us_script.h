@@ -7,15 +7,15 @@
 #include "platform/canvas.h"
 #include "platform/math.h"
 #include "platform/scene_graph.h"
-#include "state/data.h"
+#include "state/meta_values.h"
 #include "ui_kit/button.h"
 
 class StarScript;
 
 class RateUsScript : public platform::Behaviour {
   public:
-    static inline StandardAssets::DateTime dateTime = StandardAssets::DateTime::MinValue();  // last shown
-    static inline bool rated = false;
+    static inline StandardAssets::DateTime& dateTime = RateUsValues::dateTime;  // last shown
+    static inline bool& rated = RateUsValues::rated;
     static inline bool winOnce = false;  // a level has been won in this program run
     static inline platform::Ref<RateUsScript> scr;
 

@@ -3,14 +3,11 @@
 #include <climits>
 #include <string>
 
-#include "frame/game_script.h"
-#include "level_end/end_coins.h"
+#include "frame/flow.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
 #include "meta/skin_builder.h"
 #include "meta/skin_fill.h"
-#include "run/coin_in_game.h"
-#include "run/game_manager.h"
 #include "services/ads_script.h"
 #include "state/settings.h"
 #include "state/values.h"
@@ -39,6 +36,10 @@ void show(const platform::Ref<platform::GameObject>& g, bool on) {
 
 void ShopData::Awake() {
     scr = this;
+    AdsScript::clickBlock = [] {
+        ShopData* d = scr.get();
+        return d ? d->clickBlock.get() : nullptr;
+    };
     if (ShopScript* s = shop.get()) s->Init();
 }
 
@@ -77,11 +78,10 @@ void ShopData::SkinTaken() {
     PlayConfetti();
     show(unlockNew, false);
     show(unlockedNew, true);
-    if (GameManager* gm = GameManager::scr.get())
-        if (SkinFill* fill = gm->skinFill.get()) {
-            show(fill->objUnlocked, true);
-            if (platform::Text* t = fill->txtPercent.get()) t->gameObject()->SetActive(false);
-        }
+    if (SkinFill* fill = SkinFill::scr.get()) {
+        show(fill->objUnlocked, true);
+        if (platform::Text* t = fill->txtPercent.get()) t->gameObject()->SetActive(false);
+    }
 }
 
 void ShopData::PlayConfetti() {
@@ -95,16 +95,10 @@ void ShopData::Claim() {
 }
 
 void ShopData::Claimed() {
-    if (CoinInGame* counter = CoinInGame::scr.get()) {
-        counter->collectedCoins *= 3;
-        if (platform::Text* t = counter->txt.get()) t->text = std::to_string(counter->collectedCoins);
-    }
-    // The panel's reward was worked out from the coins before the claim: work it out again, or the
-    // advert would pay nothing.
-    if (EndCoins* e = EndCoins::scr.get()) e->Calc();
+    StandardAssets::SA::MultiplyCollectedCoins(3);
     show(claim, false);
     show(claimNoThanks, false);
-    if (StandardAssets::GameScript* g = StandardAssets::GameScript::scr.get()) g->Option(1.5f);
+    StandardAssets::SA::EndOption(1.5f);
 }
 
 // ---- which end-of-level offer shows

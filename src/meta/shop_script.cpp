@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "frame/game_script.h"
-#include "frame/sa.h"
-#include "frame/static_objects.h"
-#include "level_end/end_coins.h"
+#include "frame/flow.h"
+#include "meta/coin_flight.h"
 #include "meta/coin_text.h"
 #include "meta/map_script.h"
 #include "meta/shop_data.h"
@@ -18,6 +16,7 @@
 #include "platform/time.h"
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
+#include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
 
@@ -331,7 +330,7 @@ void ShopScript::ExitShop() {
     }
     for (auto& u : UpgradeScript::upgrades)
         if (UpgradeScript* up = u.get()) up->CheckCosts();
-    if (auto* so = StandardAssets::StaticObjects::scr.get()) so->OpenMenu();
+    StandardAssets::SA::OpenScreen(StandardAssets::CanvasType::Menu);
     SkinValues::ChangeSkin_();
     SkinBuilder::RefreshAll(std::nullopt);
     RefeshButtons();
@@ -675,7 +674,7 @@ void ShopScript::SpecificUnlock(const std::string& s) {
         if (!name) return;  // no map: nothing to reward
         const std::string skin = *name;
         MapScript::MapValue::maps[skin] = true;
-        if (auto* game = StandardAssets::GameScript::scr.get()) game->Option(1.5f);
+        StandardAssets::SA::EndOption(1.5f);
         MapScript::levelActiv = false;
         if (Skin* k = GetSkin(skin)) UnlockSkin(*k, true, s);
         if (ShopData* d = ShopData::scr.get()) d->PlayConfetti();

@@ -11,8 +11,7 @@
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/scene_graph.h"
-#include "state/data.h"
-#include "state/ordered_map.h"
+#include "state/meta_values.h"
 
 class SkinButton;
 class ShowScript;
@@ -54,15 +53,8 @@ class ShopScript : public platform::Behaviour {
         static std::vector<platform::FieldInfo<Category>> bravadaFields();
     };
 
-    // The persistent skin maps; select["Skin"] is the skin the crowd wears. They exist from
-    // program start, so a save never finds them missing.
-    class ShopValues {
-      public:
-        static inline StandardAssets::OrderedMap<std::string, bool> skins;
-        static inline StandardAssets::OrderedMap<std::string, StandardAssets::NullableString> select;
-        static inline StandardAssets::OrderedMap<std::string, StandardAssets::NullableString> preSelect;
-        static inline StandardAssets::OrderedMap<std::string, std::int32_t> watch;
-    };
+    // The persistent skin maps (the game's state; the save maps them).
+    using ShopValues = ::ShopValues;
 
     static inline platform::Ref<ShopScript> scr;
 

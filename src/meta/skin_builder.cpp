@@ -4,7 +4,6 @@
 
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
-#include "run/stickman_script.h"
 #include "state/values.h"
 
 using platform::Animator;
@@ -62,8 +61,8 @@ void setList(platform::Renderer* r, const std::vector<std::shared_ptr<platform::
     // An empty list in the recipe leaves the renderer's own materials alone.
     if (r && !list.empty()) r->sharedMaterials = list;
 }
-StickmanScript* memberAbove(const platform::Component* c) {
-    return c->GetComponentInParent<StickmanScript>();
+SkinWearer* memberAbove(const platform::Component* c) {
+    return c->GetComponentInParent<SkinWearer>();
 }
 }  // namespace
 
@@ -106,8 +105,8 @@ void SkinBuilder::RefreshAll(const std::optional<std::string>& n) {
 
 platform::Animator* SkinBuilder::animator() const {
     // A crowd member's figure animator is its own field; its pop animator is not the body's.
-    if (StickmanScript* m = memberAbove(this))
-        if (Animator* a = m->anim.get()) return a;
+    if (SkinWearer* m = memberAbove(this))
+        if (Animator* a = m->skinAnimator().get()) return a;
     return gameObject()->GetComponentInChildren<Animator>(true);
 }
 
@@ -162,8 +161,8 @@ void SkinBuilder::SetShoes(int i) {
         if (GameObject* g = sh.objTypeL.get()) g->SetActive(on);
         if (GameObject* g = sh.objTypeR.get()) g->SetActive(on);
         if (!on) continue;
-        if (StickmanScript* m = memberAbove(this))
-            if (GameObject* fig = m->objSkin.get())
+        if (SkinWearer* m = memberAbove(this))
+            if (GameObject* fig = m->skinObject().get())
                 fig->transform()->setLocalPosition(
                     {0.f, k.shoesType == ShoesType::High ? kSoleHigh : kSoleLow, 0.f});
         for (auto& r : sh.skinMeshL) setList(r.get(), k.shoesMat);
@@ -179,9 +178,9 @@ void SkinBuilder::ActivObjects(int i, bool on) {
 // ---- whole looks
 // -------------------------------------------------------------------------------------------
 void SkinValue::OnEnable() {
-    if (StickmanScript* m = memberAbove(this); m && m->gameObject() != gameObject()) {
-        m->objSkin = gameObject();
-        if (Animator* a = gameObject()->GetComponentInChildren<Animator>()) m->anim = a;
+    if (SkinWearer* m = memberAbove(this); m && m->wearerObject() != gameObject()) {
+        m->skinObject() = gameObject();
+        if (Animator* a = gameObject()->GetComponentInChildren<Animator>()) m->skinAnimator() = a;
     }
 }
 
@@ -207,8 +206,8 @@ void SkinValues::ChangeSkin() {
         if (!v) continue;
         const StandardAssets::NullableString sel = ShopScript::ShopValues::select.get(v->skinCategory);
         if (!sel || *sel != v->skinName) continue;
-        if (auto* m = gameObject()->GetComponent<StickmanScript>())
-            m->objSkin = v->gameObject();
+        if (auto* m = gameObject()->GetComponent<SkinWearer>())
+            m->skinObject() = v->gameObject();
         else
             v->gameObject()->SetActive(true);
         return;
@@ -234,8 +233,8 @@ void SkinValues::ChangeSkin_() {
             if (!v) continue;
             const StandardAssets::NullableString sel = ShopScript::ShopValues::select.get(v->skinCategory);
             if (sel && *sel == v->skinName) {
-                if (StickmanScript* m = memberAbove(v))
-                    m->objSkin = v->gameObject();
+                if (SkinWearer* m = memberAbove(v))
+                    m->skinObject() = v->gameObject();
                 else
                     v->gameObject()->SetActive(true);
             } else if (v->gameObject()->activeSelf()) {

@@ -13,6 +13,18 @@
 #include "platform/resources.h"
 #include "platform/scene_graph.h"
 
+// A figure the skins dress (a crowd member, found above the rig): the object its worn look hangs
+// on, the animator that moves it, and its own object.
+class SkinWearer {
+  public:
+    virtual platform::Ref<platform::GameObject>& skinObject() = 0;
+    virtual platform::Ref<platform::Animator>& skinAnimator() = 0;
+    virtual platform::GameObject* wearerObject() const = 0;
+
+  protected:
+    virtual ~SkinWearer() = default;
+};
+
 // The two skins that idle rocking and walk the other way ("Idle 0", "Walk1", "rock").
 bool UsesAltAnimations(std::string_view skinName);
 // The skin the crowd wears now: the adventure level's reward skin, else the chosen one; null if none.

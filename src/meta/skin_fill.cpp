@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "frame/game_script.h"
+#include "frame/flow.h"
 #include "meta/skin_button.h"
 #include "platform/log.h"
 #include "platform/time.h"
@@ -24,6 +24,7 @@ void show(const platform::Ref<platform::GameObject>& g, bool on) {
 }  // namespace
 
 void SkinFill::Init() {
+    scr = this;
     GetSkin();
     if (nextSkin) {
         show(buttonContinue, false);
@@ -100,8 +101,5 @@ void SkinFill::FillDone() {
     platform::log::info("FILL DONE");
     show(buttonContinue, true);
     if (fillTo != 1.f) return;
-    if (StandardAssets::GameScript* g = StandardAssets::GameScript::scr.get()) {
-        show(g->game.skinPanel, true);
-        show(g->game.winPanel, false);
-    }
+    StandardAssets::SA::ShowSkinPanel();
 }

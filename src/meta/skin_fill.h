@@ -18,6 +18,8 @@ class SkinFill : public platform::Behaviour {
     platform::Ref<platform::GameObject> buttonContinue;
     platform::Ref<platform::Behaviour> buttonPop;  // the continue button's pop-in, on only while a fill shows
 
+    // The one the level's GameManager started (the new-skin panel's reward shows on it).
+    static inline platform::Ref<SkinFill> scr;
     void Init();
     void GetSkin();
     void SetImages();

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "frame/sa.h"
 #include "meta/coin_text.h"
 #include "platform/log.h"
 #include "services/ads_script.h"
 #include "state/number_text.h"
+#include "state/sa.h"
 #include "state/values.h"
 #include "ui_kit/button.h"
 

@@ -1,7 +1,7 @@
 #include "run/block_wall.h"
 
-#include "frame/sa.h"
 #include "platform/resources.h"
+#include "state/sa.h"
 
 BRAVADA_COMPONENT(BlockWall);
 

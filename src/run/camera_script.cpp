@@ -1,9 +1,9 @@
 #include "run/camera_script.h"
 
-#include "frame/sa.h"
 #include "level_end/end_script.h"
 #include "platform/time.h"
 #include "run/player_script.h"
+#include "state/sa.h"
 #include "state/settings.h"
 
 using platform::field;

@@ -1,9 +1,9 @@
 #include "run/coin_script.h"
 
-#include "frame/sa.h"
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "run/coin_in_game.h"
+#include "state/sa.h"
 
 using platform::field;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/sa_effects.h"
 #include "platform/animation.h"
 #include "platform/scene_graph.h"
+#include "ui_kit/sa_effects.h"
 
 class StickmanScript;
 class StickmanSpawn;

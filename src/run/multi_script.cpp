@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "frame/sa.h"
+#include "frame/flow.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -11,13 +11,14 @@
 #include "run/game_manager.h"
 #include "run/player_script.h"
 #include "run/stickman_script.h"
+#include "state/sa.h"
 #include "state/settings.h"
 
 using platform::Animator;
 using platform::field;
 using platform::Transform;
 using platform::Vector3;
-using StandardAssets::SA;
+namespace SA = StandardAssets::SA;
 namespace math = platform::math;
 
 BRAVADA_ENUM(MultiScript::Type, "Add", "Sub", "Mul", "Div")

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "frame/sa.h"
 #include "level_end/end_script.h"
 #include "platform/animation.h"
 #include "platform/input.h"
@@ -11,6 +10,7 @@
 #include "run/stickman_script.h"
 #include "run/tutorial_script.h"
 #include "scenery/ground_script.h"
+#include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
 
@@ -19,7 +19,7 @@ using platform::Input;
 using platform::Time;
 using platform::Transform;
 using platform::Vector3;
-using StandardAssets::SA;
+namespace SA = StandardAssets::SA;
 namespace math = platform::math;
 
 BRAVADA_COMPONENT(PlayerScript);

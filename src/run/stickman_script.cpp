@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "frame/sa.h"
+#include "frame/flow.h"
 #include "level_end/end_script.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -14,6 +14,7 @@
 #include "run/group_script.h"
 #include "run/player_script.h"
 #include "run/speed_object.h"
+#include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
 #include "ui_kit/effects.h"
@@ -26,7 +27,7 @@ using platform::HapticTypes;
 using platform::Time;
 using platform::Transform;
 using platform::Vector3;
-using StandardAssets::SA;
+namespace SA = StandardAssets::SA;
 namespace math = platform::math;
 
 BRAVADA_COMPONENT(StickmanScript, field("fusion", &StickmanScript::fusion),

@@ -2,6 +2,7 @@
 // One stick figure: the leader, a recruit waiting on the track, or a member of the running crowd.
 // It reacts to what its trigger touches, flies a ballistic jump, pairs off with an enemy, dies and
 // shrinks away, and shows its skin only when the crowd is near.
+#include "meta/skin_builder.h"
 #include "platform/animation.h"
 #include "platform/math.h"
 #include "platform/physics.h"
@@ -15,7 +16,7 @@ namespace StandardAssets {
 class IconEffect;
 }
 
-class StickmanScript : public platform::Behaviour {
+class StickmanScript : public platform::Behaviour, public SkinWearer {
   public:
     platform::Ref<PlayerScript> player;  // none for a waiting recruit or a parked gate member
     platform::Ref<platform::Transform> tr;
@@ -43,6 +44,10 @@ class StickmanScript : public platform::Behaviour {
 
     // Within this distance of the crowd root a hidden skin shows.
     static constexpr float skinDistance = 60.f;
+
+    platform::Ref<platform::GameObject>& skinObject() override { return objSkin; }
+    platform::Ref<platform::Animator>& skinAnimator() override { return anim; }
+    platform::GameObject* wearerObject() const override { return gameObject(); }
 
     void Awake() override;
     void Start() override;

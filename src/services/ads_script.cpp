@@ -2,11 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/load_script.h"
-#include "frame/sa.h"
-#include "meta/gdpr_script.h"
-#include "meta/rate_us_script.h"
-#include "meta/shop_data.h"
+#include "frame/flow.h"
 #include "platform/app_settings.h"
 #include "platform/attribution.h"
 #include "platform/device.h"
@@ -15,9 +11,10 @@
 #include "platform/time.h"
 #include "services/analytics_script.h"
 #include "state/config.h"
+#include "state/meta_values.h"
+#include "state/sa.h"
 #include "state/values.h"
 
-using StandardAssets::LoadScript;
 using StandardAssets::Values;
 
 BRAVADA_COMPONENT(AdsScript, platform::operation("LoadInterstitial", &AdsScript::LoadInterstitial),
@@ -31,11 +28,9 @@ platform::AdvertNotifications& notes() {
     return platform::services::advertNotifications();
 }
 constexpr std::int64_t kDay = StandardAssets::DateTime::TicksPerDay;
-// The full-screen blocker of the game screen: up while a rewarded advert is on, so no tap reaches
-// the menus behind it.
 void setClickBlock(bool on) {
-    if (ShopData* d = ShopData::scr.get())
-        if (platform::GameObject* b = d->clickBlock.get()) b->SetActive(on);
+    if (!AdsScript::clickBlock) return;
+    if (platform::GameObject* b = AdsScript::clickBlock()) b->SetActive(on);
 }
 }  // namespace
 
@@ -74,7 +69,7 @@ void AdsScript::OnDestroy() {
 void AdsScript::LoadAdSDK() {
     sdk().SetSdkKey(adSdkKey);
     sdk().InitializeSdk();
-    LoadScript::maxOperation += 1;  // the loader waits for the consent decision
+    StandardAssets::SA::HoldLoader();  // the loader waits for the consent decision
     subscribe(notes().OnSdkInitialized, &AdsScript::OnSdkInitialized);
 }
 
@@ -88,13 +83,11 @@ void AdsScript::OnSdkInitialized(const platform::SdkConfiguration& config) {
         Values::privacyPolicyAccepted = true;
         LoadSDK();
         LoadAds();
-    } else if (GDPRscript* g = GDPRscript::scr.get()) {
-        g->ActivPanel(true);
-    } else {
+    } else if (!openConsentPanel || !openConsentPanel()) {
         // Without the panel nobody could consent; adverts stay off and the game goes on.
         platform::log::error("MyDebug: no consent panel in the loader; adverts stay off");
     }
-    LoadScript::maxOperation -= 1;
+    StandardAssets::SA::ReleaseLoader();
 }
 
 void AdsScript::LoadSDK() {
@@ -210,9 +203,9 @@ void AdsScript::CheckBanner() {
 // ----------------------------------------------------------------------------------------------
 void AdsScript::ShowInterstitial(const std::string& s) {
     // Interstitials run only for players who have rated, or within a day of a rate-us prompt.
-    if (!RateUsScript::rated) {
+    if (!RateUsValues::rated) {
         const auto now = StandardAssets::DateTime::Now();
-        if (now.ticks - RateUsScript::dateTime.ticks >= kDay) return;
+        if (now.ticks - RateUsValues::dateTime.ticks >= kDay) return;
     }
     placement = s == "win" ? "ad_on_continue" : "ad_on_retry";
     if (sdk().IsInterstitialReady(interstitialAdUnitId) && interReady) {

@@ -8,6 +8,7 @@
 
 #include "platform/adverts.h"
 #include "platform/scene_graph.h"
+#include "services/analytics_script.h"
 
 class AdsScript : public platform::Behaviour {
   public:
@@ -18,14 +19,21 @@ class AdsScript : public platform::Behaviour {
     static inline bool interReady = false;  // the pacing timer has run out: an interstitial may show
     static inline float interTime = 0.f;
     static inline float needTime = 30.f;
-    static inline int cout = 0;  // reported as "continue" with "level_finish"; nothing raises it
-    int retryAttempt = 0;        // consecutive failed loads, interstitial and rewarded together
+    static inline int& cout = AnalyticsScript::continues;  // nothing raises it
+    int retryAttempt = 0;  // consecutive failed loads, interstitial and rewarded together
     static inline bool interstitialAD = false;  // an interstitial is on screen
     bool rewardAD = false;                      // a rewarded advert is on screen and has not paid out yet
     bool clicked = false, canceled = false, watched = false;
     // The pending reward: an offer clears it and adds its action in the frame it calls ShowReward.
     static inline std::vector<std::function<void()>> rewardEvent;
     static inline std::string placement;
+    // The game screen's full-screen blocker, up while a rewarded advert is on so no tap reaches
+    // the menus behind it; null without one. The shop's side of the game screen hands it over
+    // (ShopData).
+    static inline std::function<platform::GameObject*()> clickBlock;
+    // Opens the consent panel when the SDK's start says consent must be asked; false without a
+    // panel. The panel hands it over (GDPRscript).
+    static inline std::function<bool()> openConsentPanel;
     static inline float rwTime = 0.f, banTime = 0.f;
 
     void Awake() override;

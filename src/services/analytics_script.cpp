@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
-#include "frame/sa.h"
-#include "meta/map_script.h"
-#include "meta/rate_us_script.h"
-#include "meta/star_script.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/time.h"
-#include "services/ads_script.h"
+#include "state/meta_values.h"
+#include "state/sa.h"
 #include "state/values.h"
 
-using StandardAssets::SA;
+namespace SA = StandardAssets::SA;
 using StandardAssets::Values;
 
 BRAVADA_COMPONENT(AnalyticsScript);
@@ -35,10 +32,10 @@ void send(const std::string& name, const platform::ParamMap& params, bool save) 
 }
 
 const char* levelType() {
-    return MapScript::levelActiv ? "adventure" : "normal";
+    return MapValue::levelActiv ? "adventure" : "normal";
 }
 
-// Levels are numbered in cycles of levelCount: the 19th level is number 1 of loop 2.
+// Levels are numbered in cycles of levelCount: the 21st level is number 1 of loop 2.
 int levelNumber(int L) {
     return L % AnalyticsScript::levelCount + 1;
 }
@@ -111,7 +108,7 @@ void AnalyticsScript::level_finish(const std::string& result) {
           {"level_type", std::string(levelType())},
           {"result", result},
           {"time", seconds},
-          {"continue", AdsScript::cout}},
+          {"continue", continues}},
          true);
 }
 
@@ -125,10 +122,8 @@ void AnalyticsScript::skin_unlock(const std::string& category, const std::string
          true);
 }
 
-void AnalyticsScript::rate_us() {
-    const std::string reason = RateUsScript::scr ? RateUsScript::scr->reason : std::string();
-    send("rate_us", {{"show_reason", lower(reason)}, {"rate_result", std::to_string(StarScript::idNow)}},
-         true);
+void AnalyticsScript::rate_us(const std::string& reason, int rating) {
+    send("rate_us", {{"show_reason", lower(reason)}, {"rate_result", std::to_string(rating)}}, true);
 }
 
 void AnalyticsScript::video_ads_available(const std::string& str, const std::string& result,

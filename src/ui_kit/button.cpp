@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "frame/sa.h"
 #include "platform/math.h"
 #include "platform/time.h"
 #include "state/config.h"
+#include "state/sa.h"
 #include "ui_kit/popups.h"
 
 using platform::field;

@@ -2,11 +2,13 @@
 
 #include <string>
 
-#include "frame/sa.h"
+#include "platform/log.h"
 #include "platform/resources.h"
 #include "state/config.h"
+#include "state/sa.h"
 #include "state/values.h"
 #include "ui_kit/effects.h"
+#include "ui_kit/stage_script.h"
 
 using platform::field;
 using platform::GameObject;
@@ -108,6 +110,26 @@ void LevelText::SetLevelText() {
     t->text = minus1Level
                   ? Config::GameSettings::EndPanel::levelName + " " + std::to_string(Values::currentLevel)
                   : SA::GetLevelText();
+}
+
+void SA::SetFill(float fill) {
+    Values::fillBar = fill;
+    // The bar hides itself when it is created; the first progress shows it.
+    if (LevelFillBar* bar = LevelFillBar::fillBar.get()) bar->gameObject()->SetActive(true);
+}
+
+void SA::Stages(int stagesCount) {
+    if (StageScript* s = StageScript::scr.get())
+        s->Initialize(stagesCount);
+    else
+        platform::log::error("SA: Stages needs the level bar's stage row in the scene");
+}
+
+void SA::ActivateNextStage() {
+    if (StageScript* s = StageScript::scr.get())
+        s->ActivateNextStage();
+    else
+        platform::log::error("SA: ActivateNextStage needs the level bar's stage row in the scene");
 }
 
 }  // namespace StandardAssets

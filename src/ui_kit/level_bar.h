@@ -60,4 +60,13 @@ class LevelText : public platform::Behaviour {
     void SetLevelText();
 };
 
+// The level bar's part of the template's services.
+namespace SA {
+// Progress through the level (0..1) for the level fill bar, which this also shows.
+void SetFill(float fill);
+// The level bar's stage row: `stagesCount` more points, and lighting the next one.
+void Stages(int stagesCount);
+void ActivateNextStage();
+}  // namespace SA
+
 }  // namespace StandardAssets

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/game_script.h"
+#include "frame/flow.h"
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/render.h"
@@ -152,7 +152,7 @@ void AnimationPopupList::ActivateElement() {
 }
 
 platform::Routine AnimationPopupList::WaitFor() {
-    while (GameScript::endPanelOperations() != 0) co_await platform::NextFrame{};
+    while (SA::EndPanelOperations() != 0) co_await platform::NextFrame{};
     Invoke(&AnimationPopupList::ActivateElement, Config::AnimationSettings::popupListSpeed * speed);
 }
 

@@ -1,8 +1,8 @@
 #include "ui_kit/resources.h"
 
-#include "frame/sa.h"
 #include "state/color_util.h"
 #include "state/config.h"
+#include "state/sa.h"
 
 using platform::Color;
 using platform::field;

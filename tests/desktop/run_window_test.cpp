@@ -12,12 +12,12 @@
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "frame/load_script.h"
-#include "frame/sa.h"
 #include "platform/canvas.h"
 #include "platform/render.h"
 #include "run/multi_script.h"
 #include "run/player_script.h"
 #include "run/stickman_script.h"
+#include "state/sa.h"
 
 using desktop_test::DrawingWindow;
 using desktop_test::Rgb;

@@ -9,15 +9,15 @@
 #include "engine/input_feed.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
-#include "frame/sa.h"
-#include "frame/sa_effects.h"
 #include "frame/static_objects.h"
 #include "meta/shop_data.h"
 #include "meta/shop_script.h"
 #include "platform/canvas.h"
 #include "platform/render.h"
 #include "run/player_script.h"
+#include "state/sa.h"
 #include "state/values.h"
+#include "ui_kit/sa_effects.h"
 
 using desktop_test::DrawingWindow;
 using desktop_test::Rgb;

@@ -9,6 +9,7 @@
 #include "engine/input_feed.h"
 #include "engine/world.h"
 #include "fakes.h"
+#include "frame/flow.h"
 #include "frame/game_script.h"
 #include "frame/static_objects.h"
 #include "platform/audio.h"

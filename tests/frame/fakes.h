@@ -7,7 +7,6 @@
 
 #include "frame/initialize.h"
 #include "frame/load_script.h"
-#include "frame/sa.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_script.h"
@@ -19,6 +18,7 @@
 #include "platform/storage.h"
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
+#include "state/sa.h"
 #include "state/values.h"
 
 namespace fakes {

@@ -1,4 +1,6 @@
 // Start-up, the loader, fades, the screen switch and the end of a level, on small scenes built here.
+#include "frame/flow.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,13 +9,13 @@
 #include "fakes.h"
 #include "frame/game_script.h"
 #include "frame/load_script.h"
-#include "frame/sa_effects.h"
 #include "frame/static_objects.h"
 #include "platform/canvas.h"
 #include "platform/device.h"
 #include "platform/render.h"
 #include "state/nrbf.h"
 #include "test_support.h"
+#include "ui_kit/sa_effects.h"
 
 using namespace StandardAssets;
 using platform::GameObject;

@@ -13,7 +13,6 @@
 
 #include "engine/world.h"
 #include "fakes.h"
-#include "frame/sa.h"
 #include "frame/save_samples.h"
 #include "meta/shop_script.h"
 #include "meta/skin_button.h"
@@ -22,6 +21,7 @@
 #include "run/player_script.h"
 #include "run/stickman_script.h"
 #include "state/nrbf.h"
+#include "state/sa.h"
 
 namespace {
 

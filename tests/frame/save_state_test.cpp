@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "frame/sa.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_script.h"
 #include "platform/storage.h"
 #include "state/nrbf.h"
+#include "state/sa.h"
 #include "state/values.h"
 #include "test_support.h"
 

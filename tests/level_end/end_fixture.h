@@ -6,6 +6,7 @@
 #include "../frame/fakes.h"
 #include "engine/input_feed.h"
 #include "engine/world.h"
+#include "frame/flow.h"
 #include "level_end/end_script.h"
 #include "platform/canvas.h"
 #include "platform/input.h"

@@ -13,10 +13,9 @@
 #include "engine/input_feed.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
+#include "frame/flow.h"
 #include "frame/game_script.h"
 #include "frame/initialize.h"
-#include "frame/sa.h"
-#include "frame/sa_effects.h"
 #include "frame/static_objects.h"
 #include "level_end/end_coins.h"
 #include "meta/chest_script.h"
@@ -26,8 +25,10 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "services/ads_script.h"
+#include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
+#include "ui_kit/sa_effects.h"
 
 using platform::GameObject;
 using platform::Vector2;

@@ -31,7 +31,7 @@
 #include "ui_kit/resources.h"
 
 using platform::GameObject;
-using StandardAssets::SA;
+namespace SA = StandardAssets::SA;
 using StandardAssets::Values;
 using SV = ShopScript::ShopValues;
 

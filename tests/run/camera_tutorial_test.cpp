@@ -1,6 +1,7 @@
 // The camera rig, the tap that starts the run, and the tutorial prompts.
 #include <gtest/gtest.h>
 
+#include "frame/flow.h"
 #include "run/camera_script.h"
 #include "run/tutorial_script.h"
 #include "run_fixture.h"

@@ -1,6 +1,7 @@
 // Spike traps, walls, coins and the gift box.
 #include <gtest/gtest.h>
 
+#include "frame/flow.h"
 #include "platform/animation.h"
 #include "run/block_wall.h"
 #include "run/coin_in_game.h"

@@ -1,6 +1,7 @@
 // Building levels: the level resource for a level number, the pools, and one level after another.
 #include <gtest/gtest.h>
 
+#include "frame/flow.h"
 #include "run/group_script.h"
 #include "run/stickman_spawn.h"
 #include "run_fixture.h"

@@ -3,14 +3,15 @@
 
 #include <algorithm>
 
-#include "frame/sa.h"
+#include "frame/flow.h"
 #include "run/multi_script.h"
 #include "run_fixture.h"
+#include "state/sa.h"
 #include "state/values.h"
 
 using run_test::level;
 using run_test::RunWorld;
-using StandardAssets::SA;
+namespace SA = StandardAssets::SA;
 using StandardAssets::Values;
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "engine/world.h"
 #include "frame/fakes.h"
-#include "frame/sa.h"
 #include "platform/canvas.h"
 #include "state/config.h"
+#include "state/sa.h"
 #include "state/values.h"
 #include "test_support.h"
 #include "ui_kit/effects.h"

@@ -1,14 +1,12 @@
 // Save and load of the live state.
 #include <filesystem>
 
-#include "frame/sa.h"
-#include "meta/map_script.h"
-#include "meta/rate_us_script.h"
-#include "meta/shop_script.h"
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "state/config.h"
+#include "state/meta_values.h"
 #include "state/nrbf.h"
+#include "state/sa.h"
 #include "state/values.h"
 
 namespace StandardAssets {
@@ -26,14 +24,14 @@ void SA::Hide::Save() {
     d.coins = Values::coins;
     d.upgradeKick = Values::upgradeKick;
     d.upgradeMoney = Values::upgradeMoney;
-    d.maps = MapScript::MapValue::maps;
-    d.skins = ShopScript::ShopValues::skins;
-    d.select = ShopScript::ShopValues::select;
-    d.preSelect = ShopScript::ShopValues::preSelect;
-    d.watch = ShopScript::ShopValues::watch;
+    d.maps = MapValue::maps;
+    d.skins = ShopValues::skins;
+    d.select = ShopValues::select;
+    d.preSelect = ShopValues::preSelect;
+    d.watch = ShopValues::watch;
     d.adventureWatched = Values::adventureWatched;
-    d.dateTime = RateUsScript::dateTime;
-    d.rated = RateUsScript::rated;
+    d.dateTime = RateUsValues::dateTime;
+    d.rated = RateUsValues::rated;
     d.soundOn = Values::soundOn;
     d.hapticOn = Values::hapticOn;
     d.firstStart = Values::firstStart;
@@ -91,14 +89,14 @@ void SA::Hide::Load() {
     Values::coins = d->coins;
     Values::upgradeKick = d->upgradeKick;
     Values::upgradeMoney = d->upgradeMoney;
-    ShopScript::ShopValues::select = std::move(d->select);
-    ShopScript::ShopValues::preSelect = std::move(d->preSelect);
-    ShopScript::ShopValues::skins = std::move(d->skins);
-    ShopScript::ShopValues::watch = std::move(d->watch);
-    MapScript::MapValue::maps = std::move(d->maps);
+    ShopValues::select = std::move(d->select);
+    ShopValues::preSelect = std::move(d->preSelect);
+    ShopValues::skins = std::move(d->skins);
+    ShopValues::watch = std::move(d->watch);
+    MapValue::maps = std::move(d->maps);
     Values::adventureWatched = std::move(d->adventureWatched);
-    RateUsScript::dateTime = d->dateTime;
-    RateUsScript::rated = d->rated;
+    RateUsValues::dateTime = d->dateTime;
+    RateUsValues::rated = d->rated;
     Values::soundOn = d->soundOn;
     Values::hapticOn = d->hapticOn;
     Values::firstStart = d->firstStart;

@@ -1,4 +1,4 @@
-#include "frame/sa_effects.h"
+#include "ui_kit/sa_effects.h"
 
 #include <filesystem>
 

@@ -1,0 +1,3 @@
+#pragma once
+// Two components of one folder that include each other: refused.
+#include "run/pool.h"

@@ -1,0 +1,2 @@
+// The state reaching up into the run: refused.
+#include "run/crowd.h"
