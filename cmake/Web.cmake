@@ -25,10 +25,12 @@ target_link_options(bravada PRIVATE
   "--preload-file=${BRAVADA_FONT_DIR}/DejaVuSans.ttf@${BRAVADA_FONT_DIR}/DejaVuSans.ttf"
   "--preload-file=${BRAVADA_FONT_DIR}/DejaVuSans-Bold.ttf@${BRAVADA_FONT_DIR}/DejaVuSans-Bold.ttf")
 # The page, its manifest, icons and service worker; the worker's cache is named after the build.
-add_custom_command(TARGET bravada POST_BUILD
+# Written on every build (it is quick), so an edit of the page alone shows too.
+add_custom_target(bravada_site ALL
   COMMAND ${CMAKE_COMMAND} -DSITE=${BRAVADA_WEB_SITE} -DSOURCE=${CMAKE_SOURCE_DIR}/src/web/site
           -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
   VERBATIM)
+add_dependencies(bravada_site bravada)
 
 add_executable(bravada-node src/main.cpp)
 target_compile_options(bravada-node PRIVATE ${BRAVADA_WARNINGS})

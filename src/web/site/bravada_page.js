@@ -153,9 +153,9 @@
     }],
     onRuntimeInitialized() {
       const status = Module.callMain(args);
+      // The game's own message; the page's parameters in place of the command line's usage.
       if (status !== 0)
-        showFailure('The game cannot start', errors.filter(l => l.startsWith('bravada') || l.startsWith('usage') ||
-                                                          l.startsWith('  ')).join('\n') + '\n');
+        showFailure('The game cannot start', errors.filter(l => l.startsWith('bravada')).join('\n') + '\n' + usage + '\n');
       if (params.has('save')) offerSave();
     },
     onAbort(what) { showFailure('The game stopped', String(what) + '\n' + errors.slice(-8).join('\n')); },
