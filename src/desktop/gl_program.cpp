@@ -31,6 +31,15 @@ GlProgram::~GlProgram() {
 void GlProgram::release() {
     if (id_) glDeleteProgram(id_);
     id_ = 0;
+    uniforms_.clear();
+}
+
+GLint GlProgram::uniform(const char* name) const {
+    for (const Uniform& u : uniforms_)
+        if (u.name == name) return u.location;
+    const GLint location = glGetUniformLocation(id_, name);
+    uniforms_.push_back({name, location});
+    return location;
 }
 
 bool GlProgram::build(const char* name, const std::string& defines, const char* vs, const char* fs,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "desktop/gl.h"
 
@@ -22,7 +23,9 @@ class GlProgram {
     bool build(const char* name, const std::string& defines, const char* vertexBody, const char* fragmentBody,
                std::string* error);
     void use() const { glUseProgram(id_); }
-    GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
+    // A uniform's location, asked of the driver once per program and name (in the browser every
+    // GL call crosses into JavaScript).
+    GLint uniform(const char* name) const;
     GLuint id() const { return id_; }
     void release();
 
@@ -30,7 +33,12 @@ class GlProgram {
     std::uint64_t pass = 0;
 
   private:
+    struct Uniform {
+        std::string name;
+        GLint location = -1;
+    };
     GLuint id_ = 0;
+    mutable std::vector<Uniform> uniforms_;
 };
 
 class ProgramVariants {
