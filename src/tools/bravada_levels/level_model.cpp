@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "engine/content.h"
+#include "platform/animation.h"
 #include "platform/physics.h"
+#include "platform/resources.h"
 #include "platform/scene_graph.h"
 #include "run/block_wall.h"
 #include "run/coin_script.h"
@@ -20,6 +22,7 @@
 #include "run/obstacle_script.h"
 #include "run/speed_object.h"
 #include "run/spike_script.h"
+#include "run/stickman_script.h"
 #include "run/stickman_spawn.h"
 #include "scenery/ground_script.h"
 
@@ -37,6 +40,8 @@ using platform::Vector4;
 
 // A little slack for pieces placed flush with the edge.
 constexpr float kEdgeSlack = 0.05f;
+// Below this a side of a trigger or of the ground counts as none at all.
+constexpr float kNoSize = 1e-3f;
 
 struct Box {
     Vector3 lo{std::numeric_limits<float>::max()};
@@ -127,6 +132,41 @@ std::string fmt(float v) {
     return o.str();
 }
 
+std::string spanText(const char* axis, float lo, float hi) {
+    return std::string(axis) + " " + fmt(lo) + " to " + fmt(hi);
+}
+
+bool flat(const Box& b) {
+    return b.hi.x - b.lo.x < kNoSize || b.hi.y - b.lo.y < kNoSize || b.hi.z - b.lo.z < kNoSize;
+}
+
+// How far a crowd member reaches from its feet: read from the member template, so the checker follows
+// a change of the figure.
+struct MemberReach {
+    float halfWidth = 0.25f;
+    float low = 0.f, high = 1.25f;  // above the track
+    float jump = 10.f;              // how far a ramp throws it
+};
+MemberReach memberReach() {
+    MemberReach r;
+    const GameObject* tpl = platform::resources::Load("Prefabs/Stickman", nullptr);
+    if (!tpl) return r;
+    std::vector<Collider*> colliders;
+    tpl->GetComponentsInChildren(colliders, true);
+    Box all;
+    for (const Collider* c : colliders) {
+        const Box b = boundsOf(*c);
+        all.add(b.lo);
+        all.add(b.hi);
+    }
+    if (const auto* member = tpl->GetComponent<StickmanScript>()) r.jump = glm::length(member->Target);
+    if (all.empty()) return r;
+    r.halfWidth = (all.hi.x - all.lo.x) * 0.5f;
+    r.low = all.lo.y;
+    r.high = all.hi.y;
+    return r;
+}
+
 class Reader {
   public:
     Reader(Level& level, const Transform* root) : level_(level), root_(root) {}
@@ -135,6 +175,8 @@ class Reader {
         walk(root_, false);
         finishGround();
         checkPlaces();
+        checkReach();
+        checkWayThrough();
         checkGates();
         finishEvents();
         countPieces();
@@ -168,14 +210,20 @@ class Reader {
         for (const auto& comp : g->components()) {
             const auto* c = dynamic_cast<const Collider*>(comp.get());
             if (!c || !c->enabled()) continue;
+            const Box b = boundsOf(*c);
             if (g->tag() == "End") {
                 ++level_.endTriggers;
-                const Box b = boundsOf(*c);
                 level_.endZ = (b.lo.z + b.hi.z) * 0.5f;
                 endTrigger_ = t;
+                endBox_ = b;
                 continue;
             }
-            const Box b = boundsOf(*c);
+            if (c->isTrigger() && flat(b) && (isGameplayTag(g->tag()) || g->GetComponent<MultiScript>()))
+                fault(t, "trigger has no size (" + spanText("x", b.lo.x, b.hi.x) + ", " +
+                             spanText("y", b.lo.y, b.hi.y) + ", " + spanText("z", b.lo.z, b.hi.z) +
+                             "): nothing can touch it");
+            if (g->tag() == "Jump") ramps_.push_back(b);
+            if (g->tag() == "Obstacle" && stands(t)) hazards_.push_back({t, b, false});
             own.add(b.lo);
             own.add(b.hi);
         }
@@ -213,6 +261,14 @@ class Reader {
         }
     }
 
+    // A hazard that neither moves nor comes and goes: nothing animates it and it is no spike trap.
+    bool stands(const Transform* t) const {
+        if (t->gameObject()->GetComponentInParent<SpikeScript>()) return false;
+        for (const Transform* p = t; p; p = p == root_ ? nullptr : p->parent())
+            if (p->gameObject()->GetComponent<platform::Animator>()) return false;
+        return true;
+    }
+
     void finishGround() {
         if (grounds_.size() != 1) {
             fault(nullptr, "a level needs exactly one ground (an object with GroundScript); found " +
@@ -221,6 +277,11 @@ class Reader {
         }
         const Transform* g = grounds_.front();
         const Vector3 s = g->lossyScale();
+        if (std::abs(s.x) < kNoSize || std::abs(s.y) < kNoSize || std::abs(s.z) < kNoSize)
+            fault(g, "the ground has no size (scale " + fmt(s.x) + " " + fmt(s.y) + " " + fmt(s.z) +
+                         "): the crowd has no track to run on");
+        groundTop_ = g->position().y + std::abs(s.y) * 0.5f;
+        if (const auto* box = g->gameObject()->GetComponent<BoxCollider>()) groundTop_ = boundsOf(*box).hi.y;
         level_.groundWidth = std::abs(s.x);
         level_.groundMinZ = g->position().z - std::abs(s.z) * 0.5f;
         level_.groundMaxZ = g->position().z + std::abs(s.z) * 0.5f;
@@ -251,6 +312,71 @@ class Reader {
             fault(endTrigger_, "the end trigger at z " + fmt(level_.endZ) + " is beyond the ground");
     }
 
+    // The crowd must be able to touch the end trigger: members run on the ground between -R and R.
+    void checkReach() {
+        if (level_.endTriggers != 1 || !hasGround_) return;
+        const Box& b = endBox_;
+        const std::string where = spanText("x", b.lo.x, b.hi.x) + ", " + spanText("y", b.lo.y, b.hi.y) +
+                                  ", " + spanText("z", b.lo.z, b.hi.z);
+        if (flat(b)) {
+            fault(endTrigger_, "the end trigger has no size (" + where + "): the crowd cannot touch it");
+            return;
+        }
+        const float low = groundTop_ + reach_.low, high = groundTop_ + reach_.high;
+        if (b.lo.y > high || b.hi.y < low)
+            fault(endTrigger_, "the end trigger (" + spanText("y", b.lo.y, b.hi.y) +
+                                   ") is out of the crowd's reach: members run at " +
+                                   spanText("y", low, high));
+        const float side = lane() + reach_.halfWidth;
+        if (b.lo.x > side || b.hi.x < -side)
+            fault(endTrigger_, "the end trigger (" + spanText("x", b.lo.x, b.hi.x) +
+                                   ") is out of the crowd's reach: members run at " +
+                                   spanText("x", -side, side));
+    }
+
+    // The crowd's centre line keeps within [-R, R].
+    float lane() const { return level_.groundWidth * 0.5f - 0.5f; }
+
+    // Hazards that stand still and together close the track at some z, unless a ramp throws the crowd
+    // over them, leave no way to the end.
+    void checkWayThrough() {
+        if (!hasGround_ || hazards_.empty()) return;
+        const float low = groundTop_ + reach_.low, high = groundTop_ + reach_.high;
+        std::vector<const Placed*> inReach;
+        for (const Placed& h : hazards_)
+            if (h.bounds.lo.y <= high && h.bounds.hi.y >= low) inReach.push_back(&h);
+        std::sort(inReach.begin(), inReach.end(),
+                  [](const Placed* a, const Placed* b) { return a->bounds.lo.z < b->bounds.lo.z; });
+        const float r = lane(), hw = reach_.halfWidth;
+        std::vector<std::pair<float, float>> spans;
+        for (std::size_t i = 0; i < inReach.size(); ++i) {
+            const float z = inReach[i]->bounds.lo.z;
+            if (i > 0 && z == inReach[i - 1]->bounds.lo.z) continue;
+            spans.clear();
+            for (const Placed* h : inReach) {
+                if (h->bounds.lo.z > z) break;
+                if (h->bounds.hi.z > z) spans.push_back({h->bounds.lo.x, h->bounds.hi.x});
+            }
+            std::sort(spans.begin(), spans.end());
+            // A member fits where a gap leaves its centre a place in [-R, R] clear by half its width.
+            auto fits = [&](float a, float b) { return std::max(a + hw, -r) <= std::min(b - hw, r); };
+            bool open = false;
+            float from = std::numeric_limits<float>::lowest();
+            for (const auto& [lo, hi] : spans) {
+                if (fits(from, lo)) open = true;
+                from = std::max(from, hi);
+            }
+            if (open || fits(from, std::numeric_limits<float>::max())) continue;
+            bool jumped = false;
+            for (const Box& ramp : ramps_)
+                if (ramp.lo.z < z && z <= ramp.hi.z + reach_.jump) jumped = true;
+            if (jumped) continue;
+            fault(inReach[i]->t, "no way through at z " + fmt(z) + ": hazards close the track from x " +
+                                     fmt(spans.front().first) + " to " + fmt(from) +
+                                     " and no ramp before them throws the crowd over");
+        }
+    }
+
     void checkGates() {
         for (std::size_t i = 0; i < gateScripts_.size(); ++i) {
             MultiScript* other = gateScripts_[i]->other.get();
@@ -270,6 +396,10 @@ class Reader {
                 level_.gates[i].partner = it->second;
             }
         }
+        for (std::size_t i = 0; i < level_.gates.size(); ++i)
+            if (level_.gates[i].op == '/' && level_.gates[i].value < 1)
+                fault(gateScripts_[i]->transform(), "a division gate needs a value of 1 or more, not " +
+                                                        std::to_string(level_.gates[i].value));
         for (std::size_t i = 0; i < level_.gates.size(); ++i) {
             const int p = level_.gates[i].partner;
             // One event per pair, at the nearer gate.
@@ -320,6 +450,88 @@ class Reader {
             else if (gates.empty() && coins.empty() && enemies.empty() &&
                      hasTag(root_->GetChild(i), "Obstacle"))
                 level_.pieces["spike bed"] += 1;
+            gatherTrack(root_->GetChild(i));
+        }
+        std::sort(level_.hazards.begin(), level_.hazards.end(),
+                  [](const Hazard& a, const Hazard& b) { return a.zMin < b.zMin; });
+        checkCoinsClearOfRecruits();
+    }
+
+    // What the design rules weigh in one placed piece: its lethal extent at rest, its coins, a pad.
+    void gatherTrack(const Transform* piece) {
+        const GameObject* g = piece->gameObject();
+        Box lethal;
+        lethalBounds(piece, lethal);
+        if (!lethal.empty()) {
+            Hazard h{
+                pathOf(piece, root_), "spike bed", lethal.lo.x, lethal.hi.x, lethal.lo.z, lethal.hi.z, 0};
+            bool keepsToALane = false;
+            if (const auto* o = g->GetComponent<ObstacleScript>()) {
+                h.kind = kindName(o->obstacle);
+                // These stand in one lane, or strike across from one side: the rest of the track is
+                // the way past. The others sweep or close the whole track.
+                keepsToALane = o->obstacle == ObstacleScript::Obstacle::Static ||
+                               o->obstacle == ObstacleScript::Obstacle::Spikes ||
+                               o->obstacle == ObstacleScript::Obstacle::Hammer;
+            } else if (g->GetComponent<SpikeScript>()) {
+                h.kind = "spike trap";
+                keepsToALane = true;
+            }
+            if (keepsToALane) h.side = h.xMax < 0.f ? -1 : (h.xMin > 0.f ? 1 : 0);
+            level_.hazards.push_back(h);
+        }
+        std::vector<CoinScript*> coins;
+        g->GetComponentsInChildren(coins);
+        for (const CoinScript* c : coins) {
+            const Vector3 at = c->transform()->position();
+            level_.coins.push_back({pathOf(c->transform(), root_), at.x, at.z});
+        }
+        std::vector<SpeedObject*> pads;
+        g->GetComponentsInChildren(pads);
+        for (const SpeedObject* p : pads) level_.pads.push_back(p->transform()->position().z);
+    }
+
+    void lethalBounds(const Transform* t, Box& out) const {
+        const GameObject* g = t->gameObject();
+        if (!g->activeSelf()) return;
+        if (g->tag() == "Obstacle")
+            for (const auto& comp : g->components())
+                if (const auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->enabled()) {
+                    const Box b = boundsOf(*c);
+                    out.add(b.lo);
+                    out.add(b.hi);
+                }
+        for (int i = 0; i < t->childCount(); ++i) lethalBounds(t->GetChild(i), out);
+    }
+
+    // A coin that a waiting recruit stands in is counted before the run starts: the player never
+    // sees it.
+    void checkCoinsClearOfRecruits() {
+        std::vector<StickmanSpawn*> spawns;
+        root_->gameObject()->GetComponentsInChildren(spawns);
+        const float memberRadius = 0.25f;
+        std::vector<CoinScript*> coins;
+        root_->gameObject()->GetComponentsInChildren(coins);
+        for (const CoinScript* c : coins) {
+            Box reach;
+            for (const auto& comp : c->gameObject()->components())
+                if (const auto* col = dynamic_cast<const Collider*>(comp.get()); col && col->enabled()) {
+                    const Box b = boundsOf(*col);
+                    reach.add(b.lo);
+                    reach.add(b.hi);
+                }
+            if (reach.empty()) continue;
+            const Vector3 centre = (reach.lo + reach.hi) * 0.5f;
+            const float radius = (reach.hi.x - reach.lo.x) * 0.5f + memberRadius;
+            for (std::size_t i = 0; i < spawns.size() && i < static_cast<std::size_t>(kRecruitPool); ++i) {
+                const Vector3 at = spawns[i]->transform()->position();
+                if (glm::length(glm::vec2(at.x - centre.x, at.z - centre.z)) < radius) {
+                    fault(c->transform(), "coin touches the recruit waiting at " +
+                                              pathOf(spawns[i]->transform(), root_) +
+                                              ": it is counted before the run starts");
+                    break;
+                }
+            }
         }
     }
 
@@ -335,57 +547,17 @@ class Reader {
     std::vector<const Transform*> grounds_;
     bool hasGround_ = false;
     const Transform* endTrigger_ = nullptr;
+    Box endBox_;
+    float groundTop_ = 0.f;
+    const MemberReach reach_ = memberReach();
     std::vector<Placed> placed_;
+    std::vector<Placed> hazards_;
+    std::vector<Box> ramps_;
     std::vector<MultiScript*> gateScripts_;
     std::map<const MultiScript*, int> gateIndex_;
     std::vector<std::pair<const GroupScript*, const Transform*>> groups_;
     std::map<const GroupScript*, int> groupCounts_;
 };
-
-// The crowd in joining order: true for a gate member, false for the leader or a recruit.
-struct Crowd {
-    std::vector<bool> members{false};
-    int gateFree = kGatePool;
-
-    int size() const { return static_cast<int>(members.size()); }
-    void add(int n) {
-        for (; n > 0 && gateFree > 0; --n, --gateFree) members.push_back(true);
-    }
-    void recruit(int n) { members.insert(members.end(), static_cast<std::size_t>(n), false); }
-    // From the front; a gate member removed by a gate is free again.
-    void remove(int n) {
-        for (; n > 0 && !members.empty(); --n) {
-            if (members.front()) ++gateFree;
-            members.erase(members.begin());
-        }
-    }
-    // An enemy's member stays on the track: not free for the gates.
-    void lose() {
-        if (!members.empty()) members.erase(members.begin());
-    }
-    void apply(const Gate& g) {
-        const int c = size();
-        switch (g.op) {
-            case '+':
-                if (g.value > 0) add(g.value);
-                break;
-            case '-':
-                remove(std::min(c, g.value));
-                break;
-            case 'x':
-                if (g.value > 1) add(c * (g.value - 1));
-                break;
-            case '/':
-                if (g.value != 0) remove(c - c / g.value);
-                break;
-        }
-    }
-};
-
-std::string label(const Gate& g) {
-    const char* op = g.op == '/' ? "\xC3\xB7" : (g.op == 'x' ? "x" : (g.op == '-' ? "-" : "+"));
-    return op + std::to_string(g.value);
-}
 
 }  // namespace
 
@@ -410,52 +582,6 @@ Level load(const std::string& file) {
         level.loadError = e.what();
     }
     return level;
-}
-
-Outcome simulate(const Level& level, bool best) {
-    Outcome out;
-    Crowd crowd;
-    for (const Event& e : level.events) {
-        if (e.z > level.endZ) break;
-        switch (e.kind) {
-            case Event::Kind::Group:
-                crowd.recruit(e.count);
-                break;
-            case Event::Kind::Enemy:
-                crowd.lose();
-                break;
-            case Event::Kind::Gate: {
-                const Gate& a = level.gates[static_cast<std::size_t>(e.gate)];
-                Crowd withA = crowd;
-                withA.apply(a);
-                Crowd other = crowd;  // the partner, or passing a lone gate by
-                std::string otherName = "none";
-                if (a.partner >= 0) {
-                    const Gate& b = level.gates[static_cast<std::size_t>(a.partner)];
-                    other.apply(b);
-                    otherName = label(b);
-                }
-                const bool takeA = best ? withA.size() >= other.size() : withA.size() <= other.size();
-                crowd = takeA ? withA : other;
-                out.choices.push_back(takeA ? label(a) : otherName);
-                if (crowd.size() == 0) {
-                    out.lost = true;
-                    out.lostAt = e.z;
-                    out.lostTo = "gate " + (takeA ? label(a) : otherName) + " at " + e.path;
-                    return out;
-                }
-                break;
-            }
-        }
-        if (crowd.size() == 0) {
-            out.lost = true;
-            out.lostAt = e.z;
-            out.lostTo = "enemy " + e.path;
-            return out;
-        }
-    }
-    out.crowd = crowd.size();
-    return out;
 }
 
 }  // namespace bravada::levels
