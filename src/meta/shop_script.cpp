@@ -83,6 +83,20 @@ const platform::Color kGreen(0.3f, 0.8f, 0.35f, 1.f);
 const platform::Color kGrey(0.62f, 0.64f, 0.68f, 1.f);
 }  // namespace
 
+namespace {
+// Each skin's button in its page's grid (the last match in hierarchy order).
+void bindButtons(ShopScript::Category& cat) {
+    std::vector<SkinButton*> buttons;
+    for (ShopScript::Page& p : cat.pages) {
+        buttons.clear();
+        if (GameObject* g = p.grid.get()) g->GetComponentsInChildren<SkinButton>(buttons, true);
+        for (ShopScript::Skin& s : p.skins)
+            for (SkinButton* b : buttons)
+                if (b->skinName == s.skinName) s.button = b;
+    }
+}
+}  // namespace
+
 // ---- scene start ------------------------------------------------------------------------------------------
 void ShopScript::Init() {
     scr = this;
@@ -108,11 +122,11 @@ void ShopScript::OnDestroy() {
 }
 
 void ShopScript::SetC() {
+    // A preview put back below redraws every button: the buttons are found and the maps complete
+    // first.
+    CheckValues();
     for (Category& cat : categorys) {
         for (Page& p : cat.pages) SetCosts(p);
-        const NullableString* sel = ShopValues::select.find(cat.categoryName);
-        const NullableString* pre = ShopValues::preSelect.find(cat.categoryName);
-        if (!sel || !*sel || !pre) CheckValues();
         const NullableString now = ShopValues::select.get(cat.categoryName);
         if (!now || !HaveSkin(*now)) {
             // A preview or an adventure skin was still on when the last scene ended.
@@ -134,31 +148,47 @@ void ShopScript::CheckValues() {
         }
         if (!ShopValues::preSelect.contains(cat.categoryName))
             ShopValues::preSelect.insert(cat.categoryName, std::nullopt);
-        bool confirmed = false;
+        // Every button is bound before the choice is checked: a repair redraws the buttons.
+        bindButtons(cat);
         for (std::size_t j = 0; j < cat.pages.size(); ++j) {
             Page& p = cat.pages[j];
-            std::vector<SkinButton*> buttons;
-            if (GameObject* g = p.grid.get()) g->GetComponentsInChildren<SkinButton>(buttons, true);
             for (std::size_t k = 0; k < p.skins.size(); ++k) {
                 Skin& s = p.skins[k];
-                for (SkinButton* b : buttons)
-                    if (b->skinName == s.skinName) s.button = b;  // the last match in hierarchy order
                 if (!ShopValues::skins.contains(s.skinName))
                     ShopValues::skins.insert(s.skinName, j == 0 && k == 0);
                 if (!ShopValues::watch.contains(s.skinName)) ShopValues::watch.insert(s.skinName, 0);
-                SkinButton* b = s.button.get();
-                if (b && is(ShopValues::select.get(cat.categoryName), b->skinName)) {
-                    confirmed = true;
-                } else if (b && ShopValues::preSelect.get(cat.categoryName)) {
-                    platform::log::info("ShopValues.select pre sel");
-                    ShopValues::select[cat.categoryName] = ShopValues::preSelect.get(cat.categoryName);
-                    confirmed = true;
-                }
             }
+        }
+        bool confirmed = false;
+        for (Page& p : cat.pages)
+            for (Skin& s : p.skins)
+                if (SkinButton* b = s.button.get();
+                    b && is(ShopValues::select.get(cat.categoryName), b->skinName))
+                    confirmed = true;
+        // No button for the choice: a preview's way back stands in for it, once.
+        if (!confirmed && ShopValues::preSelect.get(cat.categoryName)) {
+            platform::log::info("ShopValues.select pre sel");
+            ShopValues::select[cat.categoryName] = ShopValues::preSelect.get(cat.categoryName);
+            confirmed = true;
         }
         if (!confirmed) {
             platform::log::info("ShopValues.select not found 0");
             ShopValues::select[cat.categoryName] = first;
+        }
+        // A choice the player does not own (a damaged or edited save) is not worn: the first owned
+        // skin is. A preview in the shop or an island's lent skin is not a choice, and is left alone.
+        const NullableString sel = ShopValues::select.get(cat.categoryName);
+        if (sel && !HaveSkin(*sel) && !ShopValues::preSelect.get(cat.categoryName) &&
+            !MapScript::levelActiv) {
+            const Skin* owned = nullptr;
+            for (const Page& p : cat.pages)
+                for (const Skin& s : p.skins)
+                    if (!owned && HaveSkin(s.skinName)) owned = &s;
+            const std::string wear = owned ? owned->skinName : first;
+            platform::log::warning("SA: the saved " + cat.categoryName + " \"" + *sel +
+                                   "\" is not owned; wearing \"" + wear + "\"");
+            ShopValues::select[cat.categoryName] = wear;
+            if (!owned) ShopValues::skins[wear] = true;  // a save that owns nothing keeps the first skin
         }
     }
 }
@@ -516,18 +546,22 @@ std::vector<ShopScript::Skin*> ShopScript::GetAllSkinsWithLevel() {
 }
 
 ShopScript::Skin* ShopScript::GetNextLevelSkin() {
+    // A level skin the player already owns (from a chest, say) is not worth aiming at: the fill and
+    // the new-skin panel head for the next one still to win.
     Skin* best = nullptr;
     for (Skin* s : GetAllSkinsWithLevel())
-        if (s->lvl > Values::currentLevel && (!best || s->lvl < best->lvl)) best = s;
+        if (s->lvl > Values::currentLevel && !HaveSkin(s->skinName) && (!best || s->lvl < best->lvl))
+            best = s;
     return best;
 }
 
 ShopScript::Skin* ShopScript::GetPreNextLevelSkin() {
+    // The last level skin reached, owned or not: the fill counts from there.
     Skin* next = GetNextLevelSkin();
     if (!next) return nullptr;
     Skin* best = nullptr;
     for (Skin* s : GetAllSkinsWithLevel())
-        if (s != next && s->lvl < next->lvl && (!best || s->lvl > best->lvl)) best = s;
+        if (s != next && s->lvl <= Values::currentLevel && (!best || s->lvl > best->lvl)) best = s;
     return best;
 }
 
@@ -674,8 +708,9 @@ void ShopScript::SpecificUnlock(const std::string& s) {
         if (!name) return;  // no map: nothing to reward
         const std::string skin = *name;
         MapScript::MapValue::maps[skin] = true;
+        // The scene stays an island's until it goes (the game flow ends it there): its win panel
+        // offers no claim, no fill and no chest room.
         StandardAssets::SA::EndOption(1.5f);
-        MapScript::levelActiv = false;
         if (Skin* k = GetSkin(skin)) UnlockSkin(*k, true, s);
         if (ShopData* d = ShopData::scr.get()) d->PlayConfetti();
         return;

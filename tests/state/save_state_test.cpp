@@ -11,12 +11,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/data_folder.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_script.h"
 #include "platform/storage.h"
 #include "state/nrbf.h"
 #include "state/sa.h"
+#include "state/save_mapping.h"
 #include "state/values.h"
 #include "test_support.h"
 
@@ -25,14 +27,8 @@ using namespace StandardAssets;
 
 namespace {
 void resetLiveState() {
+    save_mapping::Reset();
     Values::ResetToDefaults();
-    ShopScript::ShopValues::skins.clear();
-    ShopScript::ShopValues::select.clear();
-    ShopScript::ShopValues::preSelect.clear();
-    ShopScript::ShopValues::watch.clear();
-    MapScript::MapValue::maps.clear();
-    RateUsScript::dateTime = DateTime::MinValue();
-    RateUsScript::rated = false;
 }
 
 class SaveState : public ::testing::Test {
@@ -49,6 +45,7 @@ class SaveState : public ::testing::Test {
     void TearDown() override {
         platform::storage::failNextWrites(0);
         platform::storage::failNextRenames(0);
+        platform::storage::failWritesFromByte(-1);
         platform::storage::setPersistentDataPath(previous_);
         fs::remove_all(dir_);
         resetLiveState();
@@ -147,18 +144,18 @@ TEST_F(SaveState, DISABLED_ChildProcessLoadsWhatTheParentSaved) {
     std::ofstream(fs::path(dir) / "child-checked") << "checked";
 }
 
-TEST_F(SaveState, FullRoundTripInAFreshProcess) {
-    fillEveryMember();
-    SA::Hide::Save();
+namespace {
+// Runs one disabled test of this executable in a new process (fresh statics, as after a restart)
+// and expects it to pass, proved by the marker it writes into `dir` as its last step.
+void expectChildPasses(const fs::path& dir, const char* test) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // exec gives the child fresh statics: a new process, as after a restart.
-        setenv("BRAVADA_SAVE_CHILD_DIR", dir_.c_str(), 1);
-        const std::string report = "--gtest_output=json:" + (dir_ / "child-report.json").string();
-        execl("/proc/self/exe", "bravada_tests",
-              "--gtest_filter=SaveState.DISABLED_ChildProcessLoadsWhatTheParentSaved",
-              "--gtest_also_run_disabled_tests", report.c_str(), static_cast<char*>(nullptr));
+        setenv("BRAVADA_SAVE_CHILD_DIR", dir.c_str(), 1);
+        const std::string filter = std::string("--gtest_filter=") + test;
+        const std::string report = "--gtest_output=json:" + (dir / "child-report.json").string();
+        execl("/proc/self/exe", "bravada_tests", filter.c_str(), "--gtest_also_run_disabled_tests",
+              report.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -166,16 +163,49 @@ TEST_F(SaveState, FullRoundTripInAFreshProcess) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child process found a difference (see its output above)";
     // An exit status of 0 also comes from a filter that matches no test: require the child's own proof.
-    std::ifstream marker(dir_ / "child-checked");
+    std::ifstream marker(dir / "child-checked");
     std::string word;
     marker >> word;
     EXPECT_EQ(word, "checked") << "the child did not run its checks to the end";
-    std::ifstream reportFile(dir_ / "child-report.json");
+    std::ifstream reportFile(dir / "child-report.json");
     ASSERT_TRUE(reportFile) << "the child wrote no test report";
     const auto report = nlohmann::json::parse(reportFile, nullptr, false);
     ASSERT_TRUE(report.is_object());
     EXPECT_EQ(report.value("tests", 0), 1) << "the child's filter must match exactly its one test";
     EXPECT_EQ(report.value("failures", -1), 0);
+}
+}  // namespace
+
+TEST_F(SaveState, FullRoundTripInAFreshProcess) {
+    fillEveryMember();
+    SA::Hide::Save();
+    expectChildPasses(dir_, "SaveState.DISABLED_ChildProcessLoadsWhatTheParentSaved");
+}
+
+// The child half of the test below: a process just started, nothing loaded and nothing reset (no
+// fixture), holds a fresh game.
+TEST(FreshProcess, DISABLED_StartsAsAFreshGame) {
+    const char* dir = std::getenv("BRAVADA_SAVE_CHILD_DIR");
+    ASSERT_NE(dir, nullptr) << "runs as the child of SaveState.AFreshProcessStartsAsAFreshGame";
+    EXPECT_TRUE(Values::soundOn);
+    EXPECT_TRUE(Values::hapticOn);
+    EXPECT_TRUE(Values::firstStart);
+    EXPECT_FALSE(Values::privacyPolicyAccepted);
+    EXPECT_EQ(SA::GetLevelText(), "LEVEL 1");
+    EXPECT_EQ(Values::allLevels, 0);
+    EXPECT_EQ(Values::coins, 0);
+    EXPECT_EQ(Values::upgradeKick + Values::upgradeMoney, 0);
+    EXPECT_TRUE(ShopScript::ShopValues::skins.empty());
+    EXPECT_TRUE(ShopScript::ShopValues::select.empty());
+    EXPECT_TRUE(MapScript::MapValue::maps.empty());
+    EXPECT_TRUE(Values::adventureWatched.empty());
+    EXPECT_EQ(RateUsScript::dateTime, DateTime::MinValue());
+    EXPECT_FALSE(RateUsScript::rated);
+    std::ofstream(fs::path(dir) / "child-checked") << "checked";
+}
+
+TEST_F(SaveState, AFreshProcessStartsAsAFreshGame) {
+    expectChildPasses(dir_, "FreshProcess.DISABLED_StartsAsAFreshGame");
 }
 
 TEST_F(SaveState, UnreadableFilesAreKeptAsideAndTheDefaultsStand) {
@@ -320,6 +350,38 @@ TEST_F(SaveState, AFailedWriteLeavesTheOldFileWhole) {
     Values::coins = 0;
     SA::Hide::Load();
     EXPECT_EQ(Values::coins, 10);
+}
+
+// A full disk fails every save point; the log says it once, each save point tries again, and the
+// first that gets through writes the latest state and says so.
+TEST_F(SaveState, AFailingSaveIsReportedOnceAndTheNextSavePointWritesIt) {
+    const std::string path = (dir_ / "data001.dat").string();
+    Values::coins = 10;
+    SA::Hide::Save();
+    const auto before = *platform::storage::readFile(path);
+    testing_support::LogCapture log;
+    platform::storage::failWritesFromByte(200);  // less than one save: the disk fills mid-write
+    for (int coins = 11; coins <= 40; ++coins) {
+        Values::coins = coins;
+        SA::Hide::Save();
+    }
+    int reports = 0;
+    for (auto& [level, line] : log.lines)
+        if (line.find("SA: the game could not be saved") != std::string::npos) {
+            ++reports;
+            EXPECT_EQ(level, platform::LogLevel::Error);
+            EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+        }
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(*platform::storage::readFile(path), before);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    platform::storage::failWritesFromByte(-1);
+    Values::coins = 41;
+    SA::Hide::Save();
+    EXPECT_TRUE(log.contains("SA: the game is saved again, after 30 failed saves"));
+    resetLiveState();
+    SA::Hide::Load();
+    EXPECT_EQ(Values::coins, 41);
 }
 
 TEST_F(SaveState, AddLevelRaisesAndSaves) {
