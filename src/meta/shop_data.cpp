@@ -36,6 +36,7 @@ void show(const platform::Ref<platform::GameObject>& g, bool on) {
 
 void ShopData::Awake() {
     scr = this;
+    live = this;
     AdsScript::clickBlock = [] {
         ShopData* d = scr.get();
         return d ? d->clickBlock.get() : nullptr;
@@ -56,6 +57,7 @@ void ShopData::Start() {
 
 void ShopData::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
+    if (live.get() == this) live = nullptr;
 }
 
 void ShopData::SpecificUnlock(const std::string& s) {
@@ -82,6 +84,10 @@ void ShopData::SkinTaken() {
         show(fill->objUnlocked, true);
         if (platform::Text* t = fill->txtPercent.get()) t->gameObject()->SetActive(false);
     }
+}
+
+ShowScript* ShopData::endPanelShow() {
+    return showEndPanel.get();
 }
 
 void ShopData::PlayConfetti() {
