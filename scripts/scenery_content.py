@@ -17,6 +17,12 @@ THEMES = {
     "Candy":   ("Scenery/Lollipop", "Scenery/Stick", "Scenery/Candy", ["Balloon", "BalloonLate"]),
     "Night":   ("Scenery/Pine", "Scenery/Trunk", "Scenery/Rock", ["Windmill"]),
     "Volcano": ("Scenery/Ash", "Scenery/Trunk", "Scenery/Basalt", ["Balloon", "BalloonLate"]),
+    # The islands of the adventure map, each with its own land.
+    "Lagoon":  ("Scenery/Palm", "Scenery/Trunk", "Scenery/CoralRock", ["Balloon", "BalloonLate"]),
+    "Canyon":  ("Scenery/Cactus", "Scenery/Cactus", "Scenery/RedRock", ["Windmill"]),
+    "Floe":    ("Scenery/Iceberg", "Scenery/SnowRock", "Scenery/Iceberg", ["Balloon", "BalloonLate"]),
+    "Garden":  ("Scenery/Blossom", "Scenery/Trunk", "Scenery/Rock", ["Windmill", "Balloon", "BalloonLate"]),
+    "Valley":  ("Scenery/Palm", "Scenery/Trunk", "Scenery/Sandstone", ["Balloon", "BalloonLate"]),
 }
 
 def r(v):

@@ -26,6 +26,7 @@
 #include "platform/log.h"
 #include "platform/render.h"
 #include "run/coin_in_game.h"
+#include "run/coin_script.h"
 #include "run/multi_script.h"
 #include "run/player_script.h"
 #include "run/stickman_script.h"
@@ -63,6 +64,8 @@ constexpr float kCycleWait = 3.5f;
 constexpr float kCommit = 2.f;
 constexpr float kStopLater = 0.2f;    // seconds the finger may stay down and still stop in time
 constexpr float kRecruitLook = 22.f;  // units ahead that recruits are sought
+constexpr float kCoinLook = 16.f;     // units ahead that coins are sought
+constexpr float kCoinWorth = 20.f;    // per coin in the lane: well below a recruit or a gate
 
 struct Span {
     float xMin = 0.f, xMax = 0.f, zMin = 0.f, zMax = 0.f;
@@ -126,9 +129,9 @@ platform::GameObject* buttonOf(platform::GameObject* panel) {
 
 std::string LevelReport::line() const {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "level %d %s crowd=%d coins=%d multi=%s reward=%d seconds=%d", number,
+    std::snprintf(buf, sizeof buf, "level %d %s crowd=%d coins=%d multi=%s reward=%d seconds=%d%s", number,
                   won ? "win" : "lose", crowd, coins, StandardAssets::NumberText::F1(multi).c_str(), reward,
-                  seconds);
+                  seconds, claimed ? " claimed=x3" : "");
     return buf;
 }
 
@@ -169,7 +172,6 @@ bool Autoplayer::advert(float dt) {
     const platform::sdk::AdOnScreen* ad = net ? net->onScreen() : nullptr;
     if (!ad) {
         inAdvert_ = false;
-        if (!net || !net->onScreen()) pending_ = Offer::None;
         return false;
     }
     // The advert took the screen: whatever the finger held was cancelled under it.
@@ -177,6 +179,7 @@ bool Autoplayer::advert(float dt) {
     tapping_ = false;
     if (!inAdvert_) {
         inAdvert_ = true;
+        paidSeen_ = false;
         const float runs = net->settings().advertSeconds;
         advertClick_ = draw() < 0.1 ? static_cast<float>(draw()) * runs : -1.f;
         advertClose_ = ad->kind == platform::sdk::AdKind::Rewarded && draw() < 0.2
@@ -184,10 +187,14 @@ bool Autoplayer::advert(float dt) {
                            : -1.f;
     }
     (void)dt;
-    if (ad->rewardPaid && pending_ != Offer::None) {
+    // Told by the advert's own placement, so only the advert that pays counts: the offer's tap comes
+    // a frame or more before its advert shows, and an advert that was not ready shows nothing.
+    if (ad->rewardPaid && !paidSeen_) {
+        paidSeen_ = true;
         // Said on the log, so a check of the banked coins can count them in.
-        if (pending_ == Offer::Money) platform::log::info("autoplay: receives 300 coins for an advert");
-        pending_ = Offer::None;
+        if (ad->placement == "ad_on_plus_300_money")
+            platform::log::info("autoplay: receives 300 coins for an advert");
+        if (ad->placement == "ad_on_claimX3") report_.claimed = true;
     }
     if (advertClick_ >= 0.f && ad->elapsed >= advertClick_) {
         net->clickAdvert();
@@ -298,9 +305,7 @@ bool Autoplayer::shopAction() {
     }
     if (r < 0.75) {
         platform::GameObject* money = shop->trCoin ? shop->trCoin->gameObject() : nullptr;
-        if (!takesTaps(money)) return false;
-        pending_ = Offer::Money;
-        return tapButton(money);
+        return takesTaps(money) && tapButton(money);
     }
     // An advert skin of the page: preview it, then its advert.
     for (ShopScript::Skin& k : page->skins) {
@@ -400,6 +405,7 @@ void Autoplayer::menu(float dt) {
     pressedPanel_ = false;
     gates_.clear();
     recruits_.clear();
+    coins_.clear();
     hazards_.clear();
     gathered_ = false;
     waiting_ = false;
@@ -419,6 +425,8 @@ void Autoplayer::gather() {
     for (StickmanScript* s : platform::FindObjectsOfType<StickmanScript>())
         if (!s->player) recruits_.push_back(s);
     recruitX_.reserve(recruits_.size());
+    for (CoinScript* c : platform::FindObjectsOfType<CoinScript>()) coins_.push_back(c);
+    coinX_.reserve(coins_.size());
 }
 
 float Autoplayer::chooseLane(Outcome& hits) const {
@@ -435,6 +443,7 @@ float Autoplayer::chooseLane(Outcome& hits) const {
     const MultiScript* best = nullptr;
     Span bestSpan, worstSpan;
     bool haveWorst = false;
+    bool worstEmpties = false;  // the worse gate would take the whole crowd
     float nearest = 1e9f;
     for (const auto& ref : gates_) {
         const MultiScript* g = ref.get();
@@ -453,11 +462,13 @@ float Autoplayer::chooseLane(Outcome& hits) const {
         bestSpan = better == g ? s : Span{};
         if (better != g) spanOf(better->GetComponent<platform::Collider>(), bestSpan);
         haveWorst = worse && spanOf(worse->GetComponent<platform::Collider>(), worstSpan);
+        worstEmpties = worse && gateResult(*worse, n) <= 0;
         // A lone gate that only takes away is avoided like the worse of a pair.
         if (!worse && gateResult(*g, n) < n) {
             best = nullptr;
             worstSpan = s;
             haveWorst = true;
+            worstEmpties = gateResult(*g, n) <= 0;
         }
     }
 
@@ -470,6 +481,15 @@ float Autoplayer::chooseLane(Outcome& hits) const {
         if (at.z >= front && at.z <= front + kRecruitLook) recruitX_.push_back(at.x);
     }
 
+    coinX_.clear();
+    for (const auto& ref : coins_) {
+        const CoinScript* c = ref.get();
+        const platform::Collider* col = c ? c->col.get() : nullptr;
+        if (!col || !col->enabled() || !c->gameObject()->activeInHierarchy()) continue;
+        const Vector3 at = c->transform()->position();
+        if (at.z >= front && at.z <= front + kCoinLook) coinX_.push_back(at.x);
+    }
+
     float bestLane = rootX, bestScore = -1e18f;
     hits = Outcome{};
     for (float lane = -R - left; lane <= R - right + 1e-3f; lane += kLaneStep) {
@@ -477,11 +497,19 @@ float Autoplayer::chooseLane(Outcome& hits) const {
         float score = -0.5f * std::fabs(lane - rootX);
         if (best)
             score -= 8.f * std::fabs(lane + (left + right) * 0.5f - (bestSpan.xMin + bestSpan.xMax) * 0.5f);
-        if (haveWorst) score -= 400.f * overlap(x0, x1, worstSpan.xMin, worstSpan.xMax);
+        if (haveWorst) {
+            const float into = overlap(x0, x1, worstSpan.xMin, worstSpan.xMax);
+            score -= 400.f * into;
+            // One member through a gate that empties the crowd loses the level: that is every
+            // member lost, not a lane a little off.
+            if (worstEmpties && into > 0.f) score -= kMemberCost * static_cast<float>(n);
+        }
         const Outcome o = hazards_.simulate(Plan{lane});
         score -= kMemberCost * o.total();
         for (const float x : recruitX_)
             if (x >= x0 && x <= x1) score += 25.f;
+        for (const float x : coinX_)
+            if (x >= x0 && x <= x1) score += kCoinWorth;
         if (score > bestScore) {
             bestScore = score;
             bestLane = lane;
@@ -641,7 +669,6 @@ void Autoplayer::panel(float dt) {
     const bool claim = data && button == data->claim.get();
     if (claim || (data && button == data->buttonGetIt.get())) {
         panelChoice_ = 2;  // one try: an advert closed before it paid leaves the refusal
-        pending_ = Offer::Claim;
         claimTried_ = claimTried_ || claim;
     } else if (open == g->currentVersion.winPanel.get() || open == g->currentVersion.losePanel.get()) {
         pressedPanel_ = true;
@@ -684,6 +711,10 @@ std::optional<LevelReport> Autoplayer::afterFrame(float dt) {
         report_.multi = MeterPart::multi;
         if (!*Values::levelCompleted) report_.crowd = 0;
     }
+    // A paid claim banks the reward worked out again from the tripled coins, whether or not the
+    // panel still shows.
+    if (report_.claimed && GameScript::scr.get() == scene_.get())
+        if (const EndCoins* ec = EndCoins::scr.get()) report_.reward = ec->c;
     // Finished once the panel's button was pressed and the next scene has started.
     if ((pressedPanel_ || claimTried_) && GameScript::scr && GameScript::scr.get() != scene_.get()) {
         release();

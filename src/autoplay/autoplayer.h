@@ -5,10 +5,10 @@
 // whatever panel button waits, after a short pause. It accepts the consent panel, rates the game
 // when asked (stars drawn from its seed, then confirm or close), sits through adverts (now and then
 // clicking one or closing a rewarded one early), now and then takes a rewarded offer on the menu,
-// visits the shop (buys a skin for coins, a random skin or 300 coins or an advert skin's advert),
-// takes the triple-coins claim or the level skin for an advert at the end of a level, and in the
-// chest room opens the chests its keys allow and leaves.
-// It reads the scene to decide and never writes it; every choice comes from its seed.
+// picks up the coins it can reach without a loss, visits the shop (buys a skin for coins, a random skin or
+// 300 coins or an advert skin's advert), takes the triple-coins claim or the level skin for an advert at the
+// end of a level, and in the chest room opens the chests its keys allow and leaves. It reads the scene to
+// decide and never writes it; every choice comes from its seed.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +19,7 @@
 #include "platform/physics.h"
 #include "platform/scene_graph.h"
 
+class CoinScript;
 class MultiScript;
 class StickmanScript;
 namespace StandardAssets {
@@ -34,8 +35,9 @@ struct LevelReport {
     int crowd = 0;  // members at the end trigger; 0 for a level lost on the track
     int coins = 0;  // picked up
     float multi = 0.f;
-    int reward = 0;   // 0 for a lost level
-    int seconds = 0;  // play time as the analytics level timer counts it
+    int reward = 0;        // 0 for a lost level
+    int seconds = 0;       // play time as the analytics level timer counts it
+    bool claimed = false;  // a triple-coins claim paid: reward is the tripled sum that was banked
     std::string line() const;
 };
 
@@ -53,7 +55,6 @@ class Autoplayer {
 
   private:
     enum class Phase { Menu, Run, Fight, Panel, Shop };
-    enum class Offer { None, Money, Claim };
     void menu(float dt);
     void run(float dt);
     void fight();
@@ -88,6 +89,8 @@ class Autoplayer {
     std::vector<platform::Ref<MultiScript>> gates_;
     std::vector<platform::Ref<StickmanScript>> recruits_;
     mutable std::vector<float> recruitX_;  // those in reach at this glance; capacity kept
+    std::vector<platform::Ref<CoinScript>> coins_;
+    mutable std::vector<float> coinX_;  // coins in reach at this glance; capacity kept
     TrackHazards hazards_;
     bool gathered_ = false;
     // Holding back in front of a moving hazard: for how long, and the least a start would have cost.
@@ -111,15 +114,15 @@ class Autoplayer {
     std::uint64_t rng_;
     // The advert on screen: what the player decided when it came up.
     bool inAdvert_ = false;
-    float advertClose_ = -1.f;     // close a rewarded advert this many seconds in (early, no reward)
-    float advertClick_ = -1.f;     // click its body this many seconds in
-    float uiWait_ = 0.f;           // pause on the consent and rate-us panels
-    int stars_ = 0;                // the rating chosen for the prompt on screen
-    bool offerDecided_ = false;    // this menu's offer decision is taken
-    int shopActions_ = 0;          // offers taken in this shop visit
-    Offer pending_ = Offer::None;  // the rewarded offer the advert on screen pays for
-    int panelChoice_ = -1;         // this level's panel offer: 1 take it, 2 taken, 0 refuse it
-    bool claimTried_ = false;      // the triple claim was asked for: the level may end through it
+    float advertClose_ = -1.f;   // close a rewarded advert this many seconds in (early, no reward)
+    float advertClick_ = -1.f;   // click its body this many seconds in
+    float uiWait_ = 0.f;         // pause on the consent and rate-us panels
+    int stars_ = 0;              // the rating chosen for the prompt on screen
+    bool offerDecided_ = false;  // this menu's offer decision is taken
+    int shopActions_ = 0;        // offers taken in this shop visit
+    bool paidSeen_ = false;      // the advert on screen has paid and its payment was noted
+    int panelChoice_ = -1;       // this level's panel offer: 1 take it, 2 taken, 0 refuse it
+    bool claimTried_ = false;    // the triple claim was asked for: the level may end through it
 };
 
 }  // namespace bravada::autoplay

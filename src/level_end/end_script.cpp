@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/flow.h"
+#include "level_end/meter_script.h"
 #include "level_end/ragdoll_script.h"
 #include "meta/map_script.h"
 #include "meta/skin_builder.h"
@@ -198,8 +199,12 @@ void EndScript::Update() {
                 Time::setTimeScale(0.05f);
                 Time::setFixedDeltaTime(StandardAssets::Config::QualitySettings::fixedDeltaTime * 0.05f);
             }
+        } else if (platform::Input::GetMouseButtonUp(0) && a) {
+            // A release drops a request that no punch took up, never the one its own press made: a
+            // press and release sampled in one frame (a touchpad tap, a slow frame) must still punch,
+            // or the fight waits for a punch that never plays.
+            a->ResetTrigger(kAttack);
         }
-        if (platform::Input::GetMouseButtonUp(0) && a) a->ResetTrigger(kAttack);
     }
     SetTime();
 }
@@ -234,5 +239,8 @@ void EndScript::MoveBoy() {
     if (CoinInGame* c = CoinInGame::scr.get())
         if (platform::Transform* p = c->transform()->parent()) p->gameObject()->SetActive(false);
     oneEnd = true;
-    SA::End(true, 0.f);
+    // The paying segment stands out for a moment before the panel covers the meter.
+    MeterPart* paid = MeterPart::touchedLast.get();
+    if (paid) paid->StandOut();
+    SA::End(true, paid ? MeterPart::standOutSeconds : 0.f);
 }

@@ -1,6 +1,10 @@
 #include "level_end/meter_script.h"
 
+#include <cmath>
+
+#include "platform/math.h"
 #include "platform/physics.h"
+#include "platform/time.h"
 #include "scenery/ground_script.h"
 #include "state/number_text.h"
 #include "state/sa.h"
@@ -45,9 +49,11 @@ void MeterScript::SpawnMeter() {
             }
             obj.push_back(seg);
         }
+        // Lines between labels only: a line break after the last would be drawn as an empty bottom
+        // line and lift every label onto the segment after its own.
+        if (i > 0) s += '\n';
         s += 'x';
         s += StandardAssets::NumberText::F1(static_cast<float>(b) * 0.2f + 1.f);
-        s += '\n';
     }
     if (platform::TextMesh* t = txt.get()) t->text = s;
 }
@@ -64,10 +70,52 @@ void MeterPart::OnTriggerEnter(platform::Collider* other) {
 
 void MeterPart::Trigger() {
     multi = m;
+    touchedLast = this;
     if (platform::MeshRenderer* r = mr.get(); r && mat) r->setSharedMaterial(mat);
     SA::PlayHaptic(platform::HapticTypes::LightImpact);
 }
 
 void MeterPart::OnDestroy() {
     multi = 0.f;
+}
+
+namespace {
+// The paying tile flashes between its lit look and this: unlike any other tile, lit or not.
+constexpr platform::Color paidColor(0.25f, 0.85f, 0.3f, 1.f);
+}  // namespace
+
+void MeterPart::StandOut() {
+    if (standOut_) return;
+    platform::MeshRenderer* r = mr.get();
+    if (!r || !mat) return;
+    standOut_ = true;
+    pulse_ = 0.f;
+    glow_ = mat->clone();
+    r->setSharedMaterial(glow_);
+    // Its value, large, standing on the tile and facing the camera, clear of the labels on the floor.
+    // Drawing only: the tile and its trigger keep their size, so the rag doll still rolling meets the
+    // same world.
+    platform::GameObject* g = platform::CreateGameObject("PaidLabel");
+    g->transform()->setPosition(transform()->position() + platform::Vector3(0.f, 0.3f, 0.f));
+    g->transform()->setRotation(transform()->rotation());
+    auto* t = g->AddComponent<platform::TextMesh>();
+    t->text = 'x';
+    t->text += StandardAssets::NumberText::F1(m);
+    t->fontSize = 50;
+    t->anchor = platform::TextAnchor::LowerCenter;
+    t->alignment = platform::TextAlignment::Center;
+    t->fontStyle = platform::FontStyle::Bold;
+    t->color = platform::Color(0.08f, 0.14f, 0.36f, 1.f);
+    t->characterSize = 0.45f;
+    label_ = t;
+}
+
+void MeterPart::Update() {
+    if (!standOut_) return;
+    // Real time: the slow motion of the final blow may not have eased off yet.
+    pulse_ += platform::Time::unscaledDeltaTime();
+    const float w = 0.5f - 0.5f * std::cos(pulse_ * 2.5f * 360.f * platform::math::Deg2Rad);
+    glow_->color = platform::math::Lerp(mat->color, paidColor, w);
+    if (platform::TextMesh* t = label_.get())
+        t->transform()->setLocalScale(platform::Vector3(1.f + 0.25f * w));
 }

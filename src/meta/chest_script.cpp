@@ -195,7 +195,8 @@ void ChestObject::Update() {
     if (opened_) return;
     using platform::Input;
     if (Input::GetMouseButtonDown(0))
-        pressed_ = !platform::EventSystem::IsPointerOverGameObject() && UnderPointer(Input::mousePosition());
+        pressed_ = !platform::EventSystem::IsPressOnInterface() &&
+                   !platform::EventSystem::IsPointerOverGameObject() && UnderPointer(Input::mousePosition());
     if (!Input::GetMouseButtonUp(0)) return;
     const bool tap = pressed_ && UnderPointer(Input::mousePosition());
     pressed_ = false;

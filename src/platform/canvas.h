@@ -14,6 +14,8 @@
 //   it): called in the
 //                                   frame's pointer step, after input is sampled and before FixedUpdate
 //   EventSystem::IsPointerOverGameObject()   the primary pointer is over an element that catches touches
+//   EventSystem::IsPressOnInterface()   the pointer's current press began on such an element, even if
+//                                   its handlers have since closed that screen
 //   EventSystem::RaycastAll(p, out) every element under a screen point, topmost first
 // Plain fields changed by a script are laid out once after LateUpdate (and by the queries above).
 //
@@ -429,6 +431,11 @@ class EventSystem {
     // the pointer's current position)?
     static bool IsPointerOverGameObject();
     static bool IsPointerOverGameObject(Vector2 screenPoint);
+    // Did the primary pointer's current press (pressed this frame, held, or released this frame)
+    // begin on an element that catches touches? Hit-tested when the press was dispatched, before any
+    // handler ran, so a tap whose click closed its screen (a BACK button, a panel's LATER) is still
+    // the interface's in that frame and the next, and never reaches what lay under the screen.
+    static bool IsPressOnInterface();
     // Every element at the point that catches touches, topmost first. Honours active objects, enabled
     // elements, raycastTarget, the groups' blocksRaycasts and RectMask2D clipping.
     static void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& out);

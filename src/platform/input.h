@@ -14,7 +14,8 @@
 // A frame's input holds still: the sample is taken before any script runs (a press shows
 // in the frame after the window, the autoplay player or a test fed it), and nothing a script does
 // changes it until the next frame. Taps on interface elements also reach their pointer handlers
-// (canvas.h); a script asks EventSystem::IsPointerOverGameObject() to leave those alone.
+// (canvas.h); a script asks EventSystem::IsPressOnInterface() (and IsPointerOverGameObject()) to
+// leave those alone.
 #include <string_view>
 #include <vector>
 

@@ -13,7 +13,10 @@ namespace StandardAssets {
 BRAVADA_COMPONENT_NAMED(OnClick, "OnClick");
 
 bool OnClick::IsPointerOverUIElement() {
-    return platform::EventSystem::IsPointerOverGameObject(platform::Input::mousePosition());
+    // Where the press began counts, not only what is under it now: a tap whose click closed a
+    // screen (BACK, LATER) has the menu's open track under it by the time scripts look.
+    return platform::EventSystem::IsPressOnInterface() ||
+           platform::EventSystem::IsPointerOverGameObject(platform::Input::mousePosition());
 }
 
 void OnClick::Update() {

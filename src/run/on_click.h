@@ -7,7 +7,8 @@ namespace StandardAssets {
 class OnClick : public platform::Behaviour {
   public:
     void Update() override;
-    // A ray through every interface element at the pointer hits at least one.
+    // The pointer's press began on the interface, or a ray through every interface element at the
+    // pointer hits at least one.
     static bool IsPointerOverUIElement();
 
   private:

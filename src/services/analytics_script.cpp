@@ -35,7 +35,7 @@ const char* levelType() {
     return MapValue::levelActiv ? "adventure" : "normal";
 }
 
-// Levels are numbered in cycles of levelCount: the 19th level is number 1 of loop 2.
+// Levels are numbered in cycles of levelCount: the 21st level is number 1 of loop 2.
 int levelNumber(int L) {
     return L % AnalyticsScript::levelCount + 1;
 }

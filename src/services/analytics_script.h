@@ -7,8 +7,10 @@
 
 class AnalyticsScript : public platform::Behaviour {
   public:
-    static inline float t = 0.f;        // seconds of the current level, real time
-    static inline int levelCount = 18;  // cycle length for numbering levels
+    static inline float t = 0.f;  // seconds of the current level, real time
+    // Cycle length for numbering levels: the shipped levels, so a level keeps its number on every
+    // loop (the game wraps back to the first level after the last).
+    static inline int levelCount = 20;
     // Reported as "continue" with "level_finish" (the ad layer's AdsScript::cout).
     static inline int continues = 0;
     static inline platform::Ref<AnalyticsScript> scr;

@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 cat "$work/a.txt"
 cmp -s "$work/a.txt" "$work/b.txt" || fail "two runs with one seed printed different lines"
 [ "$(wc -l <"$work/a.txt")" -eq 10 ] || fail "expected 10 lines"
-pattern='^level [0-9]+ (win|lose) crowd=[0-9]+ coins=[0-9]+ multi=[0-9]+\.[0-9] reward=[0-9]+ seconds=[0-9]+$'
+pattern='^level [0-9]+ (win|lose) crowd=[0-9]+ coins=[0-9]+ multi=[0-9]+\.[0-9] reward=[0-9]+ seconds=[0-9]+( claimed=x3)?$'
 [ "$(grep -Ec "$pattern" "$work/a.txt")" -eq 10 ] || fail "a line is not in the report format"
 n=1
 while read -r word num rest; do

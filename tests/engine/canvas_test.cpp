@@ -24,6 +24,11 @@ struct PointerRecorder : Behaviour, IPointerDownHandler, IPointerUpHandler, IPoi
     void OnPointerClick(PointerEventData&) override { g_events.push_back(name() + ".Click"); }
 };
 
+// A button that hides its panel when clicked, as a screen's BACK does.
+struct ClosesItsPanel : Behaviour, IPointerClickHandler {
+    void OnPointerClick(PointerEventData&) override { transform()->parent()->gameObject()->SetActive(false); }
+};
+
 // Game classes built on engine elements.
 struct BadgeImage : Image {};
 struct Outline : Shadow {};
@@ -73,6 +78,7 @@ class CanvasTest : public ::testing::Test {
 };
 }  // namespace
 BRAVADA_COMPONENT(PointerRecorder);
+BRAVADA_COMPONENT(ClosesItsPanel);
 
 TEST_F(CanvasTest, HitTestFollowsDrawingOrderAndTouchSettings) {
     struct Case {
@@ -206,6 +212,55 @@ TEST_F(CanvasTest, ClickNeedsReleaseOverThePressedElement) {
     g_events.clear();
     tap({360, 640}, {360, 640});
     EXPECT_TRUE(g_events.empty()) << "a press outside every element";
+}
+
+// Where a press began decides whose it is: a click that closes its panel leaves open space under the
+// pointer, yet the press stays the interface's until the frame after its release.
+TEST_F(CanvasTest, APressStaysTheInterfacesWhenItsClickClosesThePanel) {
+    GameObject* root = canvas("Canvas");
+    GameObject* panel = element(root, "Panel", {0, 0}, {400, 400});
+    element(panel, "Back", {0, 0}, {100, 100})->AddComponent<ClosesItsPanel>();
+    world.frame(1.f / 60.f);
+    const Vector2 back(360, 640), open(360, 1100);
+
+    struct Step {
+        const char* what;
+        bool down, up;
+        Vector2 at;
+        bool onInterface;
+    };
+    const Step held[] = {
+        {"pressed on the button", true, false, back, true},
+        {"held", false, false, back, true},
+        {"released: the panel closes", false, true, back, true},
+        {"the frame after", false, false, back, false},
+    };
+    for (const Step& s : held) {
+        if (s.down) input_feed::pointerDown(s.at);
+        if (s.up) input_feed::pointerUp(s.at);
+        world.frame(1.f / 60.f);
+        EXPECT_EQ(EventSystem::IsPressOnInterface(), s.onInterface) << s.what;
+    }
+    EXPECT_FALSE(panel->activeSelf());
+
+    // Press and release in one frame: the click closes the panel before any script looks.
+    panel->SetActive(true);
+    world.frame(1.f / 60.f);
+    input_feed::pointerDown(back);
+    input_feed::pointerUp(back);
+    world.frame(1.f / 60.f);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_FALSE(EventSystem::IsPointerOverGameObject(back)) << "nothing is left under the pointer";
+    EXPECT_TRUE(EventSystem::IsPressOnInterface());
+    world.frame(1.f / 60.f);
+    EXPECT_FALSE(EventSystem::IsPressOnInterface());
+
+    // A press on open space is nobody's.
+    input_feed::pointerDown(open);
+    world.frame(1.f / 60.f);
+    EXPECT_FALSE(EventSystem::IsPressOnInterface());
+    input_feed::pointerUp(open);
+    world.frame(1.f / 60.f);
 }
 
 TEST_F(CanvasTest, EventsBubbleToTheNearestHandlerAbove) {

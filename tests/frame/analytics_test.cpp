@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/world.h"
 #include "fakes.h"
 #include "frame/flow.h"
 #include "platform/device.h"
 #include "platform/render.h"
+#include "platform/resources.h"
+#include "run/game_manager.h"
 #include "state/config.h"
 #include "state/nrbf.h"
 #include "test_support.h"
@@ -52,7 +56,7 @@ TEST(Analytics, LevelNumbersCycleAndFinishUsesTheLevelJustPlayed) {
     };
     // currentLevel as it stands when level_finish is sent (a win has already raised it).
     const Case cases[] = {
-        {18, "win", 18, 1}, {17, "lose", 18, 1}, {0, "lose", 1, 1}, {19, "win", 1, 2}, {36, "lose", 1, 3}};
+        {20, "win", 20, 1}, {19, "lose", 20, 1}, {0, "lose", 1, 1}, {21, "win", 1, 2}, {40, "lose", 1, 3}};
     for (const auto& c : cases) {
         fakes::Services s;
         Values::currentLevel = c.currentLevel;
@@ -68,10 +72,26 @@ TEST(Analytics, LevelNumbersCycleAndFinishUsesTheLevelJustPlayed) {
         EXPECT_EQ(e->integer("continue"), 0);
     }
     fakes::Services s;
-    Values::currentLevel = 18;
+    Values::currentLevel = 20;
     AnalyticsScript::level_start();
     EXPECT_EQ(s.lastAnalytics("level_start")->integer("level_number"), 1);
     EXPECT_EQ(s.lastAnalytics("level_start")->integer("level_loop"), 2);
+}
+
+TEST(Analytics, TheNumberingCycleIsTheLevelsTheGameShipsAndLoads) {
+    // The game wraps after its last numbered level: the analytics cycle must be the same length,
+    // or the 19th level would be reported as the first of a second loop.
+    int shipped = 0;
+    while (std::filesystem::exists(std::filesystem::path(platform::resources::contentRoot()) /
+                                   ("Levels/Level" + std::to_string(shipped + 1) + ".json")))
+        ++shipped;
+    EXPECT_GT(shipped, 1);
+    EXPECT_EQ(AnalyticsScript::levelCount, shipped);
+    const platform::GameObject* tpl = platform::resources::Load("Prefabs/Run/GameManager");
+    ASSERT_NE(tpl, nullptr);
+    const GameManager* gm = tpl->GetComponentInChildren<GameManager>(true);
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->levelCount, shipped);
 }
 
 TEST(Analytics, LevelTimeCountsRealTimeThroughTheEndDelay) {

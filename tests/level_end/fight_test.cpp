@@ -164,3 +164,41 @@ TEST(FinalFight, EveryLandedPunchIsHeardAndTheLaunchOnce) {
     want.push_back("flight");  // the final blow lands, then he flies
     EXPECT_EQ(s.services.rec.sounds, want);
 }
+
+// A press and its release sampled in one frame (a touchpad tap, a fast click, any tap on a slow
+// frame) is a tap like any other: it punches, and such taps alone win the fight at any frame rate.
+TEST(FinalFight, APressAndReleaseInOneFramePunchesAndSuchTapsWinTheFight) {
+    auto quickTap = [](EndSection& s, float frame) {
+        platform::input_feed::pointerDown({360.f, 400.f});
+        platform::input_feed::pointerUp({360.f, 400.f});
+        s.world->frame(frame);
+    };
+    {
+        EndSection s;
+        s.crowd(3);
+        s.reachEnd();
+        ASSERT_GE(s.until([&] { return !s.player->fusion; }, 600), 0);
+        quickTap(s, end_fixture::kFrame);
+        EXPECT_TRUE(s.end().isPunching);
+        ASSERT_GE(s.until([&] { return !s.end().isPunching; }, 600), 0) << "the punch never ended";
+        EXPECT_FLOAT_EQ(s.end().boy.health, 88.f);
+    }
+    // Thirty such taps, a few a second, from a fast frame to a very slow one.
+    for (float frame : {1.f / 60.f, 1.f / 20.f, 1.f / 6.f}) {
+        SCOPED_TRACE(frame);
+        EndSection s;
+        s.crowd(3);  // nine punches needed
+        s.reachEnd();
+        ASSERT_GE(s.until([&] { return !s.player->fusion; }, 600), 0);
+        const int gap = std::max(1, static_cast<int>(0.7f / frame));
+        for (int tap = 0; tap < 30 && !s.end().oneEnd; ++tap) {
+            quickTap(s, frame);
+            for (int i = 0; i < gap && !s.end().oneEnd; ++i) s.world->frame(frame);
+        }
+        EXPECT_LE(s.end().boy.health, 0.f) << "the boy still stands";
+        EXPECT_FALSE(s.end().isPunching);
+        const int rested = s.until([&] { return s.end().oneEnd; }, 60 * 30);
+        EXPECT_GE(rested, 0) << "the fight never ended";
+        EXPECT_EQ(levelFinishes(s), 1);
+    }
+}

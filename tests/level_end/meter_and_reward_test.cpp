@@ -4,8 +4,10 @@
 #include <sstream>
 
 #include "../frame/fakes.h"
+#include "end_fixture.h"
 #include "engine/world.h"
 #include "level_end/end_coins.h"
+#include "level_end/end_script.h"
 #include "level_end/meter_script.h"
 #include "meta/coin_flight.h"
 #include "meta/coin_text.h"
@@ -108,6 +110,88 @@ TEST(Meter, TheLastSegmentTouchedSetsTheMultiplierOnce) {
     for (auto& o : m.meter->obj) platform::Destroy(o.get());
     m.world.frame(kFrame);
     EXPECT_EQ(MeterPart::multi, 0.f);
+}
+
+// One limb reaches a segment and the body settles on the one before: the reward is the touched
+// segment's, and the eye finds it: it lit when touched and, once the body rests, it pulses for a
+// moment before the win panel covers it; the segment he lies on does not.
+TEST(Meter, ABodyRestingBeforeTheSegmentALimbTouchedPaysThatSegmentWhichStandsOut) {
+    end_fixture::EndSection s;
+    s.crowd(1);
+    s.reachEnd();  // the run is on: touches count
+    MeterScript* meter = platform::FindObjectOfType<MeterScript>();
+    ASSERT_NE(meter, nullptr);
+    auto segment = [&](int i) { return meter->obj[static_cast<std::size_t>(i)]->GetComponent<MeterPart>(); };
+    auto over = [&](int i, float height) {
+        return meter->obj[static_cast<std::size_t>(i)]->transform()->position() + Vector3(0.f, height, 0.f);
+    };
+    // The rag doll's stand-ins: a hand, and hips that slide until let go.
+    platform::GameObject* hand = platform::CreateGameObject("Hand");
+    hand->setTag("Boy");
+    hand->AddComponent<platform::Rigidbody>()->setIsKinematic(true);
+    hand->AddComponent<platform::SphereCollider>()->setRadius(0.2f);
+    hand->transform()->setPosition(over(0, 30.f));
+    platform::GameObject* hips = platform::CreateGameObject("Hips");
+    hips->setTag("Boy");
+    auto* hipsBody = hips->AddComponent<platform::Rigidbody>();
+    hipsBody->setUseGravity(false);
+    hips->AddComponent<platform::SphereCollider>()->setRadius(0.2f);
+    hips->transform()->setPosition(over(0, 30.f));
+    s.end().boyHips = hipsBody;
+    s.end().boy.health = 0.f;  // knocked out: the rest test runs
+    hipsBody->setVelocity({0.f, 0.f, 1.f});
+    s.frames(1);
+
+    for (int i : {8, 9, 10, 11}) {
+        hand->transform()->setPosition(over(i, 0.3f));
+        hipsBody->setVelocity({0.f, 0.f, 1.f});
+        s.frames(1);
+    }
+    hand->transform()->setPosition(over(11, 30.f));  // the limb swings up again
+    hips->transform()->setPosition(over(10, 0.3f));  // and the body lies on x3.0
+    hipsBody->setVelocity({0.f, 0.f, 1.f});
+    s.frames(1);
+    EXPECT_NEAR(MeterPart::multi, 3.2f, 1e-5f);
+    EXPECT_FALSE(s.end().oneEnd);
+    for (int i = 8; i <= 11; ++i)
+        EXPECT_EQ(segment(i)->mr->sharedMaterial(), segment(i)->mat) << "segment " << i << " is lit";
+    EXPECT_EQ(segment(12)->mr->sharedMaterial()->name, "MeterA") << "untouched";
+
+    hipsBody->setVelocity({0.f, 0.f, 0.f});  // he comes to rest
+    ASSERT_GE(s.until([&] { return s.end().oneEnd; }, 10), 0);
+    EXPECT_TRUE(segment(11)->standingOut());
+    EXPECT_FALSE(segment(10)->standingOut()) << "the segment under the body is not the paid one";
+    platform::TextMesh* big = segment(11)->bigLabel();
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->text, "x3.2");
+    EXPECT_EQ(segment(10)->bigLabel(), nullptr);
+    const Vector3 tile = segment(11)->transform()->position();
+    EXPECT_NEAR(big->transform()->position().z, tile.z, 1e-3f) << "on its own tile";
+    float largest = 1.f;
+    platform::Color greenest = segment(11)->mr->sharedMaterial()->color;
+    const platform::Color lit = segment(11)->mat->color;
+    EXPECT_EQ(Values::levelCompleted, std::optional<bool>(true)) << "the win is reported at rest";
+    for (int f = 0; f < static_cast<int>(MeterPart::standOutSeconds * 60.f); ++f) {
+        s.frames(1);
+        largest = std::max(largest, big->transform()->localScale().x);
+        const platform::Color c = segment(11)->mr->sharedMaterial()->color;
+        if (c.g - c.r > greenest.g - greenest.r) greenest = c;
+    }
+    EXPECT_GT(largest, 1.15f) << "the label pulses";
+    EXPECT_GT(greenest.g - greenest.r, lit.g - lit.r + 0.4f) << "the tile flashes a colour of its own";
+    EXPECT_FLOAT_EQ(segment(11)->transform()->localScale().x, segment(10)->transform()->localScale().x)
+        << "the tile itself keeps its size";
+    EXPECT_NEAR(MeterPart::multi, 3.2f, 1e-5f);
+}
+
+// The label column has one line per segment, the last one x1.0 with nothing after it: a trailing
+// line break would draw an empty bottom line and put each label on the segment after its own.
+TEST(Meter, TheLabelColumnEndsOnTheFirstSegmentsLabel) {
+    Meter m(0);
+    const std::string& text = m.meter->txt->text;
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_EQ(text.substr(text.size() - 4), "x1.0");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 49);
 }
 
 TEST(Reward, MultiplierMoneyLevelAndCoinsGiveTheReward) {

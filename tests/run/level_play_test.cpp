@@ -107,11 +107,9 @@ struct Player {
 TEST(LevelPlay, TheFirstThreeLevelsFollowTheirGateArithmeticForTheLaneTheFingerTakes) {
     // Lanes that collect the groups and pass most hazards; level 3 takes a subtraction.
     const Path paths[] = {
-        {1, {{12, -2}, {38, 2.5f}, {104, -2.5f}, {130, 0}, {152, 2.5f}}, {'R', 'L', 'R'}},
-        {2, {{12, 2.5f}, {34, -2.5f}, {154, 2.5f}, {200, 0}}, {'L', 'L', 'R'}},
-        {3,
-         {{12, -2.5f}, {80, 2.5f}, {122, -2.5f}, {178, 2.5f}, {198, 0}, {214, 2.5f}},
-         {'L', 'R', 'L', 'R'}},
+        {1, {{12, -2}, {38, 2.5f}, {96, -2.5f}, {120, 0}, {145, 2.5f}}, {'R', 'L', 'R'}},
+        {2, {{12, 2.5f}, {34, -2.5f}, {118, 2.5f}}, {'L', 'L', 'R'}},
+        {3, {{12, -2.5f}, {80, 2.5f}, {100, -2.5f}, {148, 2.5f}}, {'L', 'L', 'R'}},
     };
     Player p;
     ASSERT_TRUE(p.world->loadSceneNow(0));

@@ -456,6 +456,10 @@ bool EventSystem::IsPointerOverGameObject() {
 bool EventSystem::IsPointerOverGameObject(Vector2 p) {
     return RaycastTop(p) != nullptr;
 }
+bool EventSystem::IsPressOnInterface() {
+    auto* s = CanvasSystem::current();
+    return s && s->pressOnInterface();
+}
 void EventSystem::RaycastAll(Vector2 p, std::vector<RaycastResult>& out) {
     out.clear();
     if (auto* s = CanvasSystem::current()) s->raycastAll(p, out);

@@ -30,6 +30,7 @@ class CanvasSystem final {
 
     int dragThreshold = 10;
     GameObject* pressed() const { return press_.get(); }
+    bool pressOnInterface() const { return pressOnInterface_; }
 
   private:
     World& world_;
@@ -43,6 +44,7 @@ class CanvasSystem final {
     bool pressing_ = false;
     bool dragging_ = false;
     bool eligibleForClick_ = false;
+    bool pressOnInterface_ = false;  // the current press began over an element
     Vector2 pressPosition_{0.f};
     Vector2 lastPosition_{0.f};
     Ref<GameObject> press_;

@@ -57,6 +57,8 @@ void CanvasSystem::dispatchPointerEvents() {
     const bool up = Input::GetMouseButtonUp(0);
     const Vector2 pos = Input::mousePosition();
     auto& scratch = scratchList();
+    // A press released last frame is over; its verdict goes with it.
+    if (!pressing_) pressOnInterface_ = false;
     auto event = [&](GameObject* over) {
         PointerEventData e;
         e.position = pos;
@@ -80,6 +82,7 @@ void CanvasSystem::dispatchPointerEvents() {
                 execute<IEndDragHandler>(drag_.get(), scratch, [&](IEndDragHandler& h) { h.OnEndDrag(e); });
         }
         GameObject* hit = raycastTop(pos);
+        pressOnInterface_ = hit != nullptr;
         pressing_ = true;
         dragging_ = false;
         eligibleForClick_ = true;
