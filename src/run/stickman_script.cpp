@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "frame/flow.h"
-#include "level_end/end_script.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -14,6 +13,7 @@
 #include "run/group_script.h"
 #include "run/player_script.h"
 #include "run/speed_object.h"
+#include "run/track_end.h"
 #include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
@@ -155,7 +155,7 @@ void StickmanScript::OnTriggerEnter(Collider* other) {
             p->fight = true;
             p->fusion = true;
             p->Run(true);
-            if (EndScript* e = o->GetComponent<EndScript>()) e->ActivEnemys();
+            if (TrackEnd* e = o->GetComponent<TrackEnd>()) e->ActivEnemys();
         }
         return;
     }
