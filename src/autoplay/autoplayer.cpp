@@ -35,6 +35,7 @@
 #include "services/analytics_script.h"
 #include "state/number_text.h"
 #include "state/sa.h"
+#include "state/saturate.h"
 #include "state/settings.h"
 #include "state/values.h"
 #include "ui_kit/button.h"
@@ -49,6 +50,7 @@ namespace SA = StandardAssets::SA;
 using StandardAssets::Values;
 namespace input_feed = platform::input_feed;
 namespace math = platform::math;
+namespace Saturate = StandardAssets::Saturate;
 
 namespace {
 // A person's pauses and reach.
@@ -104,13 +106,14 @@ float overlap(float a0, float a1, float b0, float b1) {
 int gateResult(const MultiScript& g, int n) {
     switch (g.type) {
         case MultiScript::Type::Add:
-            return n + g.value;
+            return Saturate::Add(n, g.value);
         case MultiScript::Type::Sub:
-            return n - g.value;
+            return Saturate::Sub(n, g.value);
         case MultiScript::Type::Mul:
-            return n * g.value;
+            return Saturate::Mul(n, g.value);
         case MultiScript::Type::Div:
-            return g.value != 0 ? n / g.value : n;
+            // A divisor of 0 or below takes nobody, as the gate itself does.
+            return g.value > 0 ? n / g.value : n;
     }
     return n;
 }

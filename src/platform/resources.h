@@ -4,6 +4,7 @@
 // resources.h: what a script may ask
 //   BRAVADA_COMPONENT(Type, field(...), operation(...))   registers a class's content name, fields and
 //                                  operations; once, next to its definition
+//   field(name, &T::m, lo, hi)     a number content must keep within [lo, hi]; beyond fails the load
 //   BRAVADA_ENUM(Type, "A", "B")   an enum's names in content
 //   resources::Load(path)          a template ("Prefabs/Stickman"), loaded once and cached; null and
 //                                  a logged error when missing or malformed; give it to Instantiate
@@ -292,6 +293,22 @@ template <class C, class M>
 FieldInfo<C> field(std::string name, M C::*member) {
     return {std::move(name), [member](C& o, const FieldSource& s) { FieldCodec<M>::read(s, o.*member); },
             [member](C& d, const C& s, const RefRemap& r) { FieldCodec<M>::copy(d.*member, s.*member, r); }};
+}
+
+// A number field content must keep within [lo, hi]; a value beyond fails the load at its place.
+template <class C, class M>
+FieldInfo<C> field(std::string name, M C::*member, M lo, M hi) {
+    static_assert(std::is_arithmetic_v<M> && !std::is_same_v<M, bool>);
+    FieldInfo<C> f = field(std::move(name), member);
+    f.read = [member, lo, hi](C& o, const FieldSource& s) {
+        M v{};
+        FieldCodec<M>::read(s, v);
+        if (v < lo || v > hi)
+            s.fail("number out of range: " + std::to_string(v) + " is not within " + std::to_string(lo) +
+                   " to " + std::to_string(hi));
+        o.*member = v;
+    };
+    return f;
 }
 
 // Plain records (e.g. a shop's skin entries) declare `static std::vector<FieldInfo<T>> bravadaFields();`.

@@ -1,6 +1,7 @@
 #include "run/multi_script.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "frame/flow.h"
@@ -12,6 +13,7 @@
 #include "run/player_script.h"
 #include "run/stickman_script.h"
 #include "state/sa.h"
+#include "state/saturate.h"
 #include "state/settings.h"
 
 using platform::Animator;
@@ -20,9 +22,25 @@ using platform::Transform;
 using platform::Vector3;
 namespace SA = StandardAssets::SA;
 namespace math = platform::math;
+namespace Saturate = StandardAssets::Saturate;
+
+namespace {
+// A division gate of 0 or below would divide by nothing: refused where its value is read, after
+// the type (a level sets both in one entry, and the type comes first).
+platform::FieldInfo<MultiScript> valueField() {
+    platform::FieldInfo<MultiScript> f = field("value", &MultiScript::value, 0, MultiScript::maxValue);
+    f.read = [read = f.read](MultiScript& g, const platform::FieldSource& s) {
+        read(g, s);
+        if (g.type == MultiScript::Type::Div && g.value < 1)
+            s.fail("a division gate needs a value from 1 to " + std::to_string(MultiScript::maxValue) +
+                   ", not " + std::to_string(g.value));
+    };
+    return f;
+}
+}  // namespace
 
 BRAVADA_ENUM(MultiScript::Type, "Add", "Sub", "Mul", "Div")
-BRAVADA_COMPONENT(MultiScript, field("type", &MultiScript::type), field("value", &MultiScript::value),
+BRAVADA_COMPONENT(MultiScript, field("type", &MultiScript::type), valueField(),
                   field("txt", &MultiScript::txt), field("mr", &MultiScript::mr),
                   field("matGood", &MultiScript::matGood), field("matBad", &MultiScript::matBad),
                   field("other", &MultiScript::other), field("psIdle", &MultiScript::psIdle),
@@ -98,7 +116,7 @@ void MultiScript::Touch() {
             remove = std::min(c, value);
             break;
         case Type::Mul:
-            add = value > 1 ? c * (value - 1) : 0;
+            add = value > 1 ? Saturate::Mul(c, value - 1) : 0;
             break;
         case Type::Div:
             // A divisor of zero or below is a content fault: the gate takes nobody.
@@ -128,7 +146,9 @@ bool MultiScript::AddOne() {
     for (int tries = 0; tries < count && !m; ++tries) {
         if (index < 0) index = 0;
         StickmanScript* candidate = pool->multiStickmans[static_cast<std::size_t>(index % count)].get();
-        ++index;
+        // At the top of int the cursor steps back by whole turns of the pool: it never overflows,
+        // and the same member comes next.
+        index = index < std::numeric_limits<int>::max() ? index + 1 : index % count + 1;
         if (candidate && IsFree(*candidate)) m = candidate;
     }
     if (!m) return false;

@@ -14,6 +14,9 @@ class MultiScript : public platform::Behaviour {
   public:
     enum class Type : std::int32_t { Add = 0, Sub = 1, Mul = 2, Div = 3 };
 
+    // The largest value content may give a gate: no level needs more.
+    static constexpr int maxValue = 10000;
+
     Type type = Type::Add;
     int value = 0;
     platform::Ref<platform::TextMesh> txt;

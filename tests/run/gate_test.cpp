@@ -145,3 +145,51 @@ TEST(Gates, AnExhaustedPoolStopsTheAdditionInsteadOfHanging) {
     EXPECT_EQ(w.crowdSize(), 6);  // the leader and the five there are
     EXPECT_FALSE(MultiScript::AddOne());
 }
+
+namespace {
+// A pair whose two gates both do the same.
+std::string gateAt(float z, const char* type, const std::string& value) {
+    auto gate = [&](const char* side) {
+        return std::string(R"({"name": ")") + side +
+               R"(", "components": [{"component": "MultiScript", "type": ")" + type + R"(", "value": )" +
+               value + "}]}";
+    };
+    return R"({"template": "Prefabs/Track/GatePair", "name": "Pair", "position": [0, 0, )" +
+           std::to_string(z) + R"(], "children": [)" + gate("Left") + ", " + gate("Right") + "]}";
+}
+}  // namespace
+
+TEST(Gates, ValuesNoLevelNeedsFailTheLevelAtTheirPlace) {
+    const struct {
+        const char* type;
+        const char* value;
+        const char* message;
+    } rows[] = {
+        {"Mul", "2147483647", "number out of range: 2147483647 is not within 0 to 10000"},
+        {"Add", "10001", "number out of range: 10001 is not within 0 to 10000"},
+        {"Sub", "-1", "number out of range: -1 is not within 0 to 10000"},
+        {"Div", "0", "a division gate needs a value from 1 to 10000, not 0"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.type) + " " + r.value);
+        RunWorld w({run_test::level({run_test::ground(), gateAt(20.f, r.type, r.value)})});
+        const std::string& failure = w.world->contentFailure();
+        EXPECT_NE(failure.find("Levels/Level1.json at /children/1/children/0/components/0/value: "),
+                  std::string::npos)
+            << failure;
+        EXPECT_NE(failure.find(r.message), std::string::npos) << failure;
+    }
+}
+
+TEST(Gates, TheLargestValueFillsThePoolWithoutOverflow) {
+    // A crowd of 20 through x10000 asks for about 200,000 members: the pool gives what it has left.
+    RunWorld w({run_test::level({run_test::ground(), gateAt(20.f, "Mul", "10000")})});
+    ASSERT_TRUE(w.world->contentFailure().empty()) << w.world->contentFailure();
+    w.startRun();
+    w.grow(20);
+    ASSERT_EQ(w.crowdSize(), 20);
+    ASSERT_TRUE(w.runTo(22.f));
+    w.frames(2);
+    EXPECT_EQ(w.crowdSize(), 1 + static_cast<int>(GameManager::pool->multiStickmans.size()));
+    EXPECT_TRUE(w.running());
+}

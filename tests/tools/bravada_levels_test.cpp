@@ -128,6 +128,40 @@ TEST_F(LevelsTool, EachFaultIsNamedWithItsFileAndObject) {
              std::string(kEnd),
          true, "Far", "off the track's length"},
         {"no_ground", std::string(kEnd), false, "level", "exactly one ground"},
+        // What would keep the crowd from ever finishing.
+        {"raised_end", R"({"template": "Prefabs/Track/EndSection", "position": [0, 50, 200]})", true,
+         "EndSection/Fight/EndTrigger",
+         "the end trigger (y 50 to 52) is out of the crowd's reach: members run at y 0.05 to 1.25"},
+        {"flat_end",
+         R"({"template": "Prefabs/Track/EndSection", "position": [0, 0, 200], "scale": [0, 0, 0]})", true,
+         "EndSection/Fight/EndTrigger", "the end trigger has no size"},
+        {"flat_ground",
+         R"({"template": "Prefabs/Track/Ground", "position": [0, -0.5, 150], "scale": [10, 0, 310]}, )" +
+             std::string(kEnd),
+         false, "Ground", "the ground has no size (scale 10 0 310)"},
+        {"flat_trigger",
+         R"({"template": "Prefabs/Track/SpeedPad", "name": "Pad", "position": [0, 0, 80], "scale": [1, 1, 0]}, )" +
+             std::string(kEnd),
+         true, "Pad", "trigger has no size"},
+        {"closed_by_blocks",
+         R"({"template": "Prefabs/Track/Static", "position": [-3.6, 0, 80]}, )"
+         R"({"template": "Prefabs/Track/Static", "position": [-1.2, 0, 80]}, )"
+         R"({"template": "Prefabs/Track/Static", "position": [1.2, 0, 80.3]}, )"
+         R"({"template": "Prefabs/Track/Static", "position": [3.6, 0, 80]}, )" +
+             std::string(kEnd),
+         true, "Static/Static/Block",
+         "no way through at z 79.7: hazards close the track from x -4.8 to 4.8 and no ramp before them"},
+        {"spike_bed_without_ramp",
+         R"({"template": "Prefabs/Track/SpikeBed", "position": [0, 0, 80.5]}, )" + std::string(kEnd), true,
+         "SpikeBed/Zone", "no way through at z 77.6"},
+        // Gate values beyond what any level needs are content errors at their place.
+        {"huge_gate", gatePair("A", 60, "x2147483647", "+1") + ", " + kEnd, true, "content error",
+         "at /children/1/children/0/components/0/value: number out of range: 2147483647 is not within 0 to "
+         "10000"},
+        {"negative_gate", gatePair("A", 60, "+-1", "+1") + ", " + kEnd, true, "content error",
+         "number out of range: -1 is not within 0 to 10000"},
+        {"divide_by_nothing", gatePair("A", 60, "/0", "+1") + ", " + kEnd, true, "content error",
+         "a division gate needs a value from 1 to 10000, not 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +171,27 @@ TEST_F(LevelsTool, EachFaultIsNamedWithItsFileAndObject) {
         const std::string expected = file.string() + ": " + c.object + ": ";
         EXPECT_NE(r.out.find(expected), std::string::npos) << "want \"" << expected << "\" in\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << "want \"" << c.message << "\" in\n" << r.out;
+    }
+}
+
+TEST_F(LevelsTool, AWayRoundOrOverTheHazardsPasses) {
+    const struct {
+        const char* name;
+        std::string pieces;
+    } cases[] = {
+        {"gap_between_blocks", R"({"template": "Prefabs/Track/Static", "position": [-3.6, 0, 80]}, )"
+                               R"({"template": "Prefabs/Track/Static", "position": [-1.2, 0, 80]}, )"
+                               R"({"template": "Prefabs/Track/Static", "position": [3.6, 0, 80]})"},
+        {"ramp_before_the_bed",
+         R"({"template": "Prefabs/Track/Ramp", "position": [-2.5, 0, 72], "scale": [4, 1, 1]}, )"
+         R"({"template": "Prefabs/Track/SpikeBed", "position": [0, 0, 80.5]})"},
+        {"moving_blocks_leave_gaps", R"({"template": "Prefabs/Track/Sweeper", "position": [-1.5, 0, 80]}, )"
+                                     R"({"template": "Prefabs/Track/Sweeper", "position": [1.5, 0, 80]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run("check '" + level(c.name, c.pieces + ", " + kEnd).string() + "'");
+        EXPECT_EQ(r.status, 0) << r.out;
     }
 }
 
@@ -186,6 +241,14 @@ TEST_F(LevelsTool, GatePoolAndMultiplyingNothingFollowTheGateRules) {
     const Result r = run("show '" + file.string() + "'");
     EXPECT_NE(r.out.find("best gates: crowd 121 at the end"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("worst gates: crowd 21 at the end"), std::string::npos) << r.out;
+}
+
+TEST_F(LevelsTool, TheLargestGateValueIsShownWithinThePool) {
+    const fs::path file = level("largest", gatePair("Big", 60, "x10000", "+10000") + ", " + kEnd);
+    const Result r = run("show '" + file.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("best gates: crowd 101 at the end; gates x10000"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("worst gates: crowd 101 at the end"), std::string::npos) << r.out;
 }
 
 TEST_F(LevelsTool, BadArgumentsPrintTheUsage) {

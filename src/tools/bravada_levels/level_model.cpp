@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "engine/content.h"
+#include "platform/animation.h"
 #include "platform/physics.h"
+#include "platform/resources.h"
 #include "platform/scene_graph.h"
 #include "run/block_wall.h"
 #include "run/coin_script.h"
@@ -20,8 +22,10 @@
 #include "run/obstacle_script.h"
 #include "run/speed_object.h"
 #include "run/spike_script.h"
+#include "run/stickman_script.h"
 #include "run/stickman_spawn.h"
 #include "scenery/ground_script.h"
+#include "state/saturate.h"
 
 namespace bravada::levels {
 namespace {
@@ -37,6 +41,8 @@ using platform::Vector4;
 
 // A little slack for pieces placed flush with the edge.
 constexpr float kEdgeSlack = 0.05f;
+// Below this a side of a trigger or of the ground counts as none at all.
+constexpr float kNoSize = 1e-3f;
 
 struct Box {
     Vector3 lo{std::numeric_limits<float>::max()};
@@ -127,6 +133,41 @@ std::string fmt(float v) {
     return o.str();
 }
 
+std::string spanText(const char* axis, float lo, float hi) {
+    return std::string(axis) + " " + fmt(lo) + " to " + fmt(hi);
+}
+
+bool flat(const Box& b) {
+    return b.hi.x - b.lo.x < kNoSize || b.hi.y - b.lo.y < kNoSize || b.hi.z - b.lo.z < kNoSize;
+}
+
+// How far a crowd member reaches from its feet: read from the member template, so the checker follows
+// a change of the figure.
+struct MemberReach {
+    float halfWidth = 0.25f;
+    float low = 0.f, high = 1.25f;  // above the track
+    float jump = 10.f;              // how far a ramp throws it
+};
+MemberReach memberReach() {
+    MemberReach r;
+    const GameObject* tpl = platform::resources::Load("Prefabs/Stickman", nullptr);
+    if (!tpl) return r;
+    std::vector<Collider*> colliders;
+    tpl->GetComponentsInChildren(colliders, true);
+    Box all;
+    for (const Collider* c : colliders) {
+        const Box b = boundsOf(*c);
+        all.add(b.lo);
+        all.add(b.hi);
+    }
+    if (const auto* member = tpl->GetComponent<StickmanScript>()) r.jump = glm::length(member->Target);
+    if (all.empty()) return r;
+    r.halfWidth = (all.hi.x - all.lo.x) * 0.5f;
+    r.low = all.lo.y;
+    r.high = all.hi.y;
+    return r;
+}
+
 class Reader {
   public:
     Reader(Level& level, const Transform* root) : level_(level), root_(root) {}
@@ -135,6 +176,8 @@ class Reader {
         walk(root_, false);
         finishGround();
         checkPlaces();
+        checkReach();
+        checkWayThrough();
         checkGates();
         finishEvents();
         countPieces();
@@ -168,14 +211,20 @@ class Reader {
         for (const auto& comp : g->components()) {
             const auto* c = dynamic_cast<const Collider*>(comp.get());
             if (!c || !c->enabled()) continue;
+            const Box b = boundsOf(*c);
             if (g->tag() == "End") {
                 ++level_.endTriggers;
-                const Box b = boundsOf(*c);
                 level_.endZ = (b.lo.z + b.hi.z) * 0.5f;
                 endTrigger_ = t;
+                endBox_ = b;
                 continue;
             }
-            const Box b = boundsOf(*c);
+            if (c->isTrigger() && flat(b) && (isGameplayTag(g->tag()) || g->GetComponent<MultiScript>()))
+                fault(t, "trigger has no size (" + spanText("x", b.lo.x, b.hi.x) + ", " +
+                             spanText("y", b.lo.y, b.hi.y) + ", " + spanText("z", b.lo.z, b.hi.z) +
+                             "): nothing can touch it");
+            if (g->tag() == "Jump") ramps_.push_back(b);
+            if (g->tag() == "Obstacle" && stands(t)) hazards_.push_back({t, b, false});
             own.add(b.lo);
             own.add(b.hi);
         }
@@ -213,6 +262,14 @@ class Reader {
         }
     }
 
+    // A hazard that neither moves nor comes and goes: nothing animates it and it is no spike trap.
+    bool stands(const Transform* t) const {
+        if (t->gameObject()->GetComponentInParent<SpikeScript>()) return false;
+        for (const Transform* p = t; p; p = p == root_ ? nullptr : p->parent())
+            if (p->gameObject()->GetComponent<platform::Animator>()) return false;
+        return true;
+    }
+
     void finishGround() {
         if (grounds_.size() != 1) {
             fault(nullptr, "a level needs exactly one ground (an object with GroundScript); found " +
@@ -221,6 +278,11 @@ class Reader {
         }
         const Transform* g = grounds_.front();
         const Vector3 s = g->lossyScale();
+        if (std::abs(s.x) < kNoSize || std::abs(s.y) < kNoSize || std::abs(s.z) < kNoSize)
+            fault(g, "the ground has no size (scale " + fmt(s.x) + " " + fmt(s.y) + " " + fmt(s.z) +
+                         "): the crowd has no track to run on");
+        groundTop_ = g->position().y + std::abs(s.y) * 0.5f;
+        if (const auto* box = g->gameObject()->GetComponent<BoxCollider>()) groundTop_ = boundsOf(*box).hi.y;
         level_.groundWidth = std::abs(s.x);
         level_.groundMinZ = g->position().z - std::abs(s.z) * 0.5f;
         level_.groundMaxZ = g->position().z + std::abs(s.z) * 0.5f;
@@ -251,6 +313,71 @@ class Reader {
             fault(endTrigger_, "the end trigger at z " + fmt(level_.endZ) + " is beyond the ground");
     }
 
+    // The crowd must be able to touch the end trigger: members run on the ground between -R and R.
+    void checkReach() {
+        if (level_.endTriggers != 1 || !hasGround_) return;
+        const Box& b = endBox_;
+        const std::string where = spanText("x", b.lo.x, b.hi.x) + ", " + spanText("y", b.lo.y, b.hi.y) +
+                                  ", " + spanText("z", b.lo.z, b.hi.z);
+        if (flat(b)) {
+            fault(endTrigger_, "the end trigger has no size (" + where + "): the crowd cannot touch it");
+            return;
+        }
+        const float low = groundTop_ + reach_.low, high = groundTop_ + reach_.high;
+        if (b.lo.y > high || b.hi.y < low)
+            fault(endTrigger_, "the end trigger (" + spanText("y", b.lo.y, b.hi.y) +
+                                   ") is out of the crowd's reach: members run at " +
+                                   spanText("y", low, high));
+        const float side = lane() + reach_.halfWidth;
+        if (b.lo.x > side || b.hi.x < -side)
+            fault(endTrigger_, "the end trigger (" + spanText("x", b.lo.x, b.hi.x) +
+                                   ") is out of the crowd's reach: members run at " +
+                                   spanText("x", -side, side));
+    }
+
+    // The crowd's centre line keeps within [-R, R].
+    float lane() const { return level_.groundWidth * 0.5f - 0.5f; }
+
+    // Hazards that stand still and together close the track at some z, unless a ramp throws the crowd
+    // over them, leave no way to the end.
+    void checkWayThrough() {
+        if (!hasGround_ || hazards_.empty()) return;
+        const float low = groundTop_ + reach_.low, high = groundTop_ + reach_.high;
+        std::vector<const Placed*> inReach;
+        for (const Placed& h : hazards_)
+            if (h.bounds.lo.y <= high && h.bounds.hi.y >= low) inReach.push_back(&h);
+        std::sort(inReach.begin(), inReach.end(),
+                  [](const Placed* a, const Placed* b) { return a->bounds.lo.z < b->bounds.lo.z; });
+        const float r = lane(), hw = reach_.halfWidth;
+        std::vector<std::pair<float, float>> spans;
+        for (std::size_t i = 0; i < inReach.size(); ++i) {
+            const float z = inReach[i]->bounds.lo.z;
+            if (i > 0 && z == inReach[i - 1]->bounds.lo.z) continue;
+            spans.clear();
+            for (const Placed* h : inReach) {
+                if (h->bounds.lo.z > z) break;
+                if (h->bounds.hi.z > z) spans.push_back({h->bounds.lo.x, h->bounds.hi.x});
+            }
+            std::sort(spans.begin(), spans.end());
+            // A member fits where a gap leaves its centre a place in [-R, R] clear by half its width.
+            auto fits = [&](float a, float b) { return std::max(a + hw, -r) <= std::min(b - hw, r); };
+            bool open = false;
+            float from = std::numeric_limits<float>::lowest();
+            for (const auto& [lo, hi] : spans) {
+                if (fits(from, lo)) open = true;
+                from = std::max(from, hi);
+            }
+            if (open || fits(from, std::numeric_limits<float>::max())) continue;
+            bool jumped = false;
+            for (const Box& ramp : ramps_)
+                if (ramp.lo.z < z && z <= ramp.hi.z + reach_.jump) jumped = true;
+            if (jumped) continue;
+            fault(inReach[i]->t, "no way through at z " + fmt(z) + ": hazards close the track from x " +
+                                     fmt(spans.front().first) + " to " + fmt(from) +
+                                     " and no ramp before them throws the crowd over");
+        }
+    }
+
     void checkGates() {
         for (std::size_t i = 0; i < gateScripts_.size(); ++i) {
             MultiScript* other = gateScripts_[i]->other.get();
@@ -270,6 +397,10 @@ class Reader {
                 level_.gates[i].partner = it->second;
             }
         }
+        for (std::size_t i = 0; i < level_.gates.size(); ++i)
+            if (level_.gates[i].op == '/' && level_.gates[i].value < 1)
+                fault(gateScripts_[i]->transform(), "a division gate needs a value of 1 or more, not " +
+                                                        std::to_string(level_.gates[i].value));
         for (std::size_t i = 0; i < level_.gates.size(); ++i) {
             const int p = level_.gates[i].partner;
             // One event per pair, at the nearer gate.
@@ -335,7 +466,12 @@ class Reader {
     std::vector<const Transform*> grounds_;
     bool hasGround_ = false;
     const Transform* endTrigger_ = nullptr;
+    Box endBox_;
+    float groundTop_ = 0.f;
+    const MemberReach reach_ = memberReach();
     std::vector<Placed> placed_;
+    std::vector<Placed> hazards_;
+    std::vector<Box> ramps_;
     std::vector<MultiScript*> gateScripts_;
     std::map<const MultiScript*, int> gateIndex_;
     std::vector<std::pair<const GroupScript*, const Transform*>> groups_;
@@ -370,10 +506,10 @@ struct Crowd {
                 if (g.value > 0) add(g.value);
                 break;
             case '-':
-                remove(std::min(c, g.value));
+                if (g.value > 0) remove(std::min(c, g.value));
                 break;
             case 'x':
-                if (g.value > 1) add(c * (g.value - 1));
+                if (g.value > 1) add(StandardAssets::Saturate::Mul(c, g.value - 1));
                 break;
             case '/':
                 if (g.value != 0) remove(c - c / g.value);
