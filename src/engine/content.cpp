@@ -428,8 +428,7 @@ void clearCache() {
 
 }  // namespace content
 
-// ---- resources
-// ------------------------------------------------------------------------------------------------
+// ---- resources --------------------------------------------------------------------------------------------
 namespace resources {
 
 void setContentRoot(const std::string& dir) {

@@ -8,6 +8,7 @@
 #include "meta/skin_button.h"
 #include "meta/skin_catalogue.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/time.h"
 #include "services/ads_script.h"
@@ -55,6 +56,22 @@ const MapScript::Map* MapScript::ActiveIsland() {
     for (const Map& island : m->map)
         if (island.skinName == currentMap->skinName) return &island;
     return nullptr;
+}
+
+void MapScript::ApplyIslandSky() {
+    if (!levelActiv || !currentMap) return;
+    const MapScript* m = scr.get();
+    if (!m) {
+        platform::log::error("SkyboxScript: an island's level is played but no map is live");
+        return;
+    }
+    const Map& current = *currentMap;
+    for (const Map& island : m->map) {
+        if (island.skinName != current.skinName) continue;
+        platform::RenderSettings::skybox = current.skyBox;
+        platform::RenderSettings::fog = current.fog;
+        platform::RenderSettings::fogColor = current.fogColor;
+    }
 }
 
 void MapScript::Awake() {
@@ -131,8 +148,7 @@ void MapScript::LoadMap_() {
     StandardAssets::SA::LoadScene(-1);
 }
 
-// ---- the carousel
-// -------------------------------------------------------------------------------------------
+// ---- the carousel -----------------------------------------------------------------------------------------
 int SwipeSnap::GetCurrentIsland() {
     SkinCatalogue* shop = SkinCatalogue::Live();
     if (!shop) return 0;

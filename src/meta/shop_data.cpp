@@ -107,8 +107,7 @@ void ShopData::Claimed() {
     StandardAssets::SA::EndOption(1.5f);
 }
 
-// ---- which end-of-level offer shows
-// ------------------------------------------------------------------------
+// ---- which end-of-level offer shows -----------------------------------------------------------------------
 bool CheckClaim::ClaimDue() {
     return !MapScript::levelActiv && !ShopScript::LevelSkinReached();
 }

@@ -150,8 +150,7 @@ void ShopScript::OnEnable() {
     CheckTabs();
 }
 
-// ---- pages
-// ------------------------------------------------------------------------------------------------------
+// ---- pages ------------------------------------------------------------------------------------------------
 void ShopScript::StartSet() {
     // Copies: SelectSkinButton may write select while we walk it.
     for (std::size_t e = 0; e < ShopValues::select.size(); ++e) {
@@ -411,16 +410,14 @@ void ShopScript::SetUnlockButtons() {
     }
 }
 
-// ---- queries
-// -------------------------------------------------------------------------------------------------
+// ---- queries ----------------------------------------------------------------------------------------------
 bool ShopScript::LevelSkinReached() {
     const ShopScript* shop = scr.get();
     const Skin* next = shop ? shop->nextLevelSkin : nullptr;
     return next && next->lvl == StandardAssets::Values::currentLevel;
 }
 
-// ---- unlocking
-// -----------------------------------------------------------------------------------------------
+// ---- unlocking --------------------------------------------------------------------------------------------
 void ShopScript::UnlockSkin(Skin& s, bool direct, const std::string& how) {
     Category* cat = GetCategory(s.skinName);
     Page* page = GetPage(s.skinName);

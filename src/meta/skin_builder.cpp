@@ -76,8 +76,7 @@ const std::string* WornSkin() {
     return s && *s ? &**s : nullptr;
 }
 
-// ---- the rig
-// -----------------------------------------------------------------------------------------------
+// ---- the rig ----------------------------------------------------------------------------------------------
 void SkinBuilder::Awake() {
     if (include) allSkins.emplace_back(this);
 }
@@ -175,8 +174,7 @@ void SkinBuilder::ActivObjects(int i, bool on) {
         if (GameObject* g = o.get()) g->SetActive(on);
 }
 
-// ---- whole looks
-// -------------------------------------------------------------------------------------------
+// ---- whole looks ------------------------------------------------------------------------------------------
 void SkinValue::OnEnable() {
     if (SkinWearer* m = memberAbove(this); m && m->wearerObject() != gameObject()) {
         m->skinObject() = gameObject();

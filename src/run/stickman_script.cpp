@@ -45,6 +45,7 @@ const int kRun = Animator::StringToHash("run");
 const int kDie = Animator::StringToHash("die");
 const int kJump = Animator::StringToHash("jump");
 const int kAttack = Animator::StringToHash("attack");
+const int kPop = Animator::StringToHash("pop");
 
 // Every member's run value while it runs.
 int running() {
@@ -113,11 +114,45 @@ void StickmanScript::Update() {
     }
 }
 
+void StickmanScript::JoinCrowd(PlayerScript& p, const Vector3& at) {
+    setEnabled(true);
+    scaleDead = false;
+    gameObject()->SetActive(true);
+    alive = true;
+    Transform* t = transform();
+    t->setLocalScale(Vector3(1.f));
+    // A reclaimed member may have died: back to its idle pose, collider on, able to pop again.
+    enemy = nullptr;
+    if (Collider* c = col.get()) c->setEnabled(true);
+    if (Animator* a = anim.get()) {
+        a->Rebind();
+        GameManager::ApplyIdlePose(a);
+    }
+    t->setPosition(at);
+    p.stickmans.push_back(this);
+    if (Animator* a = anim.get()) a->SetInteger(kRun, running());
+    ShowSpeech();
+    player = &p;
+    t->SetParent(p.tr.get(), true);
+    if (Animator* pop = animPop.get()) {
+        pop->setEnabled(true);
+        pop->Play(kPop, 0, 0.f);
+    }
+}
+
+void StickmanScript::LeaveCrowd() {
+    transform()->SetParent(nullptr, true);
+    alive = false;
+    scaleDead = true;
+    scaleTime = kShrinkDelay;
+    if (Animator* pop = animPop.get()) pop->setEnabled(false);
+}
+
 void StickmanScript::ShrinkAway() {
     if (!scaleDead) return;
     const float dt = Time::deltaTime();
     scaleTime += dt;
-    if (scaleTime < 1.5f) return;
+    if (scaleTime < kShrinkDelay) return;
     Vector3 s = tr->localScale();
     s += (Vector3(0.f) - s) * math::Clamp01(dt * 4.f);
     s = math::MoveTowards(s, Vector3(0.f), 2.f * dt);
@@ -256,8 +291,7 @@ void StickmanScript::SetSkinObj(GameObject* obj) {
     objSkin = obj;
 }
 
-// ---- the jump
-// -----------------------------------------------------------------------------------------------
+// ---- the jump ---------------------------------------------------------------------------------------------
 platform::Routine StickmanScript::SimulateProjectile() {
     co_await platform::WaitForSeconds{0.f};
     Transform* p = Projectile ? Projectile.get() : tr.get();

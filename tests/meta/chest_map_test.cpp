@@ -302,8 +302,7 @@ TEST(ChestRoom, LeavingCountsTheVisitAndBanksTheLevel) {
     EXPECT_TRUE(Fade::scr->animate);
 }
 
-// ---- the adventure map
-// -------------------------------------------------------------------------------------
+// ---- the adventure map ------------------------------------------------------------------------------------
 TEST(AdventureMap, AnIslandAboveTheLevelShowsItsLockAndNoPlayButton) {
     Game g;
     Values::currentLevel = 7;
