@@ -174,6 +174,9 @@ bool Autoplayer::advert(float dt) {
     platform::sdk::SimulatedAdNetwork* net = platform::sdk::simulatedAdNetwork();
     const platform::sdk::AdOnScreen* ad = net ? net->onScreen() : nullptr;
     if (!ad) {
+        // Headless a rewarded advert pays and closes in one step: gone unpaid only when it was
+        // closed early.
+        if (inAdvert_ && advertRewarded_ && !paidSeen_ && !closedEarly_) notePaid();
         inAdvert_ = false;
         return false;
     }
@@ -183,6 +186,9 @@ bool Autoplayer::advert(float dt) {
     if (!inAdvert_) {
         inAdvert_ = true;
         paidSeen_ = false;
+        closedEarly_ = false;
+        advertRewarded_ = ad->kind == platform::sdk::AdKind::Rewarded;
+        advertPlacement_ = ad->placement;
         const float runs = net->settings().advertSeconds;
         advertClick_ = draw() < 0.1 ? static_cast<float>(draw()) * runs : -1.f;
         advertClose_ = ad->kind == platform::sdk::AdKind::Rewarded && draw() < 0.2
@@ -190,21 +196,13 @@ bool Autoplayer::advert(float dt) {
                            : -1.f;
     }
     (void)dt;
-    // Told by the advert's own placement, so only the advert that pays counts: the offer's tap comes
-    // a frame or more before its advert shows, and an advert that was not ready shows nothing.
-    if (ad->rewardPaid && !paidSeen_) {
-        paidSeen_ = true;
-        // Said on the log, so a check of the banked coins can count them in.
-        if (ad->placement == "ad_on_plus_300_money")
-            platform::log::info("autoplay: receives 300 coins for an advert");
-        if (ad->placement == "ad_on_claimX3") report_.claimed = true;
-    }
+    if (ad->rewardPaid && !paidSeen_) notePaid();
     if (advertClick_ >= 0.f && ad->elapsed >= advertClick_) {
         net->clickAdvert();
         advertClick_ = -1.f;
     }
     if (advertClose_ >= 0.f && ad->elapsed >= advertClose_ && !ad->rewardPaid) {
-        net->closeAdvert();
+        closedEarly_ = net->closeAdvert();
         advertClose_ = -1.f;
     }
     // Headless it closes by itself once it has run; in a window the player closes it then.
@@ -212,6 +210,16 @@ bool Autoplayer::advert(float dt) {
     if (!net->autoClose() && ad->closable && done && ad->elapsed >= net->settings().advertSeconds + 0.5f)
         net->closeAdvert();
     return true;
+}
+
+// Told by the advert's own placement, so only the advert that pays counts: the offer's tap comes a
+// frame or more before its advert shows, and an advert that was not ready shows nothing.
+void Autoplayer::notePaid() {
+    paidSeen_ = true;
+    // Said on the log, so a check of the banked coins can count them in.
+    if (advertPlacement_ == "ad_on_plus_300_money")
+        platform::log::info("autoplay: receives 300 coins for an advert");
+    if (advertPlacement_ == "ad_on_claimX3") report_.claimed = true;
 }
 
 bool Autoplayer::consent(float dt) {
@@ -503,9 +511,11 @@ float Autoplayer::chooseLane(Outcome& hits) const {
         if (haveWorst) {
             const float into = overlap(x0, x1, worstSpan.xMin, worstSpan.xMax);
             score -= 400.f * into;
-            // One member through a gate that empties the crowd loses the level: that is every
-            // member lost, not a lane a little off.
-            if (worstEmpties && into > 0.f) score -= kMemberCost * static_cast<float>(n);
+            // One member through a gate that empties the crowd loses the level: that costs more
+            // than any way past a hazard can (every member hit at every sample of the horizon),
+            // not a lane a little off.
+            if (worstEmpties && into > 0.f)
+                score -= kMemberCost * static_cast<float>(n) * static_cast<float>(TrackHazards::kSamples);
         }
         const Outcome o = hazards_.simulate(Plan{lane});
         score -= kMemberCost * o.total();

@@ -64,6 +64,7 @@ class Autoplayer {
     platform::GameObject* panelButton(platform::GameObject* open);
     void gather();
     bool advert(float dt);     // an advert is on screen: watch it; true while one is
+    void notePaid();           // the advert on screen (or just gone) paid its reward
     bool consent(float dt);    // the consent panel holds the loader: accept it
     bool rateUs(float dt);     // the rate-us prompt is up: rate or close
     bool chestRoom(float dt);  // the chest room is open: open the chests the keys allow, then leave
@@ -114,15 +115,18 @@ class Autoplayer {
     std::uint64_t rng_;
     // The advert on screen: what the player decided when it came up.
     bool inAdvert_ = false;
-    float advertClose_ = -1.f;   // close a rewarded advert this many seconds in (early, no reward)
-    float advertClick_ = -1.f;   // click its body this many seconds in
-    float uiWait_ = 0.f;         // pause on the consent and rate-us panels
-    int stars_ = 0;              // the rating chosen for the prompt on screen
-    bool offerDecided_ = false;  // this menu's offer decision is taken
-    int shopActions_ = 0;        // offers taken in this shop visit
-    bool paidSeen_ = false;      // the advert on screen has paid and its payment was noted
-    int panelChoice_ = -1;       // this level's panel offer: 1 take it, 2 taken, 0 refuse it
-    bool claimTried_ = false;    // the triple claim was asked for: the level may end through it
+    float advertClose_ = -1.f;     // close a rewarded advert this many seconds in (early, no reward)
+    float advertClick_ = -1.f;     // click its body this many seconds in
+    float uiWait_ = 0.f;           // pause on the consent and rate-us panels
+    int stars_ = 0;                // the rating chosen for the prompt on screen
+    bool offerDecided_ = false;    // this menu's offer decision is taken
+    int shopActions_ = 0;          // offers taken in this shop visit
+    bool paidSeen_ = false;        // the advert on screen has paid and its payment was noted
+    bool closedEarly_ = false;     // the player closed it before it paid
+    bool advertRewarded_ = false;  // it is a rewarded advert
+    std::string advertPlacement_;  // what it pays for
+    int panelChoice_ = -1;         // this level's panel offer: 1 take it, 2 taken, 0 refuse it
+    bool claimTried_ = false;      // the triple claim was asked for: the level may end through it
 };
 
 }  // namespace bravada::autoplay

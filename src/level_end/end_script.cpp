@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "frame/flow.h"
+#include "level_end/launch.h"
 #include "level_end/meter_script.h"
 #include "level_end/ragdoll_script.h"
 #include "meta/map_script.h"
 #include "meta/skin_builder.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/time.h"
@@ -54,9 +56,7 @@ float EndScript::GiantScaleFor(int merged) {
 }
 
 Vector3 EndScript::LaunchVelocity(int kick, const Vector3& forward) {
-    const float k = static_cast<float>(kick);
-    return Vector3(0.f, 1.f, 0.f) * (k / 7.5f + 12.5f) +
-           forward * (static_cast<float>(std::clamp(kick + 1, 0, 200)) + 20.f);
+    return Launch::Velocity(kick, forward);
 }
 
 // ---- the opponent -----------------------------------------------------------------------------------
@@ -239,7 +239,18 @@ void EndScript::FixedUpdate() {
 void EndScript::MoveBoy() {
     if (oneEnd) return;
     platform::Rigidbody* hips = boyHips.get();
-    if (!hips || hips->speed() > 0.2f) return;
+    if (!hips) return;
+    flight += Time::deltaTime();
+    // Every fight ends: a body off the meter, fallen below the track or flying too long stops where
+    // it is, and the segment he reached pays.
+    const char* stopped = nullptr;
+    const MeterScript* meter = MeterScript::scr.get();
+    if (meter) stopped = meter->Outside(hips->transform()->position());
+    if (!stopped && flight > Launch::maxFlight) stopped = "flew too long";
+    if (!stopped && hips->speed() > 0.2f) return;
+    if (stopped)
+        platform::log::info(std::string("EndScript: the opponent ") + stopped + " after " +
+                            StandardAssets::NumberText::F1(flight) + " s; he counts as at rest there");
     if (CoinInGame* c = CoinInGame::scr.get())
         if (platform::Transform* p = c->transform()->parent()) p->gameObject()->SetActive(false);
     oneEnd = true;

@@ -60,6 +60,7 @@ class EndScript : public TrackEnd {
     static float GiantScaleFor(int merged);
     // The boy's launch velocity at a kick level, before turning it into the giant's forward.
     static platform::Vector3 LaunchVelocity(int kick, const platform::Vector3& forward);
+    float flight = 0.f;  // game seconds since the launch (Launch::maxFlight at most)
 
     void Start() override;
     void Update() override;

@@ -1,36 +1,69 @@
 #include "level_end/meter_script.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "level_end/launch.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 #include "platform/time.h"
 #include "scenery/ground_script.h"
 #include "state/number_text.h"
 #include "state/sa.h"
+#include "state/saturate.h"
 #include "state/values.h"
 
 using platform::field;
 namespace SA = StandardAssets::SA;
+namespace Saturate = StandardAssets::Saturate;
 
 BRAVADA_COMPONENT(MeterScript, field("prefMeter", &MeterScript::prefMeter),
                   field("länge", &MeterScript::laenge), field("mat", &MeterScript::mat),
                   field("matCol", &MeterScript::matCol), field("txt", &MeterScript::txt));
 BRAVADA_COMPONENT(MeterPart, field("mat", &MeterPart::mat), field("m", &MeterPart::m));
 
-int MeterScript::SegmentCount() {
-    return StandardAssets::Values::upgradeKick * 2 + 50;
+namespace {
+constexpr float kFirst = 7.5f;        // the first segment starts this far beyond the meter
+constexpr float kSideSlack = 2.f;     // a body this far beside the segments is off the meter
+constexpr float kEndSlack = 5.f;      // ...and this far beyond the last one
+constexpr float kBelowFloor = 1.f;    // a body this far below the floor has fallen off the track
+constexpr float kBehindStart = 10.f;  // the boy is launched from the meter's start, forward
+}  // namespace
+
+int MeterScript::SegmentCount(float length) {
+    const int kick = std::max(StandardAssets::Values::upgradeKick, 0);
+    const int asked = Saturate::Add(Saturate::Mul(kick, 2), 50);
+    const float reach = Launch::Reach(kick);
+    const int reachable = static_cast<int>(std::floor((reach - kFirst) / std::max(length, 0.5f))) + 1;
+    return std::max(0, std::min(asked, reachable));
 }
 
 void MeterScript::Start() {
+    scr = this;
     SpawnMeter();
 }
 
+void MeterScript::OnDestroy() {
+    if (scr.get() == this) scr = nullptr;
+}
+
+const char* MeterScript::Outside(const platform::Vector3& p) const {
+    const platform::Transform* tr = transform();
+    const platform::Vector3 q = platform::math::Inverse(tr->rotation()) * (p - tr->position());
+    if (std::abs(q.x) > width_ * 0.5f + kSideSlack) return "left the meter's side";
+    if (q.y < -kBelowFloor) return "fell below the track";
+    if (q.z > kFirst + laenge * static_cast<float>(built_) + kEndSlack) return "flew past the meter's end";
+    if (q.z < -kBehindStart) return "flew back behind the meter";
+    return nullptr;
+}
+
 void MeterScript::SpawnMeter() {
-    const int n = SegmentCount();
+    const int n = SegmentCount(laenge);
     const platform::GameObject* tpl = prefMeter.get();
     platform::Transform* tr = transform();
     const float width = GroundScript::rand * 2.f + 1.f;
+    width_ = width;
+    built_ = n;
     int b = n - 1;
     s.clear();
     obj.reserve(static_cast<std::size_t>(n));
@@ -38,7 +71,7 @@ void MeterScript::SpawnMeter() {
         if (tpl) {
             platform::GameObject* seg = platform::Instantiate(tpl);
             platform::Transform* t = seg->transform();
-            t->setPosition(tr->position() + tr->forward() * (laenge * static_cast<float>(i) + 7.5f));
+            t->setPosition(tr->position() + tr->forward() * (laenge * static_cast<float>(i) + kFirst));
             t->setLocalScale(platform::Vector3(width, 0.1f, laenge));
             t->setLocalRotation(tr->rotation());
             if (auto* r = seg->GetComponent<platform::MeshRenderer>(); r && !mat.empty())

@@ -17,11 +17,23 @@ class MeterScript : public platform::Behaviour {
     platform::Ref<platform::TextMesh> txt;  // the column of multiplier labels
     std::string s;
 
-    // Segments: 50, and 2 more per kick level.
-    static int SegmentCount();
+    // The meter of the level's end section, while it lives.
+    static inline platform::Ref<MeterScript> scr;
+
+    // Segments of `length`: 50, and 2 more per kick level, but none that starts beyond the reach of
+    // the launch at that level (Launch::Reach): from kick 415 on that is 879 segments.
+    static int SegmentCount(float length = 5.f);
 
     void Start() override;
+    void OnDestroy() override;
     void SpawnMeter();
+    // Why a point is no longer over the meter (beside it, below its floor, past its last segment),
+    // or null while it is: the column above the built segments, a little wider and longer.
+    const char* Outside(const platform::Vector3& p) const;
+
+  private:
+    float width_ = 0.f;
+    int built_ = 0;
 };
 
 class MeterPart : public platform::Behaviour {

@@ -1,5 +1,6 @@
 #include "meta/upgrade_script.h"
 
+#include <limits>
 #include <string>
 
 #include "meta/coin_text.h"
@@ -66,7 +67,7 @@ void UpgradeScript::Refresh(UpgradeType t) {
     if (t == UpgradeType::Kick) {
         setText(txtTitel, "KICK");
         std::string caption = "LVL ";
-        caption += std::to_string(Values::upgradeKick + 1);
+        caption += std::to_string(StandardAssets::Saturate::Add(Values::upgradeKick, 1));
         setText(txtLevel, caption);
         costs = Price(Values::upgradeKick);
     } else {
@@ -89,7 +90,7 @@ void UpgradeScript::paint(const platform::Color& back, const platform::Color& ou
 }
 
 void UpgradeScript::CheckCosts() {
-    maxMoney = type == UpgradeType::Kick || Values::upgradeMoney < maxMoneyLevel;
+    maxMoney = CanRaise(type);
     m = costs <= Values::coins;
     show(objBuy, m || maxMoney);
     show(objMax, !maxMoney);
@@ -122,8 +123,13 @@ void UpgradeScript::CheckRewardReady() {
     if (StandardAssets::AnimationPopup* p = popup.get()) p->scaleup = r;
 }
 
+bool UpgradeScript::CanRaise(UpgradeType t) {
+    return t == UpgradeType::Kick ? Values::upgradeKick < std::numeric_limits<int>::max()
+                                  : Values::upgradeMoney < maxMoneyLevel;
+}
+
 void UpgradeScript::Buy(UpgradeType t) {
-    if (t == UpgradeType::Money && Values::upgradeMoney >= maxMoneyLevel) return;
+    if (!CanRaise(t)) return;
     if (Values::coins >= costs) {
         Values::coins -= costs;
         Upgrade(t);
@@ -137,6 +143,8 @@ void UpgradeScript::Buy(UpgradeType t) {
 }
 
 void UpgradeScript::Upgrade(UpgradeType t) {
+    // A reward may pay out after the level reached the top in the meantime.
+    if (!CanRaise(t)) return;
     if (t == UpgradeType::Kick)
         ++Values::upgradeKick;
     else

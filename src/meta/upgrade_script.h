@@ -4,6 +4,7 @@
 
 #include "platform/canvas.h"
 #include "platform/scene_graph.h"
+#include "state/saturate.h"
 #include "ui_kit/popups.h"
 
 class UpgradeScript : public platform::Behaviour {
@@ -28,8 +29,12 @@ class UpgradeScript : public platform::Behaviour {
     bool m = false;        // the price is affordable
     bool r = false;        // a rewarded advert was ready at the last check
 
-    // Price at stored level n.
-    static int Price(int n) { return 25 * n + 25; }
+    // Price at stored level n; it stops at the largest int rather than wrapping.
+    static int Price(int n) {
+        return StandardAssets::Saturate::Add(StandardAssets::Saturate::Mul(25, n < 0 ? 0 : n), 25);
+    }
+    // The upgrade can still be raised: Money up to its maximum, Kick up to the largest int.
+    static bool CanRaise(UpgradeType t);
 
     void Start() override;
     void Update() override;

@@ -35,4 +35,13 @@ grep -q "\"currentLevel\": $wins," "$work/save.json" || fail "the save does not 
 grep -q "\"coins\": $coins," "$work/save.json" || fail "the save does not hold the $coins coins ($banked banked, $spent spent)"
 [ "$(grep -c '"level_start"' "$work/a/analytics.jsonl")" -eq 10 ] || fail "expected 10 level_start events"
 [ "$(grep -c '"level_finish"' "$work/a/analytics.jsonl")" -eq 10 ] || fail "expected 10 level_finish events"
-echo "ok: $wins of 10 won, $banked coins banked, $spent spent"
+# Seed 3 takes the shop's +300 advert in its first levels: the coins the log says it received are
+# in the save, and a level whose triple claim paid reports the tripled reward it banked.
+"$game" --headless --autoplay --levels 4 --seed 3 --data-dir "$work/c" >"$work/c.txt" 2>"$work/c.err" || fail "seed 3 exited $?"
+grep -q "autoplay: receives 300 coins for an advert" "$work/c.err" || fail "seed 3 no longer takes the +300 advert"
+banked3=$(sed -n 's/.* reward=\([0-9]*\) .*/\1/p' "$work/c.txt" | awk '{s += $1} END {print s}')
+bought3=$(sed -n 's/.*autoplay: buys an* [a-z]* for \([0-9]*\) coins.*/\1/p' "$work/c.err" | awk '{s += $1} END {print s + 0}')
+received3=$(sed -n 's/.*autoplay: receives \([0-9]*\) coins.*/\1/p' "$work/c.err" | awk '{s += $1} END {print s + 0}')
+coins3=$((banked3 - bought3 + received3))
+"$save" dump "$work/c/data001.dat" | grep -q "\"coins\": $coins3," || fail "seed 3: the save does not hold the $coins3 coins ($banked3 banked, $bought3 spent, $received3 received)"
+echo "ok: $wins of 10 won, $banked coins banked, $spent spent; seed 3 received $received3 for adverts"

@@ -3,8 +3,10 @@
 
 #include "end_fixture.h"
 #include "engine/input_feed.h"
+#include "level_end/launch.h"
 #include "level_end/meter_script.h"
 #include "level_end/ragdoll_script.h"
+#include "test_support.h"
 
 using end_fixture::EndSection;
 using platform::Time;
@@ -200,5 +202,77 @@ TEST(FinalFight, APressAndReleaseInOneFramePunchesAndSuchTapsWinTheFight) {
         const int rested = s.until([&] { return s.end().oneEnd; }, 60 * 30);
         EXPECT_GE(rested, 0) << "the fight never ended";
         EXPECT_EQ(levelFinishes(s), 1);
+    }
+}
+
+// A body that can no longer come to rest on the meter ends the fight where it is, and the segment
+// he reached pays: pushed off the side, dropped below the track, thrown past the last segment, or
+// kept in the air past the flight's bound.
+TEST(FinalFight, ARunawayBodyCountsAsAtRestWhereItIsAndTheMultiplierReachedStands) {
+    enum class Push { Side, Below, PastTheEnd, Hover };
+    const struct {
+        Push push;
+        const char* why;
+    } cases[] = {{Push::Side, "left the meter's side"},
+                 {Push::Below, "fell below the track"},
+                 {Push::PastTheEnd, "flew past the meter's end"},
+                 {Push::Hover, "flew too long"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing_support::LogCapture log;
+        EndSection s;
+        s.crowd(12);
+        s.reachEnd();
+        ASSERT_GE(s.until([&] { return !s.player->fusion; }, 600), 0);
+        ASSERT_GT(s.punchToDeath(), 0);
+        RagdollScript* doll = s.end().boy.ragdoll.get();
+        ASSERT_NE(doll, nullptr);
+        // Once he is over the meter and has touched a segment, he is sent astray.
+        ASSERT_GE(s.until([&] { return MeterPart::multi > 0.f; }, 60 * 20), 0);
+        s.frames(1);
+        const float reached = MeterPart::multi;
+        const MeterScript* meter = MeterScript::scr.get();
+        ASSERT_NE(meter, nullptr);
+        const platform::Vector3 origin = meter->transform()->position();
+        const float lastEnd = origin.z + 7.5f + 5.f * static_cast<float>(meter->obj.size());
+        auto astray = [&] {
+            for (auto& rb : doll->rbs) {
+                platform::Vector3 p = rb->transform()->position();
+                switch (c.push) {
+                    case Push::Side:
+                        rb->setVelocity({60.f, 0.f, 0.f});
+                        break;
+                    case Push::Below:
+                        p.y = origin.y - 3.f;
+                        rb->transform()->setPosition(p);
+                        rb->setVelocity({0.f, -5.f, 0.f});
+                        break;
+                    case Push::PastTheEnd:
+                        p.z = lastEnd + 10.f;
+                        p.y = origin.y + 3.f;
+                        rb->transform()->setPosition(p);
+                        break;
+                    case Push::Hover:
+                        // Held just above the segment he reached, never slow enough to rest.
+                        rb->setVelocity({0.f, 1.f, 0.f});
+                        break;
+                }
+            }
+        };
+        astray();
+        const int frames = s.until(
+            [&] {
+                if (c.push == Push::Hover) astray();
+                return !SA::Hide::isGame;
+            },
+            60 * 40);
+        ASSERT_GE(frames, 0) << "the fight never ended";
+        EXPECT_EQ(Values::levelCompleted, std::optional<bool>(true));
+        EXPECT_EQ(levelFinishes(s), 1);
+        EXPECT_GE(MeterPart::multi, reached) << "the segment he reached still pays";
+        EXPECT_TRUE(log.contains(std::string("the opponent ") + c.why));
+        if (c.push == Push::Hover) {
+            EXPECT_GE(s.end().flight, Launch::maxFlight);
+        }
     }
 }

@@ -53,7 +53,15 @@ TEST(Meter, SegmentsAndLabelsFollowTheKickLevel) {
         int kick;
         std::size_t segments;
         const char* top;
-    } cases[] = {{0, 50, "x10.8"}, {10, 70, "x14.8"}, {100, 250, "x50.8"}};
+    } cases[] = {{0, 50, "x10.8"},
+                 {10, 70, "x14.8"},
+                 {100, 250, "x50.8"},
+                 // None beyond the farthest a launch can carry him within his flight: 220 units/s
+                 // for 20 s reach the 879th segment.
+                 {414, 878, "x176.4"},
+                 {415, 879, "x176.6"},
+                 {1000000, 879, "x176.6"},
+                 {2147483647, 879, "x176.6"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kick);
         Meter m(c.kick);

@@ -1,6 +1,8 @@
 // The two upgrades on the menu: prices, captions, buying, the advert look and the maximum.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "../frame/fakes.h"
 #include "engine/input_feed.h"
 #include "engine/world.h"
@@ -68,10 +70,19 @@ TEST(Upgrades, CaptionsAndPricesByLevel) {
         int level;
         const char* caption;
         int price;
-    } cases[] = {{Type::Kick, 0, "LVL 1", 25},       {Type::Kick, 1, "LVL 2", 50},
-                 {Type::Kick, 100, "LVL 101", 2525}, {Type::Money, 0, "x1", 25},
-                 {Type::Money, 3, "x1.3", 100},      {Type::Money, 5, "x1.5", 150},
-                 {Type::Money, 19, "x2.9", 500},     {Type::Money, 20, "x3", 525}};
+    } cases[] = {{Type::Kick, 0, "LVL 1", 25},
+                 {Type::Kick, 1, "LVL 2", 50},
+                 {Type::Kick, 100, "LVL 101", 2525},
+                 {Type::Money, 0, "x1", 25},
+                 {Type::Money, 3, "x1.3", 100},
+                 {Type::Money, 5, "x1.5", 150},
+                 {Type::Money, 19, "x2.9", 500},
+                 {Type::Money, 20, "x3", 525},
+                 // Near the top of int the price stops there instead of wrapping.
+                 {Type::Kick, 85899344, "LVL 85899345", 2147483625},
+                 {Type::Kick, 85899345, "LVL 85899346", 2147483647},
+                 {Type::Kick, 2147483646, "LVL 2147483647", 2147483647},
+                 {Type::Kick, 2147483647, "LVL 2147483647", 2147483647}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         Menu m(1, 0, c.type == Type::Kick ? c.level : 0, c.type == Type::Money ? c.level : 0);
@@ -120,4 +131,18 @@ TEST(Upgrades, MoneyReachesItsMaximumAtTwenty) {
     EXPECT_EQ(Values::coins, 600);
     m.money->CheckCosts();
     EXPECT_TRUE(m.money->objBuy->activeSelf());
+}
+
+TEST(Upgrades, KickAtTheTopOfIntIsNotSoldAndCostsNothing) {
+    const int top = std::numeric_limits<int>::max();
+    Menu m(1, top, top, 0);
+    EXPECT_EQ(m.kick->txtCosts->text, "MAX");
+    m.tap(m.kick);
+    EXPECT_EQ(Values::upgradeKick, top);
+    EXPECT_EQ(Values::coins, top) << "nothing paid for a level that cannot rise";
+    // One below the top: the last level is sold at the largest price.
+    Menu below(1, top, top - 1, 0);
+    below.tap(below.kick);
+    EXPECT_EQ(Values::upgradeKick, top);
+    EXPECT_EQ(Values::coins, 0);
 }

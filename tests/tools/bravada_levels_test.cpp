@@ -128,6 +128,11 @@ TEST_F(LevelsTool, EachFaultIsNamedWithItsFileAndObject) {
              std::string(kEnd),
          true, "Far", "off the track's length"},
         {"no_ground", std::string(kEnd), false, "level", "exactly one ground"},
+        {"coin_on_recruit",
+         R"({"template": "Prefabs/Track/Group5", "position": [0, 0, 40]}, )"
+         R"({"template": "Prefabs/Track/Coin", "name": "Hidden", "position": [0.5, 0, 40]}, )" +
+             std::string(kEnd),
+         true, "Hidden", "coin touches the recruit waiting at Group5/S"},
         // What would keep the crowd from ever finishing.
         {"raised_end", R"({"template": "Prefabs/Track/EndSection", "position": [0, 50, 200]})", true,
          "EndSection/Fight/EndTrigger",
@@ -241,6 +246,112 @@ TEST_F(LevelsTool, GatePoolAndMultiplyingNothingFollowTheGateRules) {
     const Result r = run("show '" + file.string() + "'");
     EXPECT_NE(r.out.find("best gates: crowd 121 at the end"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("worst gates: crowd 21 at the end"), std::string::npos) << r.out;
+}
+
+TEST_F(LevelsTool, ShowTellsTheRealChoicesWhatThePoolClipsTheCoinsAndTheSeconds) {
+    // 6 members; +10 or x2 leave 16 or 12, three enemies 13 or 9: then +10 beats x2 at 9 and loses
+    // at 13. A speed pad boosts 30 units at 15 units/s: 160 / 9 + 30 / 15 = 19.8 s.
+    const fs::path file =
+        level("choices", R"({"template": "Prefabs/Track/Group5", "position": [0, 0, 30]}, )" +
+                             gatePair("First", 60, "+10", "x2") + ", " +
+                             R"({"template": "Prefabs/Track/EnemyLine", "position": [0, 0, 110]}, )" +
+                             R"({"template": "Prefabs/Track/SpeedPad", "position": [2.5, 0, 100]}, )" +
+                             R"({"template": "Prefabs/Track/CoinLine", "position": [-2.5, 0, 120]}, )" +
+                             gatePair("Second", 140, "+10", "x2") + ", " + kEnd);
+    const Result r = run("show '" + file.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* want :
+         {"run 19.8 s on the track with its 1 speed pads; 5 coins on the track",
+          "+10 | x2, met by crowds 6 to 6: +10 always wins",
+          "met by crowds 9 to 13: a real choice (+10 is better at 9, x2 at 13)", "real choices: 1 of 2 pairs",
+          "best gates: crowd 26 at the end; gates +10 x2", "z  60.0  +10      6 ->  16  First/Left",
+          "z 140.0  x2      13 ->  26  Second/Right", "random gates: 4 of 4 paths reach the end"})
+        EXPECT_NE(r.out.find(want), std::string::npos) << "want \"" << want << "\" in\n" << r.out;
+
+    // 49 members through x3: 98 wanted, 100 gate members free; then x2 on 147 finds 2.
+    const fs::path pool = level(
+        "clip", std::string(R"({"template": "Prefabs/Track/Group12", "position": [0, 0, 20]}, )") +
+                    R"({"template": "Prefabs/Track/Group12", "position": [0, 0, 26]}, )" +
+                    R"({"template": "Prefabs/Track/Group12", "position": [0, 0, 32]}, )" +
+                    R"({"template": "Prefabs/Track/Group12", "position": [0, 0, 38]}, )" +
+                    gatePair("Big", 60, "x3", "+1") + ", " + gatePair("Full", 120, "x2", "+1") + ", " + kEnd);
+    const Result c = run("show '" + pool.string() + "'");
+    EXPECT_NE(c.out.find("z 120.0  x2     147 -> 149  (the gate pool clipped 145 of +147)  Full/Left"),
+              std::string::npos)
+        << c.out;
+}
+
+TEST_F(LevelsTool, EachDesignWarningNamesItsFileObjectAndZ) {
+    const std::string twelve = R"({"template": "Prefabs/Track/Group12", "position": [0, 0, Z]})";
+    auto group12 = [&](int z) { return std::regex_replace(twelve, std::regex("Z"), std::to_string(z)); };
+    const std::string fortyNine =
+        group12(20) + ", " + group12(26) + ", " + group12(32) + ", " + group12(38) + ", ";
+    const struct {
+        const char* name;
+        std::string pieces;
+        const char* object;
+        const char* z;
+        const char* message;
+    } cases[] = {
+        // 49 through x4: 147 wanted, 100 free.
+        {"clipped", fortyNine + gatePair("Big", 60, "x4", "+1") + ", " + kEnd, "Big/Left", "z 60.0",
+         "x4 at 49 adds 100 of 147 on the best path: the gate pool clips more than a quarter of its label"},
+        // x2 on 49 leaves 51 free; +60 then finds 51 of 60, a pair before the last.
+        {"full_early",
+         fortyNine + gatePair("First", 60, "x2", "+1") + ", " + gatePair("Second", 110, "+60", "+1") + ", " +
+             gatePair("Third", 160, "+1", "+2") + ", " + kEnd,
+         "Second/Left", "z 110.0", "the gate pool is full before the last pair"},
+        {"same_either_way", gatePair("Same", 60, "x1", "+0") + ", " + kEnd, "Same/Left", "z 60.0",
+         "the pair x1 | +0 leaves the same crowd either way"},
+        {"hidden",
+         gatePair("Pair", 60, "+5", "x2") +
+             R"(, {"template": "Prefabs/Track/Static", "name": "Crate", "position": [2.5, 0, 70]}, )" + kEnd,
+         "Crate", "z 69.4", "block 9.4 units after the gate pair at z 60.0: hidden behind its panels"},
+        {"slalom",
+         R"({"template": "Prefabs/Track/SpikeTrap", "name": "TrapA", "position": [-2.5, 0, 100]}, )"
+         R"({"template": "Prefabs/Track/SpikeTrap", "name": "TrapB", "position": [2.5, 0, 116]}, )" +
+             std::string(kEnd),
+         "TrapB", "z 114.5", "spike trap 16.0 units after spike trap TrapA on the other side"},
+        {"boosted",
+         R"({"template": "Prefabs/Track/SpeedPad", "position": [0, 0, 100]}, )"
+         R"({"template": "Prefabs/Track/Sweeper", "name": "Arm", "position": [0, 0, 125]}, )" +
+             std::string(kEnd),
+         "Arm", "z 124.7", "sweeper 24.7 units after a speed pad at z 100.0: the boost runs into it"},
+        {"Level9", R"({"template": "Prefabs/Track/CoinLine", "position": [0, 0, 100]}, )" + std::string(kEnd),
+         "level", "z 200.0", "5 coins on the track; its place in the campaign (level 9) asks for 50"},
+        {"Level6",
+         gatePair("A", 60, "+5", "x2") + ", " + gatePair("B", 120, "+5", "-2") + ", " +
+             R"({"template": "Prefabs/Track/Group5", "position": [0, 0, 90]}, )" + kEnd,
+         "level", "z 60.0", "0 of 2 pairs are real choices; from Level5 on at least half must be"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = level(c.name, c.pieces);
+        const Result r = run("check --design '" + file.string() + "'");
+        EXPECT_EQ(r.status, 1) << r.out;
+        const std::string expected = file.string() + ": " + c.object + ": " + c.z + ": warning: ";
+        EXPECT_NE(r.out.find(expected), std::string::npos) << "want \"" << expected << "\" in\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << "want \"" << c.message << "\" in\n" << r.out;
+        EXPECT_EQ(run("check '" + file.string() + "'").status, 0) << "a design warning is no fault";
+    }
+    // A run over 40 s on the track.
+    const fs::path longRun = dir_ / "long.json";
+    std::ofstream(longRun) << R"({"name": "long", "children": [
+        {"template": "Prefabs/Track/Ground", "position": [0, -0.5, 350], "scale": [10, 1, 710]},
+        {"template": "Prefabs/Track/EndSection", "position": [0, 0, 400]}]})";
+    const Result r = run("check --design '" + longRun.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(
+        r.out.find(longRun.string() + ": level: z 400.0: warning: the run takes 43.3 s on the track, longer "
+                                      "than 40.0 s"),
+        std::string::npos)
+        << r.out;
+}
+
+TEST_F(LevelsTool, EveryShippedLevelKeepsTheDesignRules) {
+    const Result r = run("check --design");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("levels pass the design rules"), std::string::npos) << r.out;
 }
 
 TEST_F(LevelsTool, TheLargestGateValueIsShownWithinThePool) {

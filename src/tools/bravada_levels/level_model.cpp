@@ -25,7 +25,6 @@
 #include "run/stickman_script.h"
 #include "run/stickman_spawn.h"
 #include "scenery/ground_script.h"
-#include "state/saturate.h"
 
 namespace bravada::levels {
 namespace {
@@ -451,6 +450,88 @@ class Reader {
             else if (gates.empty() && coins.empty() && enemies.empty() &&
                      hasTag(root_->GetChild(i), "Obstacle"))
                 level_.pieces["spike bed"] += 1;
+            gatherTrack(root_->GetChild(i));
+        }
+        std::sort(level_.hazards.begin(), level_.hazards.end(),
+                  [](const Hazard& a, const Hazard& b) { return a.zMin < b.zMin; });
+        checkCoinsClearOfRecruits();
+    }
+
+    // What the design rules weigh in one placed piece: its lethal extent at rest, its coins, a pad.
+    void gatherTrack(const Transform* piece) {
+        const GameObject* g = piece->gameObject();
+        Box lethal;
+        lethalBounds(piece, lethal);
+        if (!lethal.empty()) {
+            Hazard h{
+                pathOf(piece, root_), "spike bed", lethal.lo.x, lethal.hi.x, lethal.lo.z, lethal.hi.z, 0};
+            bool keepsToALane = false;
+            if (const auto* o = g->GetComponent<ObstacleScript>()) {
+                h.kind = kindName(o->obstacle);
+                // These stand in one lane, or strike across from one side: the rest of the track is
+                // the way past. The others sweep or close the whole track.
+                keepsToALane = o->obstacle == ObstacleScript::Obstacle::Static ||
+                               o->obstacle == ObstacleScript::Obstacle::Spikes ||
+                               o->obstacle == ObstacleScript::Obstacle::Hammer;
+            } else if (g->GetComponent<SpikeScript>()) {
+                h.kind = "spike trap";
+                keepsToALane = true;
+            }
+            if (keepsToALane) h.side = h.xMax < 0.f ? -1 : (h.xMin > 0.f ? 1 : 0);
+            level_.hazards.push_back(h);
+        }
+        std::vector<CoinScript*> coins;
+        g->GetComponentsInChildren(coins);
+        for (const CoinScript* c : coins) {
+            const Vector3 at = c->transform()->position();
+            level_.coins.push_back({pathOf(c->transform(), root_), at.x, at.z});
+        }
+        std::vector<SpeedObject*> pads;
+        g->GetComponentsInChildren(pads);
+        for (const SpeedObject* p : pads) level_.pads.push_back(p->transform()->position().z);
+    }
+
+    void lethalBounds(const Transform* t, Box& out) const {
+        const GameObject* g = t->gameObject();
+        if (!g->activeSelf()) return;
+        if (g->tag() == "Obstacle")
+            for (const auto& comp : g->components())
+                if (const auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->enabled()) {
+                    const Box b = boundsOf(*c);
+                    out.add(b.lo);
+                    out.add(b.hi);
+                }
+        for (int i = 0; i < t->childCount(); ++i) lethalBounds(t->GetChild(i), out);
+    }
+
+    // A coin that a waiting recruit stands in is counted before the run starts: the player never
+    // sees it.
+    void checkCoinsClearOfRecruits() {
+        std::vector<StickmanSpawn*> spawns;
+        root_->gameObject()->GetComponentsInChildren(spawns);
+        const float memberRadius = 0.25f;
+        std::vector<CoinScript*> coins;
+        root_->gameObject()->GetComponentsInChildren(coins);
+        for (const CoinScript* c : coins) {
+            Box reach;
+            for (const auto& comp : c->gameObject()->components())
+                if (const auto* col = dynamic_cast<const Collider*>(comp.get()); col && col->enabled()) {
+                    const Box b = boundsOf(*col);
+                    reach.add(b.lo);
+                    reach.add(b.hi);
+                }
+            if (reach.empty()) continue;
+            const Vector3 centre = (reach.lo + reach.hi) * 0.5f;
+            const float radius = (reach.hi.x - reach.lo.x) * 0.5f + memberRadius;
+            for (std::size_t i = 0; i < spawns.size() && i < static_cast<std::size_t>(kRecruitPool); ++i) {
+                const Vector3 at = spawns[i]->transform()->position();
+                if (glm::length(glm::vec2(at.x - centre.x, at.z - centre.z)) < radius) {
+                    fault(c->transform(), "coin touches the recruit waiting at " +
+                                              pathOf(spawns[i]->transform(), root_) +
+                                              ": it is counted before the run starts");
+                    break;
+                }
+            }
         }
     }
 
@@ -478,51 +559,6 @@ class Reader {
     std::map<const GroupScript*, int> groupCounts_;
 };
 
-// The crowd in joining order: true for a gate member, false for the leader or a recruit.
-struct Crowd {
-    std::vector<bool> members{false};
-    int gateFree = kGatePool;
-
-    int size() const { return static_cast<int>(members.size()); }
-    void add(int n) {
-        for (; n > 0 && gateFree > 0; --n, --gateFree) members.push_back(true);
-    }
-    void recruit(int n) { members.insert(members.end(), static_cast<std::size_t>(n), false); }
-    // From the front; a gate member removed by a gate is free again.
-    void remove(int n) {
-        for (; n > 0 && !members.empty(); --n) {
-            if (members.front()) ++gateFree;
-            members.erase(members.begin());
-        }
-    }
-    // An enemy's member stays on the track: not free for the gates.
-    void lose() {
-        if (!members.empty()) members.erase(members.begin());
-    }
-    void apply(const Gate& g) {
-        const int c = size();
-        switch (g.op) {
-            case '+':
-                if (g.value > 0) add(g.value);
-                break;
-            case '-':
-                if (g.value > 0) remove(std::min(c, g.value));
-                break;
-            case 'x':
-                if (g.value > 1) add(StandardAssets::Saturate::Mul(c, g.value - 1));
-                break;
-            case '/':
-                if (g.value != 0) remove(c - c / g.value);
-                break;
-        }
-    }
-};
-
-std::string label(const Gate& g) {
-    const char* op = g.op == '/' ? "\xC3\xB7" : (g.op == 'x' ? "x" : (g.op == '-' ? "-" : "+"));
-    return op + std::to_string(g.value);
-}
-
 }  // namespace
 
 Level load(const std::string& file) {
@@ -546,52 +582,6 @@ Level load(const std::string& file) {
         level.loadError = e.what();
     }
     return level;
-}
-
-Outcome simulate(const Level& level, bool best) {
-    Outcome out;
-    Crowd crowd;
-    for (const Event& e : level.events) {
-        if (e.z > level.endZ) break;
-        switch (e.kind) {
-            case Event::Kind::Group:
-                crowd.recruit(e.count);
-                break;
-            case Event::Kind::Enemy:
-                crowd.lose();
-                break;
-            case Event::Kind::Gate: {
-                const Gate& a = level.gates[static_cast<std::size_t>(e.gate)];
-                Crowd withA = crowd;
-                withA.apply(a);
-                Crowd other = crowd;  // the partner, or passing a lone gate by
-                std::string otherName = "none";
-                if (a.partner >= 0) {
-                    const Gate& b = level.gates[static_cast<std::size_t>(a.partner)];
-                    other.apply(b);
-                    otherName = label(b);
-                }
-                const bool takeA = best ? withA.size() >= other.size() : withA.size() <= other.size();
-                crowd = takeA ? withA : other;
-                out.choices.push_back(takeA ? label(a) : otherName);
-                if (crowd.size() == 0) {
-                    out.lost = true;
-                    out.lostAt = e.z;
-                    out.lostTo = "gate " + (takeA ? label(a) : otherName) + " at " + e.path;
-                    return out;
-                }
-                break;
-            }
-        }
-        if (crowd.size() == 0) {
-            out.lost = true;
-            out.lostAt = e.z;
-            out.lostTo = "enemy " + e.path;
-            return out;
-        }
-    }
-    out.crowd = crowd.size();
-    return out;
 }
 
 }  // namespace bravada::levels

@@ -1,6 +1,6 @@
 #pragma once
 // What bravada-levels reads out of a level file: the ground, the placed pieces and their places,
-// the faults a designer must fix, and the crowd the gates leave at the end of the run.
+// the hazards, coins and pads the design rules weigh, and the faults a designer must fix.
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +31,19 @@ struct Event {
     std::string path;
 };
 
+// A lethal piece as it stands at rest: the union of its colliders tagged "Obstacle".
+struct Hazard {
+    std::string path;  // the placed piece
+    std::string kind;  // "hammer", "spike trap", ...
+    float xMin = 0.f, xMax = 0.f, zMin = 0.f, zMax = 0.f;
+    int side = 0;  // -1 or 1 for a piece that keeps to one lane (a block, spikes, a hammer), else 0
+};
+
+struct Coin {
+    std::string path;
+    float x = 0.f, z = 0.f;
+};
+
 struct Level {
     std::string file;
     bool loaded = false;
@@ -46,16 +59,9 @@ struct Level {
     std::vector<Event> events;  // sorted by z
     // Placed pieces by kind ("gate pair", "recruit group", "Hammer", "spike trap", ...).
     std::map<std::string, int> pieces;
-};
-
-// The level's crowd run through its gates, recruits and enemies; hazards that a player steers past
-// (obstacles, spike traps) are left out.
-struct Outcome {
-    bool lost = false;
-    int crowd = 0;       // at the end, or 0 when lost
-    float lostAt = 0.f;  // z of the gate or enemy that took the last member
-    std::string lostTo;
-    std::vector<std::string> choices;  // the gate taken at each pair, in order
+    std::vector<Hazard> hazards;  // by zMin
+    std::vector<Coin> coins;
+    std::vector<float> pads;  // speed pads' z
 };
 
 // The crowd starts at this z, and runs at this speed.
@@ -67,10 +73,5 @@ constexpr int kGatePool = 100;
 // Loads the level file (a path on disk; templates it names come from the content root) and
 // fills everything above, faults included. A content error leaves loaded false and loadError set.
 Level load(const std::string& file);
-
-// The crowd takes every recruit group and, at each pair, the gate that leaves it larger (best) or
-// smaller (worst); a lone gate is taken or passed by, whichever does that. Enemies take one member
-// each.
-Outcome simulate(const Level& level, bool best);
 
 }  // namespace bravada::levels
