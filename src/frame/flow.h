@@ -40,6 +40,9 @@ bool ScreenShown(CanvasType type);
 
 // An end panel's way out with its coin multiplier (GameScript::Option); nothing without the panels.
 void EndOption(float t);
+// The win panel's way out for every offer on it: through the chest room's door when the room is
+// due (ChestDoor::Continue), else EndOption.
+void LeaveWinPanel(float t);
 // The coins picked up in the level, times `factor`, on the counter and in the win panel's reward.
 void MultiplyCollectedCoins(int factor);
 // The new-skin panel takes the place of the win panel.

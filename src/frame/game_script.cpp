@@ -3,12 +3,14 @@
 #include "frame/flow.h"
 #include "frame/static_objects.h"
 #include "level_end/end_coins.h"
+#include "meta/chest_script.h"
 #include "meta/coin_flight.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_data.h"
 #include "meta/shop_script.h"
 #include "platform/log.h"
+#include "platform/time.h"
 #include "run/coin_in_game.h"
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
@@ -42,7 +44,13 @@ void GameScript::Awake() {
 }
 
 void GameScript::OnDestroy() {
-    // The game scene is going: the per-level values start over.
+    // The game scene is going: the per-level values start over, and a run cut short by a reload ends
+    // with it, at normal speed (it may have been in slow motion or paused).
+    SA::Hide::isGame = false;
+    // A won island is done: the next scene is a normal level (a lost one is played again).
+    if (MapScript::levelActiv && Values::levelCompleted.value_or(false)) MapScript::levelActiv = false;
+    platform::Time::setTimeScale(1.f);
+    platform::Time::setFixedDeltaTime(Config::QualitySettings::fixedDeltaTime);
     Values::neededTime = 0.f;
     Values::levelCompleted.reset();
     Values::fillBar = 0.f;
@@ -170,6 +178,13 @@ platform::Routine GameScript::ReloadAfter(float seconds) {
 
 void SA::EndOption(float t) {
     if (GameScript* g = GameScript::scr.get()) g->Option(t);
+}
+
+void SA::LeaveWinPanel(float t) {
+    if (ChestDoor* d = ChestDoor::scr.get())
+        d->Continue(t);
+    else
+        EndOption(t);
 }
 
 void SA::MultiplyCollectedCoins(int factor) {

@@ -65,8 +65,9 @@ void Initialize::ExecuteAlways() {
 }
 
 void Initialize::LoadSDKs() {
+    // The attribution service is not started here: like the adverts it waits for the consent
+    // decision and starts from the ad layer once consent is given.
     LoadSocialSDK();
-    LoadAttributionSDK();
 }
 
 void Initialize::LoadSocialSDK() {
@@ -82,12 +83,6 @@ void Initialize::LoadSocialSDK() {
         else
             platform::log::info("Failed to initialise the social SDK");
     });
-}
-
-void Initialize::LoadAttributionSDK() {
-    auto& a = platform::services::attribution();
-    a.initSDK(Config::Settings::attributionKey(), std::nullopt);
-    a.startSDK();
 }
 
 void Initialize::SetLightSettings() {

@@ -22,7 +22,6 @@ class Initialize : public platform::Behaviour {
     void ExecuteAlways();
     void LoadSDKs();
     void LoadSocialSDK();
-    void LoadAttributionSDK();
     void SetLightSettings();
     void SetQualitySettings();
     static Quality GetQuality();

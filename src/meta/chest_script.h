@@ -121,9 +121,16 @@ class AnimatorRandomChest : public platform::Behaviour {
 // The win panel's continue: every few won levels it opens the chest room instead of leaving.
 class ChestDoor : public platform::Behaviour {
   public:
+    static inline platform::Ref<ChestDoor> scr;
     platform::Ref<ChestScript> chest;
     int every = 4;  // the room opens after every `every`-th won level
 
+    void Awake() override { scr = this; }
+    void OnDestroy() override {
+        if (scr.get() == this) scr = nullptr;
+    }
+    // Every way out of the win panel comes here (SA::LeaveWinPanel): the room when it is due, else
+    // the panel's own continue.
     void Continue(float t);
     bool Due() const;
 

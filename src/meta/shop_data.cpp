@@ -104,7 +104,7 @@ void ShopData::Claimed() {
     StandardAssets::SA::MultiplyCollectedCoins(3);
     show(claim, false);
     show(claimNoThanks, false);
-    StandardAssets::SA::EndOption(1.5f);
+    StandardAssets::SA::LeaveWinPanel(1.5f);
 }
 
 // ---- which end-of-level offer shows -----------------------------------------------------------------------
@@ -112,6 +112,6 @@ bool CheckClaim::ClaimDue() {
     return !MapScript::levelActiv && !ShopScript::LevelSkinReached();
 }
 
-void CheckClaim::Start() {
-    gameObject()->SetActive(claim == ClaimDue());
+void CheckClaim::OnEnable() {
+    if (claim != ClaimDue()) gameObject()->SetActive(false);
 }

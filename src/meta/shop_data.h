@@ -44,7 +44,9 @@ class ShopData : public ShopEndPanel {
 class CheckClaim : public platform::Behaviour {
   public:
     bool claim = true;
-    void Start() override;
+    // Decided as the panel shows, not at the next frame's start: the wrong offer would flash for a
+    // frame first.
+    void OnEnable() override;
     // True when the offer itself is due: an ordinary level that awards no level skin.
     static bool ClaimDue();
 };

@@ -109,7 +109,7 @@ void ShopScript::CheckValues() {
         }
         if (!ShopValues::preSelect.contains(cat.categoryName))
             ShopValues::preSelect.insert(cat.categoryName, std::nullopt);
-        bool confirmed = false;
+        // Every button is bound before the choice is checked: a repair redraws the buttons.
         for (std::size_t j = 0; j < cat.pages.size(); ++j) {
             Page& p = cat.pages[j];
             std::vector<SkinButton*> buttons;
@@ -121,6 +121,11 @@ void ShopScript::CheckValues() {
                 if (!ShopValues::skins.contains(s.skinName))
                     ShopValues::skins.insert(s.skinName, j == 0 && k == 0);
                 if (!ShopValues::watch.contains(s.skinName)) ShopValues::watch.insert(s.skinName, 0);
+            }
+        }
+        bool confirmed = false;
+        for (Page& p : cat.pages) {
+            for (Skin& s : p.skins) {
                 SkinButton* b = s.button.get();
                 if (b && is(ShopValues::select.get(cat.categoryName), b->skinName)) {
                     confirmed = true;
@@ -134,6 +139,21 @@ void ShopScript::CheckValues() {
         if (!confirmed) {
             platform::log::info("ShopValues.select not found 0");
             ShopValues::select[cat.categoryName] = first;
+        }
+        // A choice the player does not own (a damaged or edited save) is not worn: the first owned
+        // skin is. A preview in the shop or an island's lent skin is not a choice, and is left alone.
+        const NullableString sel = ShopValues::select.get(cat.categoryName);
+        if (sel && !HaveSkin(*sel) && !ShopValues::preSelect.get(cat.categoryName) &&
+            !MapScript::levelActiv) {
+            const Skin* owned = nullptr;
+            for (const Page& p : cat.pages)
+                for (const Skin& s : p.skins)
+                    if (!owned && HaveSkin(s.skinName)) owned = &s;
+            const std::string wear = owned ? owned->skinName : first;
+            platform::log::warning("SA: the saved " + cat.categoryName + " \"" + *sel +
+                                   "\" is not owned; wearing \"" + wear + "\"");
+            ShopValues::select[cat.categoryName] = wear;
+            if (!owned) ShopValues::skins[wear] = true;  // a save that owns nothing keeps the first skin
         }
     }
 }
@@ -577,8 +597,9 @@ void ShopScript::SpecificUnlock(const std::string& s) {
         if (!name) return;  // no map: nothing to reward
         const std::string skin = *name;
         MapScript::MapValue::maps[skin] = true;
+        // The scene stays an island's until it goes (the game flow ends it there): its win panel
+        // offers no claim, no fill and no chest room.
         StandardAssets::SA::EndOption(1.5f);
-        MapScript::levelActiv = false;
         if (Skin* k = GetSkin(skin)) UnlockSkin(*k, true, s);
         if (ShopEndPanel* d = ShopEndPanel::live.get()) d->PlayConfetti();
         return;

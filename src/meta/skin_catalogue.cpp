@@ -56,18 +56,22 @@ std::vector<SkinCatalogue::Skin*> SkinCatalogue::GetAllSkinsWithLevel() {
 }
 
 SkinCatalogue::Skin* SkinCatalogue::GetNextLevelSkin() {
+    // A level skin the player already owns (from a chest, say) is not worth aiming at: the fill and
+    // the new-skin panel head for the next one still to win.
     Skin* best = nullptr;
     for (Skin* s : GetAllSkinsWithLevel())
-        if (s->lvl > Values::currentLevel && (!best || s->lvl < best->lvl)) best = s;
+        if (s->lvl > Values::currentLevel && !HaveSkin(s->skinName) && (!best || s->lvl < best->lvl))
+            best = s;
     return best;
 }
 
 SkinCatalogue::Skin* SkinCatalogue::GetPreNextLevelSkin() {
+    // The last level skin reached, owned or not: the fill counts from there.
     Skin* next = GetNextLevelSkin();
     if (!next) return nullptr;
     Skin* best = nullptr;
     for (Skin* s : GetAllSkinsWithLevel())
-        if (s != next && s->lvl < next->lvl && (!best || s->lvl > best->lvl)) best = s;
+        if (s != next && s->lvl <= Values::currentLevel && (!best || s->lvl > best->lvl)) best = s;
     return best;
 }
 

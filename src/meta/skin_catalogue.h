@@ -73,7 +73,8 @@ class SkinCatalogue : public SkinPicker {
     Category* GetCategory(std::string_view skinName) { return Find(skinName).category; }
     Category* GetCategoryNamed(std::string_view categoryName);
     std::vector<Skin*> GetAllSkinsWithLevel();
-    // The level skin still ahead (lowest lvl above the level number), and the one before it.
+    // The level skin still to win (the lowest lvl above the level number, not owned), and the last
+    // one reached.
     Skin* GetNextLevelSkin();
     Skin* GetPreNextLevelSkin();
 

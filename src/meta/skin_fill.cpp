@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/flow.h"
+#include "meta/map_script.h"
 #include "meta/skin_button.h"
 #include "platform/log.h"
 #include "platform/time.h"
@@ -26,7 +27,8 @@ void show(const platform::Ref<platform::GameObject>& g, bool on) {
 void SkinFill::Init() {
     scr = this;
     GetSkin();
-    if (nextSkin) {
+    // An island pays its own skin: no progress towards the level skins there.
+    if (nextSkin && !MapScript::levelActiv) {
         show(buttonContinue, false);
         if (platform::Behaviour* pop = buttonPop.get()) pop->setEnabled(true);
         SetImages();

@@ -90,6 +90,9 @@ void AdsScript::OnSdkInitialized(const platform::SdkConfiguration& config) {
 }
 
 void AdsScript::LoadSDK() {
+    // Once per process, whichever path brought the consent.
+    if (attributionStarted_) return;
+    attributionStarted_ = true;
     auto& a = platform::services::attribution();
     if (platform::Device::platform() == platform::RuntimePlatform::IPhone)
         a.initSDK(StandardAssets::Config::Settings::attributionKey(),
@@ -356,6 +359,7 @@ void AdsScript::HideBanner() {
 }
 
 void AdsScript::ResetForTests() {
+    attributionStarted_ = false;
     bannerReady = interReady = interstitialAD = false;
     interTime = rwTime = banTime = 0.f;
     needTime = 30.f;

@@ -89,5 +89,6 @@ class AdsScript : public platform::Behaviour {
     void subscribe(N& notification, F handler);
     std::vector<std::function<void()>> unsubscribe_;
     bool interstitialsSubscribed_ = false, rewardedSubscribed_ = false, bannerSubscribed_ = false;
-    bool adsSetUp_ = false;  // consent given and the adverts set up
+    bool adsSetUp_ = false;                          // consent given and the adverts set up
+    static inline bool attributionStarted_ = false;  // once per process
 };

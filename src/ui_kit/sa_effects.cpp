@@ -117,8 +117,10 @@ void SA_Screenshots::OnDestroy() {
 }
 
 void SA_Screenshots::Update() {
-    if (!owner_) return;
-    if (platform::Input::GetKeyDown("f"))
+    // Developer aids, with the developer keys only; the pause has a key of its own, since F starts
+    // the level.
+    if (!owner_ || !platform::Input::developerKeys()) return;
+    if (platform::Input::GetKeyDown("p"))
         platform::Time::setTimeScale(platform::Time::timeScale() != 1.f ? 1.f : 0.f);
     if (platform::Input::GetKeyDown("s")) {
         const std::string folder = platform::storage::persistentDataPath() + "/SA/Screenshots/";

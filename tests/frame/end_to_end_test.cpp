@@ -16,6 +16,9 @@
 #include "platform/canvas.h"
 #include "platform/device.h"
 #include "platform/input.h"
+#include "platform/render.h"
+#include "platform/time.h"
+#include "state/config.h"
 #include "state/nrbf.h"
 #include "ui_kit/level_bar.h"
 #include "ui_kit/resources.h"
@@ -275,4 +278,53 @@ TEST(EndToEnd, DeveloperKeysDriveTheLevelOnlyWhenTurnedOn) {
         EXPECT_EQ(Values::levelCompleted.has_value(), on);
         platform::Input::setDeveloperKeys(false);
     }
+}
+
+// With the developer keys on, each key does one thing: F starts the level and leaves the clock
+// running, P pauses and resumes it; J reloads the scene and the reload ends the run, so the next
+// level starts again from its menu, by F or by a tap, at normal speed.
+TEST(EndToEnd, EachDeveloperKeyDoesOneThingAndAReloadEndsTheRun) {
+    RealGame g;
+    platform::Input::setDeveloperKeys(true);
+    ASSERT_TRUE(g.world->loadSceneNow(0));
+    auto settled = [] { return menuShown() && Fade::scr && !Fade::scr->animate; };
+    ASSERT_TRUE(g.runUntil(settled));
+    auto press = [&](const char* key) {
+        platform::input_feed::keyDown(key);
+        g.world->frame(kFrame);
+    };
+    press("f");
+    EXPECT_TRUE(SA::Hide::isGame);
+    EXPECT_FLOAT_EQ(platform::Time::timeScale(), 1.f) << "F also froze the level";
+    press("p");
+    EXPECT_FLOAT_EQ(platform::Time::timeScale(), 0.f);
+    press("p");
+    EXPECT_FLOAT_EQ(platform::Time::timeScale(), 1.f);
+
+    // Reloads from a running level, in slow motion (the final blow) and paused (a tutorial stop).
+    for (float scale : {1.f, 0.05f, 0.f}) {
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(SA::Hide::isGame);
+        platform::Time::setTimeScale(scale);
+        press("j");
+        ASSERT_TRUE(g.runUntil([] { return Fade::scr && Fade::scr->animate; }, 30));
+        ASSERT_TRUE(g.runUntil(settled, 300)) << "the reload never reached the menu";
+        EXPECT_FALSE(SA::Hide::isGame) << "the run went on through the reload";
+        EXPECT_FLOAT_EQ(platform::Time::timeScale(), 1.f);
+        EXPECT_FLOAT_EQ(platform::Time::fixedDeltaTime(), Config::QualitySettings::fixedDeltaTime);
+        if (scale == 0.05f) {
+            // A tap on the open track starts this one.
+            const platform::Vector2 p(static_cast<float>(platform::Screen::width()) * 0.5f,
+                                      static_cast<float>(platform::Screen::height()) * 0.55f);
+            ASSERT_FALSE(platform::EventSystem::IsPointerOverGameObject(p));
+            platform::input_feed::pointerDown(p);
+            g.world->frame(kFrame);
+            platform::input_feed::pointerUp(p);
+            g.world->frame(kFrame);
+        } else {
+            press("f");
+        }
+        EXPECT_TRUE(SA::Hide::isGame) << "the next level did not start";
+    }
+    platform::Input::setDeveloperKeys(false);
 }

@@ -18,12 +18,14 @@
 #include "frame/initialize.h"
 #include "frame/static_objects.h"
 #include "level_end/end_coins.h"
+#include "level_end/meter_script.h"
 #include "meta/chest_script.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
 #include "platform/canvas.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "run/coin_in_game.h"
 #include "services/ads_script.h"
 #include "state/sa.h"
 #include "state/settings.h"
@@ -302,6 +304,36 @@ TEST(ChestRoom, LeavingCountsTheVisitAndBanksTheLevel) {
     EXPECT_TRUE(Fade::scr->animate);
 }
 
+// The triple claim is a way out of the win panel like CONTINUE: on a level whose number is a
+// multiple of four it leads into the room too, with the tripled reward banked on leaving.
+TEST(ChestRoom, APaidTripleClaimOnTheFourthLevelGoesThroughTheRoom) {
+    Game g;
+    Values::currentLevel = 3;
+    SA::StartGame();
+    g.frames(10);
+    if (CoinInGame* c = CoinInGame::scr.get()) c->collectedCoins = 10;
+    MeterPart::multi = 1.f;
+    SA::End(true, 0.f);
+    GameObject* x3 =
+        GameScript::scr->currentVersion.winPanel->transform()->Find("Buttons/Claim/X3")->gameObject();
+    ASSERT_TRUE(g.runUntil([x3] { return x3->activeInHierarchy(); }, 400)) << "no claim on level 4";
+    g.frames(40);
+    g.rewardedReady = true;
+    g.frames(2);
+    g.click(x3);
+    ASSERT_EQ(g.count("ShowRewardedAd"), 1);
+    g.advertPays();
+    EXPECT_TRUE(g.runUntil([] { return ChestScript::scr && Game::shown(CanvasChecker::scr->gift); }, 200))
+        << "the claim skipped the room";
+    EXPECT_EQ(ChestScript::chestRoomEnter, 0);
+    const int before = Values::coins;
+    g.frames(30);
+    g.click(g.room().objButtonExit.get());
+    EXPECT_EQ(ChestScript::chestRoomEnter, 1);
+    EXPECT_EQ(Values::coins, before + 30) << "the tripled reward is banked on the way out";
+    MeterPart::multi = 0.f;
+}
+
 // ---- the adventure map ------------------------------------------------------------------------------------
 TEST(AdventureMap, AnIslandAboveTheLevelShowsItsLockAndNoPlayButton) {
     Game g;
@@ -400,4 +432,61 @@ TEST(AdventureMap, TheCarouselSnapsToTheNearerIslandAfterARelease) {
         << g.contentY();
     EXPECT_EQ(MapScript::currentMap->skinName, "Explorer");
     EXPECT_TRUE(Game::shown(g.map().playButton));
+}
+
+// A won island pays its own skin and nothing of a normal level: no fill towards the next level skin
+// (and so no second skin panel at 100 %), no triple claim, no chest room even on a level that is a
+// multiple of four. The next normal level fills again.
+TEST(AdventureMap, AWonIslandShowsNoFillNoClaimAndNoRoomAndTheNextLevelFillsAgain) {
+    Game g;
+    Values::currentLevel = 4;
+    g.openMap();
+    g.rewardedReady = true;
+    g.click(g.map().playButton.get());
+    g.advertPays();
+    ASSERT_TRUE(g.runUntil([] { return platform::FindGameObject("Island1") != nullptr && Game::settled(); }));
+    SA::StartGame();
+    g.frames(10);
+    SA::End(true, 0.f);
+    platform::Transform* win = GameScript::scr->currentVersion.winPanel->transform();
+    GameObject* claim = win->Find("Buttons/Claim")->gameObject();
+    GameObject* fill = win->Find("SkinFill/Fill")->gameObject();
+    GameObject* cont = win->Find("Buttons/Continue")->gameObject();
+    GameObject* skinPanel = GameScript::scr->currentVersion.skinPanel.get();
+    int skinPanelShows = 0;
+    bool wasShown = false, claimSeen = false, fillSeen = false;
+    const bool continued = g.runUntil(
+        [&] {
+            const bool now = skinPanel && skinPanel->activeInHierarchy();
+            skinPanelShows += now && !wasShown;
+            wasShown = now;
+            claimSeen = claimSeen || claim->activeInHierarchy();
+            fillSeen = fillSeen || fill->activeInHierarchy();
+            return cont->activeInHierarchy() && !now;
+        },
+        900);
+    ASSERT_TRUE(continued) << "the win panel never offered CONTINUE";
+    g.frames(120);  // a fill would have run by now
+    claimSeen = claimSeen || claim->activeInHierarchy();
+    fillSeen = fillSeen || fill->activeInHierarchy();
+    EXPECT_FALSE(claimSeen) << "the triple claim was offered after an island";
+    EXPECT_FALSE(fillSeen) << "the level-skin fill ran on an island";
+    EXPECT_EQ(skinPanelShows, 1) << "only the island's skin panel";
+    EXPECT_TRUE(MapScript::MapValue::maps.get("Surfer", false));
+    g.click(cont);
+    g.frames(5);
+    EXPECT_FALSE(Game::shown(CanvasChecker::scr->gift)) << "the chest room opened after an island";
+    ASSERT_TRUE(g.runUntil([] { return !Values::levelCompleted.has_value() && Game::settled(); }));
+    EXPECT_FALSE(MapScript::levelActiv) << "the next level is a normal one";
+    EXPECT_EQ(platform::FindGameObject("Island1"), nullptr);
+    EXPECT_EQ(Values::currentLevel, 4);
+    EXPECT_EQ(ChestScript::chestRoomEnter, 0);
+
+    // The next normal level's win panel fills towards the next level skin again.
+    SA::StartGame();
+    g.frames(10);
+    SA::End(true, 0.f);
+    platform::Transform* next = GameScript::scr->currentVersion.winPanel->transform();
+    GameObject* nextFill = next->Find("SkinFill/Fill")->gameObject();
+    EXPECT_TRUE(g.runUntil([nextFill] { return nextFill->activeInHierarchy(); }, 300));
 }

@@ -211,19 +211,23 @@ TEST(Shop, TappingAPreviewTwiceOrSwitchingTabsReturnsToTheOwnedSkin) {
     EXPECT_FALSE(SV::preSelect.get("Skin").has_value());
 }
 
-TEST(Shop, TheNextLevelSkinIsTheSmallestLevelAboveTheCurrentOneEarliestFirst) {
+// Level skins already owned (won in a chest, say) are passed over: the fill and the new-skin panel
+// aim at the next one still to win, counting from the last level skin reached.
+TEST(Shop, TheNextLevelSkinIsTheSmallestLevelAboveTheCurrentOneEarliestFirstNotOwned) {
     struct Case {
         int level;
+        std::vector<const char*> owned;
         const char* next;
         const char* pre;
     };
-    const Case cases[] = {{0, "Sailor", nullptr},
-                          {2, "Sailor", nullptr},
-                          {3, "Elsa", "Sailor"},
-                          {4, "Elsa", "Sailor"},
-                          {5, nullptr, nullptr}};
+    const Case cases[] = {{0, {}, "Sailor", nullptr},      {2, {}, "Sailor", nullptr},
+                          {3, {}, "Elsa", "Sailor"},       {4, {}, "Elsa", "Sailor"},
+                          {5, {}, nullptr, nullptr},       {2, {"Sailor"}, "Elsa", nullptr},
+                          {3, {"Elsa"}, "Chef", "Sailor"}, {4, {"Elsa", "Chef"}, nullptr, nullptr}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.owned.size());
         Shop s(c.level);
+        for (const char* o : c.owned) SV::skins[o] = true;
         ShopScript::Skin* next = s.shop->GetNextLevelSkin();
         ShopScript::Skin* pre = s.shop->GetPreNextLevelSkin();
         EXPECT_EQ(next != nullptr, c.next != nullptr) << c.level;
@@ -235,6 +239,19 @@ TEST(Shop, TheNextLevelSkinIsTheSmallestLevelAboveTheCurrentOneEarliestFirst) {
             EXPECT_EQ(pre->skinName, c.pre) << c.level;
         }
     }
+}
+
+// A player who owns the next level skin already wins its level without being offered it: no new-skin
+// panel, and the triple claim is due as on any level.
+TEST(Shop, AnOwnedLevelSkinIsNotOfferedAgainWhenItsLevelIsWon) {
+    Shop s(2);
+    SV::skins["Sailor"] = true;  // won in a chest before its level
+    s.shop->SetEndSkinPanel();   // as the level starts
+    ASSERT_NE(s.shop->nextLevelSkin, nullptr);
+    EXPECT_EQ(s.shop->nextLevelSkin->skinName, "Elsa");
+    Values::currentLevel = 3;  // the win of this level raised it
+    EXPECT_FALSE(ShopScript::LevelSkinReached());
+    EXPECT_TRUE(CheckClaim::ClaimDue());
 }
 
 TEST(Shop, UnlocksSurviveARestart) {

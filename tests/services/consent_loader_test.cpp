@@ -11,6 +11,7 @@
 #include "frame/fakes.h"
 #include "meta/gdpr_script.h"
 #include "platform/app_settings.h"
+#include "platform/attribution.h"
 #include "platform/canvas.h"
 #include "platform/device.h"
 #include "platform/input.h"
@@ -18,6 +19,16 @@
 
 namespace {
 const float kFrame = 1.f / 60.f;
+
+// Counts what the attribution service is asked, and whether consent had been given by then.
+struct Attribution final : platform::AttributionSdk {
+    int inits = 0, starts = 0, startsBeforeConsent = 0;
+    void initSDK(const std::string&, const std::optional<std::string>&) override { ++inits; }
+    void startSDK() override {
+        ++starts;
+        if (!StandardAssets::Values::privacyPolicyAccepted) ++startsBeforeConsent;
+    }
+};
 
 struct Loader {
     std::unique_ptr<platform::World> world;
@@ -91,4 +102,45 @@ TEST(ConsentLoader, TheDesktopDoesNotAskWhileTheRulesAreKnown) {
     EXPECT_TRUE(l.runUntil(Loader::inGame, 4 * 60));
     EXPECT_FALSE(Loader::panelUp());
     EXPECT_TRUE(StandardAssets::Values::privacyPolicyAccepted);
+}
+
+// The attribution service starts once per process and only after consent, as the adverts do:
+// never at start-up ahead of the panel, never a second time on the accept.
+TEST(ConsentLoader, AttributionStartsOnceAndOnlyAfterConsent) {
+    struct Case {
+        const char* name;
+        platform::RuntimePlatform platform;
+        bool accept;  // the panel shows and the player accepts
+    };
+    const Case cases[] = {{"android, accepted on the panel", platform::RuntimePlatform::Android, true},
+                          {"desktop, rules known: no panel", platform::RuntimePlatform::Desktop, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::Services s;
+        auto owned = std::make_unique<Attribution>();
+        Attribution* a = owned.get();
+        platform::services::setAttribution(std::move(owned));
+        {
+            Loader l(c.platform);
+            if (c.accept) {
+                ASSERT_TRUE(l.runUntil(Loader::panelUp, 5 * 60));
+                l.world->frame(kFrame);
+                EXPECT_EQ(a->starts, 0) << "started while the panel waits for consent";
+                platform::GameObject* accept =
+                    GDPRscript::scr->objPanel->transform()->Find("Accept")->gameObject();
+                const platform::Vector2 p =
+                    accept->GetComponent<platform::RectTransform>()->screenRect().center();
+                platform::input_feed::pointerDown(p);
+                l.world->frame(kFrame);
+                platform::input_feed::pointerUp(p);
+            }
+            ASSERT_TRUE(l.runUntil(Loader::inGame, 4 * 60));
+            for (int i = 0; i < 60; ++i) l.world->frame(kFrame);
+            EXPECT_EQ(a->starts, 1);
+            EXPECT_EQ(a->inits, 1);
+            EXPECT_EQ(a->startsBeforeConsent, 0);
+        }
+        platform::services::setAttribution(nullptr);
+        StandardAssets::Initialize::ResetForTests();
+    }
 }
