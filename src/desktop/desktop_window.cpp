@@ -16,13 +16,16 @@ DesktopWindow::~DesktopWindow() {
 }
 
 void DesktopWindow::fitSize(int wantW, int wantH, int availableW, int availableH, int& outW, int& outH) {
-    outW = std::max(1, wantW);
-    outH = std::max(1, wantH);
+    outW = std::max(kSmallestSide, wantW);
+    outH = std::max(kSmallestSide, wantH);
     if (availableW <= 0 || availableH <= 0) return;
-    const double s =
+    double s =
         std::min({1.0, static_cast<double>(availableW) / outW, static_cast<double>(availableH) / outH});
-    outW = std::max(1, static_cast<int>(std::floor(outW * s)));
-    outH = std::max(1, static_cast<int>(std::floor(outH * s)));
+    // Never below the smallest side the command line allows: a shape too slender for the desktop
+    // keeps its aspect and stands out of it rather than shrinking to a sliver.
+    s = std::max(s, std::min(1.0, static_cast<double>(kSmallestSide) / std::min(outW, outH)));
+    outW = std::max(kSmallestSide, static_cast<int>(std::floor(outW * s)));
+    outH = std::max(kSmallestSide, static_cast<int>(std::floor(outH * s)));
 }
 
 bool DesktopWindow::open(const WindowConfig& c, std::string* error) {

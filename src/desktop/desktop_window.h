@@ -42,7 +42,9 @@ class DesktopWindow {
     void swap();
     InputMapper& input() { return input_; }
 
-    // The window size that fits `want` into `available` (both in logical pixels), keeping its shape.
+    // The window size that fits `want` into `available` (both in logical pixels), keeping its shape
+    // and each side at least kSmallestSide.
+    static constexpr int kSmallestSide = 64;
     static void fitSize(int wantW, int wantH, int availableW, int availableH, int& outW, int& outH);
 
   private:

@@ -2,16 +2,15 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "engine/json_text.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/storage.h"
 
 namespace platform {
 namespace {
@@ -37,33 +36,50 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Names of the settings that are groups ("adverts": {"fillRate": 1}); such a name with a plain
+// value would hide every setting of the group.
+constexpr std::string_view kGroups[] = {"adverts"};
+
+bool isGroup(std::string_view key) {
+    for (std::string_view g : kGroups)
+        if (g == key) return true;
+    return false;
+}
+
 // Reads the file once. Messages name the file and keys only: parser messages quote the text they
-// choked on, which may be a key's value, so they are never passed on.
+// choked on, which may be a key's value, so they are never passed on. A file that is wrong is an
+// error: its faulty entries (or all of it, when it does not read as JSON) do not count, and the
+// environment and the defaults stand in for them.
 void loadFile(State& s) {
     if (s.loaded) return;
     s.loaded = true;
     const std::string path = AppSettings::filePath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!storage::exists(path)) {
         log::warning("app settings: " + path + " not found; settings come from the environment only");
         return;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string readError;
+    const auto bytes = storage::readFile(path, &readError, 1u << 20);
+    if (!bytes) {
+        log::error("app settings: " + readError + "; settings come from the environment only");
+        return;
+    }
     json_text::Failure failure;
-    const std::string body = text.str();
+    const std::string body(bytes->begin(), bytes->end());
     auto parsed = json_text::parse(body, {}, &failure);
     if (!parsed) {
-        log::warning("app settings: " + path + " is not valid JSON (" +
-                     (failure.syntax ? std::string("malformed") : failure.message) + " at line " +
-                     std::to_string(failure.line) + ", column " + std::to_string(failure.column) +
-                     "); settings come from the environment only");
+        const std::string where = failure.positioned ? " at line " + std::to_string(failure.line) +
+                                                           ", column " + std::to_string(failure.column)
+                                                     : " at " + failure.pointer;
+        log::error("app settings: " + path + " is not valid JSON (" +
+                   (failure.syntax ? std::string("malformed") : failure.message) + where +
+                   "); settings come from the environment only");
         return;
     }
     const nlohmann::json& j = *parsed;
     if (!j.is_object()) {
-        log::warning("app settings: " + path +
-                     " must be a JSON object of strings; settings come from the environment only");
+        log::error("app settings: " + path +
+                   " must be a JSON object of strings; settings come from the environment only");
         return;
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -76,13 +92,18 @@ void loadFile(State& s) {
                 else if (e.value().is_number())
                     s.file[key] = e.value().dump();
                 else
-                    log::warning("app settings: \"" + key + "\" in " + path +
-                                 " is not a string or a number; ignored");
+                    log::error("app settings: \"" + key + "\" in " + path +
+                               " is not a string or a number; ignored");
             }
             continue;
         }
+        if (isGroup(it.key())) {
+            log::error("app settings: \"" + it.key() + "\" in " + path + " must be a group of settings (\"" +
+                       it.key() + "\": {...}); ignored, its settings keep their defaults");
+            continue;
+        }
         if (!it.value().is_string()) {
-            log::warning("app settings: \"" + it.key() + "\" in " + path + " is not a string; ignored");
+            log::error("app settings: \"" + it.key() + "\" in " + path + " is not a string; ignored");
             continue;
         }
         s.file[it.key()] = it.value().get<std::string>();

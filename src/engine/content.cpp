@@ -1,13 +1,12 @@
 #include "engine/content.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/json_text.h"
 #include "engine/world.h"
 #include "platform/log.h"
+#include "platform/storage.h"
 
 namespace platform {
 namespace content {
@@ -376,11 +375,19 @@ json readJson(const std::string& resourcePath, std::string* fileOut) {
         throw ContentError("\"" + resourcePath + "\" is not a resource path");
     const std::string file = root() + "/" + resourcePath + ".json";
     if (fileOut) *fileOut = file;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ContentError(file + ": no such resource");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseText(text.str(), file);
+    if (!storage::exists(file)) throw ContentError(file + ": no such resource");
+    return readFile(file);
+}
+
+std::string readText(const std::string& file) {
+    std::string error;
+    auto bytes = storage::readFile(file, &error, kLargestFile);
+    if (!bytes) throw ContentError(error);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+json readFile(const std::string& file) {
+    return parseText(readText(file), file);
 }
 
 json parseText(std::string_view text, const std::string& file) {

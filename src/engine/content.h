@@ -1,6 +1,7 @@
 #pragma once
 // Engine-side content loading: other engine modules register loaders for their asset kinds
 // (materials, meshes, controllers) and read JSON through this header.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,14 @@ void registerAssetLoader(const std::type_info& type, AssetLoader loader);
 
 // Reads a content file (path without extension, ".json" added) into JSON; throws ContentError.
 nlohmann::json readJson(const std::string& resourcePath, std::string* fileOut = nullptr);
+// Far above any real content file: a larger one is refused unread rather than filling the memory.
+constexpr std::size_t kLargestFile = 16u << 20;
+// The text of the content file at `file` (a full path), read the way the save is: regular files
+// only (a folder, pipe or device is refused without blocking, and the message says which it is)
+// of at most kLargestFile bytes; throws ContentError.
+std::string readText(const std::string& file);
+// readText, then parseText: how every content file is read, the level checker's included.
+nlohmann::json readFile(const std::string& file);
 // Parses content text; a syntax error or a number out of range throws ContentError naming the file,
 // the JSON pointer and the line.
 nlohmann::json parseText(std::string_view text, const std::string& file);

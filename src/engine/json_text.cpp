@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
 namespace platform::json_text {
@@ -29,11 +30,14 @@ class Checker final : public nlohmann::json_sax<json> {
     bool binary(binary_t&) override { return value(); }
     bool start_object(std::size_t) override {
         if (frames_.size() >= kMaxDepth) return refuse(tooDeep());
-        frames_.push_back({false, {}, 0});
+        frames_.push_back({false, {}, 0, {}});
         return true;
     }
     bool key(string_t& k) override {
         frames_.back().key = k;
+        // The library keeps the last of two equal keys without a word; a file that says one thing
+        // twice is a fault of its writer, named here.
+        if (!frames_.back().keys.insert(k).second) return refuse("the key appears twice in this object");
         return true;
     }
     bool end_object() override {
@@ -42,7 +46,7 @@ class Checker final : public nlohmann::json_sax<json> {
     }
     bool start_array(std::size_t) override {
         if (frames_.size() >= kMaxDepth) return refuse(tooDeep());
-        frames_.push_back({true, {}, 0});
+        frames_.push_back({true, {}, 0, {}});
         return true;
     }
     bool end_array() override {
@@ -74,6 +78,7 @@ class Checker final : public nlohmann::json_sax<json> {
         bool array;
         std::string key;
         std::size_t count;
+        std::set<std::string> keys;  // of an object, so far
     };
     bool value() {
         if (!frames_.empty() && frames_.back().array) ++frames_.back().count;

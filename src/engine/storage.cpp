@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "engine/data_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,23 +32,74 @@ int& failingRenames() {
     static int n = 0;
     return n;
 }
-std::string defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/bravada";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.local/share/bravada";
-    return (fs::temp_directory_path() / "bravada").string();
+// Bytes an injected full disk still takes; negative: no fault.
+std::int64_t& diskBudget() {
+    static std::int64_t n = -1;
+    return n;
 }
 void setError(std::string* error, std::string message) {
     if (error) *error = std::move(message);
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Closes now; false (errno set) when the system reports a failure, as a delayed write error can.
+    bool close() {
+        const int f = fd;
+        fd = -1;
+        return ::close(f) == 0;
+    }
+};
+
+// Writes everything or fails with errno set, taking only what an injected full disk leaves.
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        std::size_t chunk = size;
+        if (diskBudget() >= 0) {
+            if (diskBudget() == 0) {
+                errno = ENOSPC;
+                return false;
+            }
+            chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(diskBudget()));
+        }
+        const ssize_t n = ::write(fd, data, chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (diskBudget() >= 0) diskBudget() -= n;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+const char* kindOf(mode_t mode) {
+    return S_ISDIR(mode)                    ? "a folder"
+           : S_ISFIFO(mode)                 ? "a pipe"
+           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+           : S_ISSOCK(mode)                 ? "a socket"
+                                            : "not a regular file";
+}
+
+// Why `path` did not open for `use`: what is there instead of a file, or the system's reason.
+std::string openFailure(const std::string& path, const char* use) {
+    const int why = errno;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return path + " is " + kindOf(st.st_mode) + ", not a file that can be " + use;
+    return "cannot open " + path + ": " + std::strerror(why);
 }
 }  // namespace
 
 const std::string& persistentDataPath() {
     auto& dir = dataDir();
     if (dir.empty()) {
-        dir = defaultDataDir();
+        // Empty when there is no default: front ends refuse to start then (see defaultDataFolder).
+        dir = defaultDataFolder().value_or("");
         std::error_code ec;
-        fs::create_directories(dir, ec);
+        if (!dir.empty()) fs::create_directories(dir, ec);
     }
     return dir;
 }
@@ -107,10 +161,7 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode)) {
-        const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
-                           : S_ISFIFO(st.st_mode) ? "a pipe"
-                                                  : "not a regular file";
-        setError(error, path + " is " + kind + ", not a file that can be read");
+        setError(error, path + " is " + kindOf(st.st_mode) + ", not a file that can be read");
         return std::nullopt;
     }
     if (static_cast<std::uintmax_t>(st.st_size) > limit) {
@@ -147,16 +198,16 @@ bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& b
     }
     const std::string tmp = path + ".tmp";
     {
-        std::FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f) {
+        // Not through a link: the scratch name must never write somewhere else.
+        FdCloser f{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666)};
+        if (f.fd < 0) {
             setError(error, "cannot create " + tmp + ": " + std::strerror(errno));
             return false;
         }
-        const bool ok = (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size()) &&
-                        std::fflush(f) == 0;
-        const bool closed = std::fclose(f) == 0;
-        if (!ok || !closed) {
-            setError(error, "cannot write " + tmp + ": " + std::strerror(errno));
+        const bool ok = writeAll(f.fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        const int why = errno;
+        if (!ok || !f.close()) {
+            setError(error, "cannot write " + tmp + ": " + std::strerror(ok ? errno : why));
             std::remove(tmp.c_str());
             return false;
         }
@@ -198,6 +249,105 @@ bool renameFile(const std::string& from, const std::string& to, std::string* err
         return false;
     }
     return true;
+}
+
+bool appendWhole(const std::string& path, std::string_view bytes, std::string* error) {
+    // Non-blocking: a pipe with no reader at the path fails the open instead of hanging the game.
+    FdCloser f{::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666)};
+    if (f.fd < 0) {
+        setError(error, openFailure(path, "appended to"));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) {
+        setError(error, "cannot append to " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(error,
+                 path + " is " + std::string(kindOf(st.st_mode)) + ", not a file that can be appended to");
+        return false;
+    }
+    const off_t before = st.st_size;
+    const bool ok = writeAll(f.fd, bytes.data(), bytes.size());
+    const int why = errno;
+    if (!ok) {
+        // Cut back to the last whole record, so the next append starts on a line of its own.
+        const bool cut = ::ftruncate(f.fd, before) == 0;
+        setError(error, "cannot append to " + path + ": " + std::strerror(why) +
+                            (cut ? "" : "; a part of the record stays at its end"));
+        return false;
+    }
+    if (!f.close()) {
+        // The system may report a failed write only here; what it kept of this append is cut again.
+        const int closeWhy = errno;
+        const bool cut = ::truncate(path.c_str(), before) == 0;
+        setError(error, "cannot append to " + path + ": " + std::strerror(closeWhy) +
+                            (cut ? "" : "; a part of the record stays at its end"));
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::uintmax_t> cutAfterLastNewline(const std::string& path, std::string* error) {
+    FdCloser f{::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK)};
+    if (f.fd < 0) {
+        if (errno == ENOENT) return 0;
+        setError(error, openFailure(path, "cut"));
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) {
+        setError(error, "cannot read " + path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, path + " is " + std::string(kindOf(st.st_mode)) + ", not a file that can be cut");
+        return std::nullopt;
+    }
+    // Back from the end, a block at a time, to the last newline.
+    off_t end = st.st_size, keep = 0;
+    char block[4096];
+    while (end > 0) {
+        const off_t from = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
+        const ssize_t n = ::pread(f.fd, block, static_cast<std::size_t>(end - from), from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            setError(error, "cannot read " + path + ": " + (n < 0 ? std::strerror(errno) : "it shrank"));
+            return std::nullopt;
+        }
+        ssize_t i = n;
+        while (i > 0 && block[i - 1] != '\n') --i;
+        if (i > 0) {
+            keep = from + i;
+            break;
+        }
+        end = from;
+    }
+    if (keep == st.st_size) return 0;
+    if (::ftruncate(f.fd, keep) != 0) {
+        setError(error, "cannot cut " + path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    return static_cast<std::uintmax_t>(st.st_size - keep);
+}
+
+std::optional<std::uintmax_t> fileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uintmax_t>(st.st_size);
+}
+
+std::optional<std::uintmax_t> freeSpace(const std::string& dir) {
+    struct statvfs vfs {};
+    if (::statvfs(dir.c_str(), &vfs) != 0) return std::nullopt;
+    std::uintmax_t free = static_cast<std::uintmax_t>(vfs.f_bavail) * vfs.f_frsize;
+    if (diskBudget() >= 0) free = std::min(free, static_cast<std::uintmax_t>(diskBudget()));
+    return free;
+}
+
+void failWritesFromByte(std::int64_t bytes) {
+    diskBudget() = bytes < 0 ? -1 : bytes;
 }
 
 void failNextWrites(int count) {

@@ -10,6 +10,8 @@
 
 #include "autoplay/autoplayer.h"
 #include "engine/content.h"
+#include "engine/data_folder.h"
+#include "engine/plain_number.h"
 #include "engine/sdk/outside_services.h"
 #include "engine/world.h"
 #include "platform/device.h"
@@ -25,9 +27,8 @@ WindowRunner g_window = nullptr;
 // Seconds of play after which the built-in player gives a level up as stuck.
 constexpr float kLongestLevel = 900.f;
 
-// Every numeric flag takes plain decimal digits (a fraction only where the flag says so) within
-// its range: no sign, exponent, hexadecimal, infinity or trailing text, so a value can never
-// overflow what it is converted to.
+// Every numeric flag takes a plain number (engine/plain_number.h; a fraction only where the flag
+// says so) within its range.
 struct NumberRule {
     const char* flag;
     const char* what;  // "a number of frames"
@@ -40,32 +41,20 @@ constexpr NumberRule kLevels{"--levels", "a whole number of levels", 1, 100000, 
 constexpr NumberRule kSeed{"--seed", "a whole number", 0, std::numeric_limits<std::uint64_t>::max(), false};
 constexpr NumberRule kSide{"--size", "WxH in whole pixels, e.g. 720x1280, each side", 64, 16384, false};
 
-bool allDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::string ruleText(const NumberRule& r) {
     return std::string(r.flag) + " needs " + r.what + " from " + std::to_string(r.min) + " to " +
            std::to_string(r.max) + (r.fraction ? " (digits with an optional decimal point)" : "");
 }
 
 std::optional<std::uint64_t> wholeNumber(std::string_view s, const NumberRule& r) {
-    std::uint64_t n = 0;
-    if (!allDigits(s)) return std::nullopt;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || n < r.min || n > r.max)
-        return std::nullopt;
+    const auto n = platform::plainWhole(s);
+    if (!n || *n < r.min || *n > r.max) return std::nullopt;
     return n;
 }
 
 std::optional<double> decimalNumber(std::string_view s, const NumberRule& r) {
-    const auto dot = s.find('.');
-    const std::string_view whole = s.substr(0, dot);
-    if (!allDigits(whole) || (dot != std::string_view::npos && !allDigits(s.substr(dot + 1))))
-        return std::nullopt;
-    // Digits only from here, so the conversion cannot meet a sign, exponent or "inf".
-    const double d = std::strtod(std::string(s).c_str(), nullptr);
-    if (!(d >= static_cast<double>(r.min) && d <= static_cast<double>(r.max))) return std::nullopt;
+    const auto d = platform::plainDecimal(s);
+    if (!d || !(*d >= static_cast<double>(r.min) && *d <= static_cast<double>(r.max))) return std::nullopt;
     return d;
 }
 }  // namespace
@@ -234,6 +223,9 @@ int runApp(int argc, char** argv) {
             return 2;
         }
         platform::storage::setPersistentDataPath(o->dataDir);
+    } else if (std::string missing; !platform::storage::defaultDataFolder(&missing)) {
+        std::fprintf(stderr, "bravada: %s; give the folder with --data-dir DIR\n", missing.c_str());
+        return 1;
     } else if (!platform::storage::prepareFolder(platform::storage::persistentDataPath(), &folderError)) {
         std::fprintf(stderr, "bravada: the data folder is unusable: %s (choose another with --data-dir)\n",
                      folderError.c_str());
@@ -244,6 +236,15 @@ int runApp(int argc, char** argv) {
                      usage().c_str());
         return 2;
     }
+    // Held until the game returns: a second game on this folder would overwrite this one's save.
+    std::string lockError;
+    const auto lock =
+        platform::storage::FolderLock::acquire(platform::storage::persistentDataPath(), &lockError);
+    if (!lock) {
+        std::fprintf(stderr, "bravada: %s\n", lockError.c_str());
+        return 1;
+    }
+    if (!lockError.empty()) platform::log::warning("bravada: " + lockError);
     platform::Input::setDeveloperKeys(o->devKeys);
     platform::Device::setPlatform(o->platform == "android" ? platform::RuntimePlatform::Android
                                                            : platform::RuntimePlatform::Desktop);

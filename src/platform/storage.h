@@ -16,7 +16,8 @@
 namespace platform::storage {
 
 // The per-application writable folder, without a trailing separator. Set from --data-dir;
-// otherwise $XDG_DATA_HOME/bravada or ~/.local/share/bravada. Created on first use.
+// otherwise $XDG_DATA_HOME/bravada or ~/.local/share/bravada (absolute paths only), and empty when
+// neither is set, in which case the front end refuses to start. Created on first use.
 const std::string& persistentDataPath();
 void setPersistentDataPath(const std::string& dir);
 // Creates the folder if need be and proves it writable with a scratch file; false with the reason

@@ -7,6 +7,7 @@
 #include "state/meta_values.h"
 #include "state/nrbf.h"
 #include "state/sa.h"
+#include "state/save_writer.h"
 #include "state/values.h"
 
 namespace StandardAssets {
@@ -35,11 +36,7 @@ void SA::Hide::Save() {
     d.soundOn = Values::soundOn;
     d.hapticOn = Values::hapticOn;
     d.firstStart = Values::firstStart;
-    const std::string path = SavePath();
-    std::string error;
-    // Written beside the old file and renamed over it: a failed write leaves the old save whole.
-    if (!platform::storage::writeFileAtomic(path, nrbf::EncodeData(d), &error))
-        platform::log::error("SA: the game could not be saved: " + error);
+    SaveWriter::Write(SavePath(), nrbf::EncodeData(d));
 }
 
 namespace {

@@ -39,6 +39,11 @@ TEST(DesktopWindow, FitsTheWindowIntoTheDesktopKeepingItsShape) {
         {720, 1280, 1920, 1032, 580, 1032},  // too tall: scaled down
         {720, 1280, 500, 2000, 500, 888},    // too wide
         {720, 1280, 0, 0, 720, 1280},        // no desktop size known
+        // A shape too slender for the desktop keeps its aspect and each side at least 64.
+        {64, 16384, 1920, 1032, 64, 16384},
+        {16384, 64, 1920, 1032, 16384, 64},
+        {128, 16384, 1920, 1032, 64, 8192},
+        {720, 1280, 30, 30, 64, 113},
     };
     for (const auto& c : cases) {
         int w = 0, h = 0;

@@ -117,6 +117,44 @@ TEST(AdNetwork, SettingsComeFromTheFileAndTheEnvironmentAndBadOnesKeepTheDefault
     AppSettings::reload();
 }
 
+// A number in the settings follows the command line's rule: plain digits with an optional decimal
+// point, whether it comes from the environment or from the file. Anything else keeps the default.
+TEST(AdNetwork, SettingNumbersFollowTheCommandLinesRule) {
+    const struct {
+        const char* text;
+        bool taken;
+        float value;
+    } fillRates[] = {
+        {"0.5", true, 0.5f},    {"1", true, 1.f},       {"0", true, 0.f},     {"0.000", true, 0.f},
+        {"0x1p-1", false, 1.f}, {"1e-400", false, 1.f}, {"5e-1", false, 1.f}, {"+0.5", false, 1.f},
+        {"-0", false, 1.f},     {" 0.5", false, 1.f},   {"0.5 ", false, 1.f}, {".5", false, 1.f},
+        {"5.", false, 1.f},     {"inf", false, 1.f},    {"nan", false, 1.f},  {"0,5", false, 1.f},
+    };
+    for (const auto& c : fillRates) {
+        SCOPED_TRACE(c.text);
+        Env fill("BRAVADA_ADVERTS_FILL_RATE", c.text);
+        testing_support::LogCapture log;
+        EXPECT_FLOAT_EQ(AdNetworkSettings::fromAppSettings().fillRate, c.value);
+        EXPECT_EQ(log.contains("\"adverts.fillRate\" must be a plain number"), !c.taken);
+    }
+    const std::pair<const char*, std::vector<int>> codes[] = {
+        {"204, -1009", {204, -1009}},
+        {"0", {0}},
+        {"+204", {204}},
+        {"0x10", {204}},
+        {"2e2", {204}},
+        {"204,", {204}},
+        {"--1", {204}},
+        {"-", {204}},
+    };
+    for (const auto& [text, expected] : codes) {
+        SCOPED_TRACE(text);
+        Env env("BRAVADA_ADVERTS_FAILURE_CODES", text);
+        EXPECT_EQ(AdNetworkSettings::fromAppSettings().failureCodes, expected);
+    }
+    AppSettings::reload();
+}
+
 TEST(AdNetwork, FillsAreReproducibleFromTheSeed) {
     AdNetworkSettings s;
     s.fillRate = 0.5f;

@@ -1,4 +1,10 @@
+#include "engine/content.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/world.h"
 #include "platform/animation.h"
@@ -96,6 +102,8 @@ TEST(Content, ErrorsNameTheFileAndTheLocation) {
         {R"({"components": [{"type": "Holder", "records": [{"count": 1, "cnt": 2}]}]})",
          "at /components/0/records/0/cnt: unknown field"},
         {R"({"name": "x",, })", "malformed JSON"},
+        {R"({"name": "x", "children": [{"name": "a", "tag": "t", "name": "b"}]})",
+         "at /children/0/name: the key appears twice in this object"},
         {R"({"template": "Prefabs/Missing"})", "Prefabs/Missing.json: no such resource"},
     };
     int i = 0;
@@ -359,5 +367,32 @@ TEST(Content, ATemplateThatFailsToLoadDuringPlayStopsTheGame) {
         EXPECT_EQ(loader->loaded == nullptr, stops) << path;
         EXPECT_EQ(world.contentFailure().find(std::string(path) + ".json") != std::string::npos, stops)
             << path << ": " << world.contentFailure();
+    }
+}
+
+// A content path that is not a file is refused unread, without blocking, and the message says what
+// is there instead; a file too large for any real content is refused before it fills the memory.
+TEST(Content, WhatIsNotAFileIsRefusedUnreadSayingWhatItIs) {
+    testing_support::ScratchContent content;
+    const auto file = [&](const char* name) {
+        return (content.dir() / "Levels" / (std::string(name) + ".json")).string();
+    };
+    std::filesystem::create_directories(content.dir() / "Levels");
+    ASSERT_EQ(::mkfifo(file("Pipe").c_str(), 0600), 0);
+    std::filesystem::create_directories(file("Folder"));
+    std::filesystem::create_symlink("/dev/zero", file("Zero"));
+    std::ofstream(file("Huge")) << "{}";
+    std::filesystem::resize_file(file("Huge"), content::kLargestFile + 1);  // sparse: costs no disk
+    const std::pair<const char*, const char*> cases[] = {
+        {"Pipe", " is a pipe, not a file that can be read"},
+        {"Folder", " is a folder, not a file that can be read"},
+        {"Zero", " is a device, not a file that can be read"},
+        {"Huge", " is too large to read (16777217 bytes, at most 16777216)"},
+    };
+    for (auto [name, says] : cases) {
+        std::string error;
+        EXPECT_EQ(resources::Load(std::string("Levels/") + name, &error), nullptr) << name;
+        EXPECT_NE(error.find(file(name) + says), std::string::npos) << error;
+        EXPECT_EQ(error.find("malformed"), std::string::npos) << error;
     }
 }

@@ -330,6 +330,42 @@ TEST_F(ConfigAppSettings, DamagedFilesWarnWithThePositionAndFallBack) {
     }
 }
 
+// What would pass unnoticed (a group given as one value, a key written twice) is an error naming
+// the key; the faulty part does not count, and no value is quoted.
+TEST_F(ConfigAppSettings, AGroupGivenAsAValueAndKeysWrittenTwiceAreErrors) {
+    const struct {
+        const char* text;
+        const char* says;
+        const char* stillReads;  // a key whose file value still counts, or null
+    } cases[] = {
+        {R"({"adverts": "Zq9Secret", "fine": "ok"})", " must be a group of settings (\"adverts\": {...})",
+         "fine"},
+        {R"({"fine": "ok", "appID": "1", "appID": "Zq9Secret"})",
+         " is not valid JSON (the key appears twice in this object at /appID)", nullptr},
+        {R"({"fine": "ok", "adverts": {"fillRate": 0.5, "fillRate": 0.25}})",
+         " is not valid JSON (the key appears twice in this object at /adverts/fillRate)", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EnvVar fill("BRAVADA_ADVERTS_FILL_RATE", std::nullopt), app("BRAVADA_APP_ID", std::nullopt);
+        writeSettings(c.text);
+        testing_support::LogCapture log;
+        EXPECT_FALSE(platform::AppSettings::has("adverts"));
+        EXPECT_FALSE(platform::AppSettings::has("adverts.fillRate"));
+        EXPECT_FALSE(platform::AppSettings::has("appID"));
+        EXPECT_EQ(platform::AppSettings::has("fine"), c.stillReads != nullptr);
+        bool said = false;
+        for (auto& [level, line] : log.lines)
+            if (line.find(c.says) != std::string::npos &&
+                line.find((content.dir() / "settings.json").string()) != std::string::npos) {
+                said = true;
+                EXPECT_EQ(level, platform::LogLevel::Error) << line;
+            }
+        EXPECT_TRUE(said) << (log.lines.empty() ? "nothing logged" : log.lines[0].second);
+        EXPECT_FALSE(log.contains("Zq9Secret"));
+    }
+}
+
 TEST_F(ConfigAppSettings, MissingFileLeavesTheEnvironment) {
     EnvVar env("BRAVADA_APP_ID", "2000000002");
     platform::AppSettings::reload();

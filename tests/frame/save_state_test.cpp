@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/data_folder.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_script.h"
@@ -49,6 +50,7 @@ class SaveState : public ::testing::Test {
     void TearDown() override {
         platform::storage::failNextWrites(0);
         platform::storage::failNextRenames(0);
+        platform::storage::failWritesFromByte(-1);
         platform::storage::setPersistentDataPath(previous_);
         fs::remove_all(dir_);
         resetLiveState();
@@ -320,6 +322,38 @@ TEST_F(SaveState, AFailedWriteLeavesTheOldFileWhole) {
     Values::coins = 0;
     SA::Hide::Load();
     EXPECT_EQ(Values::coins, 10);
+}
+
+// A full disk fails every save point; the log says it once, each save point tries again, and the
+// first that gets through writes the latest state and says so.
+TEST_F(SaveState, AFailingSaveIsReportedOnceAndTheNextSavePointWritesIt) {
+    const std::string path = (dir_ / "data001.dat").string();
+    Values::coins = 10;
+    SA::Hide::Save();
+    const auto before = *platform::storage::readFile(path);
+    testing_support::LogCapture log;
+    platform::storage::failWritesFromByte(200);  // less than one save: the disk fills mid-write
+    for (int coins = 11; coins <= 40; ++coins) {
+        Values::coins = coins;
+        SA::Hide::Save();
+    }
+    int reports = 0;
+    for (auto& [level, line] : log.lines)
+        if (line.find("SA: the game could not be saved") != std::string::npos) {
+            ++reports;
+            EXPECT_EQ(level, platform::LogLevel::Error);
+            EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+        }
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(*platform::storage::readFile(path), before);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    platform::storage::failWritesFromByte(-1);
+    Values::coins = 41;
+    SA::Hide::Save();
+    EXPECT_TRUE(log.contains("SA: the game is saved again, after 30 failed saves"));
+    resetLiveState();
+    SA::Hide::Load();
+    EXPECT_EQ(Values::coins, 41);
 }
 
 TEST_F(SaveState, AddLevelRaisesAndSaves) {

@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/storage.h"
 
 namespace {
 std::optional<bravada::Options> parse(std::vector<std::string> args, std::string* error) {
@@ -23,9 +26,10 @@ struct RunResult {
     std::string output;  // standard output and error together
 };
 // The built executable, run from a scratch working folder the way a player starts it.
-RunResult runBravada(const std::string& args, const fs::path& workDir) {
-    const std::string command =
-        "cd '" + workDir.string() + "' && '" BRAVADA_BINARY_DIR "/bravada' " + args + " 2>&1 </dev/null";
+// `env` changes the environment first, as env(1) takes it ("-u HOME XDG_DATA_HOME=rel").
+RunResult runBravada(const std::string& args, const fs::path& workDir, const std::string& env = "") {
+    const std::string command = "cd '" + workDir.string() + "' && env " + env +
+                                " '" BRAVADA_BINARY_DIR "/bravada' " + args + " 2>&1 </dev/null";
     RunResult r;
     std::FILE* p = ::popen(command.c_str(), "r");
     if (!p) return r;
@@ -207,4 +211,69 @@ TEST(CommandLine, DeveloperKeysAreOffUnlessAsked) {
     ASSERT_TRUE(plain && dev) << error;
     EXPECT_FALSE(plain->devKeys);
     EXPECT_TRUE(dev->devKeys);
+}
+
+// Without a home the game has no private folder: it names what is missing and stops, rather than
+// aborting or saving into a folder that other users share.
+TEST_F(Executable, WithoutAHomeTheGameNamesWhatIsMissingAndExits1) {
+    const std::string noTemp = "TMPDIR=" + path("no-such-temp");
+    const std::pair<std::string, std::string> cases[] = {
+        {"-u HOME -u XDG_DATA_HOME", "no data folder: HOME is not set and XDG_DATA_HOME is not set"},
+        {"HOME= XDG_DATA_HOME=", "no data folder: HOME is empty and XDG_DATA_HOME is not set"},
+        {"-u HOME XDG_DATA_HOME=relative/data",
+         "no data folder: HOME is not set and XDG_DATA_HOME is not an absolute path"},
+        {"HOME=relative XDG_DATA_HOME=",
+         "no data folder: HOME is not an absolute path and XDG_DATA_HOME is not set"},
+    };
+    for (const auto& [env, expected] : cases) {
+        const RunResult r = runBravada("--headless --frames 2", dir / "work", env + " " + noTemp);
+        EXPECT_EQ(r.status, 1) << env << "\n" << r.output;
+        EXPECT_NE(r.output.find("bravada: " + expected + "; give the folder with --data-dir DIR"),
+                  std::string::npos)
+            << env << "\n"
+            << r.output;
+        EXPECT_TRUE(fs::is_empty(dir / "work")) << env;
+    }
+    // A relative XDG_DATA_HOME is ignored in favour of the home, never taken from the working folder.
+    const RunResult r = runBravada("--headless --frames 2", dir / "work",
+                                   noTemp + " HOME=" + path("home") + " XDG_DATA_HOME=rel");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir / "home/.local/share/bravada/data001.dat")) << r.output;
+    EXPECT_TRUE(fs::is_empty(dir / "work"));
+}
+
+// Two games on one folder would overwrite each other's saves: the second is refused while the first
+// runs, and the folder is free again the moment the first process is gone, however it ended.
+TEST_F(Executable, ASecondGameOnAFolderInUseIsRefusedUntilTheFirstIsGone) {
+    const std::string data = path("data");
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::freopen("/dev/null", "w", stdout);
+        ::freopen("/dev/null", "w", stderr);
+        ::execl(BRAVADA_BINARY_DIR "/bravada", "bravada", "--headless", "--frames", "100000000", "--data-dir",
+                data.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The first game holds the folder once its save is written at start-up.
+    for (int i = 0; i < 3000 && !fs::exists(dir / "data/data001.dat"); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(dir / "data/data001.dat")) << "the first game did not start";
+    const auto firstSave = platform::storage::readFile(data + "/data001.dat");
+
+    const RunResult second = runBravada("--headless --frames 2 --data-dir " + data, dir / "work");
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("bravada: the data folder " + data + " is in use by another game (process " +
+                                 std::to_string(first) + ")"),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(platform::storage::readFile(data + "/data001.dat"), firstSave);
+
+    // Killed outright, the first game leaves nothing that keeps the folder locked.
+    ::kill(first, SIGKILL);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    const RunResult third = runBravada("--headless --frames 2 --data-dir " + data, dir / "work");
+    EXPECT_EQ(third.status, 0) << third.output;
+    // One after the other, games on a folder go on as before.
+    EXPECT_EQ(runBravada("--headless --frames 2 --data-dir " + data, dir / "work").status, 0);
 }

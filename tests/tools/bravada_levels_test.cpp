@@ -1,6 +1,7 @@
 // bravada-levels, run as a level designer runs it: every shipped level passes, each kind of fault is
 // named with its file and object, and `show` tells the crowd the gates leave.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -360,6 +361,27 @@ TEST_F(LevelsTool, TheLargestGateValueIsShownWithinThePool) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("best gates: crowd 101 at the end; gates x10000"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("worst gates: crowd 101 at the end"), std::string::npos) << r.out;
+}
+
+// A pipe, a folder or a device given as a level is named for what it is, without blocking or reading.
+TEST_F(LevelsTool, WhatIsNotALevelFileIsNamedWithoutBeingRead) {
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
+    fs::create_directories(dir_ / "folder.json");
+    fs::create_symlink("/dev/zero", dir_ / "zero.json");
+    const std::pair<const char*, const char*> cases[] = {
+        {"pipe.json", "is a pipe"}, {"folder.json", "is a folder"}, {"zero.json", "is a device"}};
+    for (auto [name, says] : cases) {
+        SCOPED_TRACE(name);
+        const std::string file = (dir_ / name).string();
+        for (const char* command : {"check", "show"}) {
+            const Result r = run(std::string(command) + " '" + file + "'");
+            EXPECT_EQ(r.status, 1) << command << "\n" << r.out << r.err;
+            EXPECT_NE((r.out + r.err).find(file + " " + says + ", not a file that can be read"),
+                      std::string::npos)
+                << command << "\n"
+                << r.out << r.err;
+        }
+    }
 }
 
 TEST_F(LevelsTool, BadArgumentsPrintTheUsage) {

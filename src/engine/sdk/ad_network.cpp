@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "engine/plain_number.h"
 #include "engine/sdk/outside_services.h"
 #include "platform/app_settings.h"
 #include "platform/log.h"
@@ -38,24 +40,25 @@ const char* kindName(AdKind k) {
     return k == AdKind::Interstitial ? "interstitial" : "rewarded";
 }
 
-// Settings parsing: a bad value is reported by its key only (settings may be secrets).
-bool parseFloat(const std::string& text, float& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const double d = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !(d == d)) return false;
-    out = static_cast<float>(d);
-    return true;
-}
+// Settings parsing: a bad value is reported by its key only (settings may be secrets). Numbers
+// follow the command line's rule, whether they come from the file or the environment.
 void readFloat(std::string_view key, float& value, float lo, float hi) {
     if (!AppSettings::has(key)) return;
-    float v = 0.f;
-    if (!parseFloat(AppSettings::get(key), v) || v < lo || v > hi) {
-        log::warning("adverts: setting \"" + std::string(key) + "\" must be a number from " +
-                     std::to_string(lo) + " to " + std::to_string(hi) + "; the default is kept");
+    const auto v = plainDecimal(AppSettings::get(key));
+    if (!v || *v < lo || *v > hi) {
+        log::warning("adverts: setting \"" + std::string(key) + "\" must be a plain number from " +
+                     std::to_string(lo) + " to " + std::to_string(hi) +
+                     " (digits with an optional decimal point); the default is kept");
         return;
     }
-    value = v;
+    value = static_cast<float>(*v);
+}
+// A failure code: a plain whole number, negative ones with a leading minus ("-1009").
+std::optional<int> failureCode(std::string_view text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const auto n = plainWhole(negative ? text.substr(1) : text);
+    if (!n || *n > 1000000) return std::nullopt;
+    return negative ? -static_cast<int>(*n) : static_cast<int>(*n);
 }
 }  // namespace
 
@@ -95,10 +98,9 @@ AdNetworkSettings AdNetworkSettings::fromAppSettings() {
             std::string part = text.substr(i, comma - i);
             part.erase(0, part.find_first_not_of(' '));
             part.erase(part.find_last_not_of(' ') + 1);
-            char* end = nullptr;
-            const long code = std::strtol(part.c_str(), &end, 10);
-            ok = !part.empty() && *end == '\0' && code >= -1000000 && code <= 1000000;
-            if (ok) codes.push_back(static_cast<int>(code));
+            const auto code = failureCode(part);
+            ok = code.has_value();
+            if (ok) codes.push_back(*code);
             i = comma + 1;
         }
         if (ok && !codes.empty())

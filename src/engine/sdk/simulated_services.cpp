@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "engine/data_folder.h"
 #include "platform/analytics.h"
 #include "platform/attribution.h"
 #include "platform/haptics.h"
@@ -49,32 +50,73 @@ nlohmann::ordered_json toJson(const ParamMap& params) {
     return o;
 }
 
+// The event log is the first thing a full disk meets, and it must never cost the save its room:
+// it is bounded (the current file and one older one), it waits while the disk is nearly full, and
+// it only ever holds whole lines, so a reader can parse every line of it.
 class SimulatedAnalytics final : public AnalyticsSdk {
   public:
     void ReportEvent(const std::string& name, const ParamMap& parameters) override {
         nlohmann::ordered_json line;
         line["event"] = name;
         line["params"] = toJson(parameters);
-        pending_ += line.dump() + "\n";
+        // Text that is not UTF-8 is replaced rather than thrown on: an event never stops the game.
+        pending_ += line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        // Events that cannot be written wait, but not without end: the oldest go first.
+        while (pending_.size() > kLargestBacklog) {
+            pending_.erase(0, pending_.find('\n') + 1);
+            ++dropped_;
+        }
     }
     void SendEventsImmediately() override {
         if (pending_.empty()) return;
-        const std::string path = storage::persistentDataPath() + "/analytics.jsonl";
-        std::FILE* f = std::fopen(path.c_str(), "ab");
-        if (!f) {
-            log::error("analytics: cannot append to " + path + "; events kept for the next send");
-            return;
+        const std::string& dir = storage::persistentDataPath();
+        if (dir.empty()) return fail("there is no data folder");
+        const std::string path = dir + "/" + kFileName;
+        std::string error;
+        if (!tailChecked_) {
+            // A process that died mid-append, or a disk that failed it, may have left half a line.
+            const auto cut = storage::cutAfterLastNewline(path, &error);
+            if (!cut) return fail(error);
+            if (*cut > 0)
+                log::warning("analytics: cut a torn last line (" + std::to_string(*cut) + " bytes) from " +
+                             path);
+            tailChecked_ = true;
         }
-        const bool ok = std::fwrite(pending_.data(), 1, pending_.size(), f) == pending_.size();
-        std::fclose(f);
-        if (ok)
-            pending_.clear();
-        else
-            log::error("analytics: could not write every event to " + path);
+        const auto free = storage::freeSpace(dir);
+        if (free && *free < pending_.size() + kRoomForTheSave)
+            return fail("the disk holding " + dir + " is nearly full, and the save comes first");
+        if (storage::fileSize(path).value_or(0) + pending_.size() > kLargestLog &&
+            !storage::renameFile(path, path + ".1", &error))
+            return fail(error);
+        if (!storage::appendWhole(path, pending_, &error)) return fail(error);
+        pending_.clear();
+        if (failing_ || dropped_ > 0) {
+            log::info("analytics: events are written to " + path + " again" +
+                      (dropped_ > 0 ? "; " + std::to_string(dropped_) + " older ones were dropped meanwhile"
+                                    : std::string()));
+        }
+        failing_ = false;
+        dropped_ = 0;
     }
 
   private:
+    static constexpr const char* kFileName = "analytics.jsonl";
+    // The log starts a new file past this size; the previous one stays as analytics.jsonl.1.
+    static constexpr std::size_t kLargestLog = 4u << 20;
+    // Free space the log leaves alone: a save is a few kilobytes, written beside the old one.
+    static constexpr std::size_t kRoomForTheSave = 256u << 10;
+    static constexpr std::size_t kLargestBacklog = 256u << 10;
+
+    // Said once until a send succeeds again: a full disk fails every event, and one line tells it.
+    void fail(const std::string& why) {
+        if (!failing_)
+            log::error("analytics: events cannot be written (" + why + "); they wait for the next send");
+        failing_ = true;
+    }
+
     std::string pending_;
+    bool tailChecked_ = false, failing_ = false;
+    int dropped_ = 0;
 };
 
 class SimulatedSocial final : public SocialSdk {

@@ -564,17 +564,10 @@ class Reader {
 Level load(const std::string& file) {
     Level level;
     level.file = file;
-    std::ifstream in(file);
-    if (!in) {
-        level.loadError = file + ": cannot be read";
-        return level;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<std::unique_ptr<GameObject>> store;
     try {
         // The game's own reader, so a level fails here exactly as it would in the game.
-        const nlohmann::json doc = platform::content::parseText(text.str(), file);
+        const nlohmann::json doc = platform::content::readFile(file);
         GameObject* root = platform::content::buildTemplate(doc, file, store);
         Reader(level, root->transform()).run();
         level.loaded = true;
