@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/save_samples.h"
 #include "platform/storage.h"
 #include "state/data.h"
 #include "state/nrbf.h"
+#include "state/save_samples.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The save record: one snapshot of everything that outlives the process, written whole to the
-// save file. Member order is file order; keep the two in step with src/state/nrbf.cpp.
+// save file. Its members come from the list in state/save_members.h, in file order.
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "state/ordered_map.h"
+#include "state/save_members.h"
 
 namespace StandardAssets {
 
@@ -51,27 +52,38 @@ std::optional<DateTimeKind> DateTimeKindFromName(std::string_view name);
 // .NET strings in the maps and the list may be null; nullopt keeps that through a load and save.
 using NullableString = std::optional<std::string>;
 
+// The kinds of collection a save member may be.
+using BoolMap = OrderedMap<std::string, bool>;
+using StringMap = OrderedMap<std::string, NullableString>;
+using Int32Map = OrderedMap<std::string, std::int32_t>;
+using StringList = std::vector<NullableString>;
+
+// Every member starts as .NET's default (false, 0, empty, the minimum date), as a record .NET
+// creates empty; a fresh game's values are the list's last column.
 class Data {
   public:
-    bool privacyPolicyAccepted = false;
-    std::int32_t currentLevel = 0;
-    std::int32_t allLevels = 0;
-    std::int32_t coins = 0;
-    std::int32_t upgradeKick = 0;
-    std::int32_t upgradeMoney = 0;
-    OrderedMap<std::string, bool> maps;
-    OrderedMap<std::string, bool> skins;
-    OrderedMap<std::string, NullableString> select;
-    OrderedMap<std::string, NullableString> preSelect;
-    OrderedMap<std::string, std::int32_t> watch;
-    std::vector<NullableString> adventureWatched;
-    DateTime dateTime;
-    bool rated = false;
-    bool soundOn = false;
-    bool hapticOn = false;
-    bool firstStart = false;
+#define BRAVADA_DATA_FIELD(name, type, home, fresh) type name{};
+    BRAVADA_SAVE_MEMBERS(BRAVADA_DATA_FIELD)
+#undef BRAVADA_DATA_FIELD
 
     bool operator==(const Data&) const = default;
+
+    // visit(name, field) for each member in file order; `field` points to the member of Data.
+    template <class Visit>
+    static constexpr void ForEachMember(Visit&& visit) {
+#define BRAVADA_VISIT_MEMBER(name, type, home, fresh) visit(std::string_view(#name), &Data::name);
+        BRAVADA_SAVE_MEMBERS(BRAVADA_VISIT_MEMBER)
+#undef BRAVADA_VISIT_MEMBER
+    }
+    // The same, stopping at the first visit that returns false; then false.
+    template <class Visit>
+    static constexpr bool AllMembers(Visit&& visit) {
+#define BRAVADA_VISIT_MEMBER(name, type, home, fresh) \
+    if (!visit(std::string_view(#name), &Data::name)) return false;
+        BRAVADA_SAVE_MEMBERS(BRAVADA_VISIT_MEMBER)
+#undef BRAVADA_VISIT_MEMBER
+        return true;
+    }
 };
 
 }  // namespace StandardAssets

@@ -3,7 +3,7 @@
 // record. Their screens (the shop, the map, the rate-us prompt) read and write them under their
 // own names (ShopScript::ShopValues, MapScript::MapValue, RateUsScript::dateTime); they live here
 // so that the save maps them without knowing any screen. They exist from program start, so a save
-// never finds them missing.
+// never finds them missing, and start as the save's list (state/save_members.h) gives them.
 #include <cstdint>
 #include <string>
 
@@ -30,6 +30,6 @@ class MapValue {
 // When the rate-us prompt last showed, and whether the player has rated.
 class RateUsValues {
   public:
-    static inline StandardAssets::DateTime dateTime = StandardAssets::DateTime::MinValue();
-    static inline bool rated = false;
+    static inline StandardAssets::DateTime dateTime;
+    static inline bool rated;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The save file's byte format: one StandardAssets.Data record in the .NET binary serialisation
 // format (MS-NRBF), as the .NET BinaryFormatter writes and reads it, so files move between the
-// game and .NET tools unchanged.
+// game and .NET tools unchanged. The record layout is nrbf_layout.h, the writer nrbf_writer.cpp,
+// the reader nrbf_reader.cpp and the reading of a Data from what it read nrbf_decode.cpp.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,23 +19,11 @@ namespace StandardAssets::nrbf {
 inline constexpr std::string_view kLibraryName = "Bravada";
 inline constexpr std::string_view kDataClassName = "StandardAssets.Data";
 // The record's members in file order.
-inline constexpr const char* kDataMemberNames[17] = {"privacyPolicyAccepted",
-                                                     "currentLevel",
-                                                     "allLevels",
-                                                     "coins",
-                                                     "upgradeKick",
-                                                     "upgradeMoney",
-                                                     "maps",
-                                                     "skins",
-                                                     "select",
-                                                     "preSelect",
-                                                     "watch",
-                                                     "adventureWatched",
-                                                     "dateTime",
-                                                     "rated",
-                                                     "soundOn",
-                                                     "hapticOn",
-                                                     "firstStart"};
+inline constexpr const char* kDataMemberNames[] = {
+#define BRAVADA_MEMBER_NAME(name, type, home, fresh) #name,
+    BRAVADA_SAVE_MEMBERS(BRAVADA_MEMBER_NAME)
+#undef BRAVADA_MEMBER_NAME
+};
 
 // The whole file content for `data`. Dates outside 0001-01-01 .. 9999-12-31 are clamped, as
 // .NET could not read them back.

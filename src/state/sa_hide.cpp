@@ -1,12 +1,13 @@
 // Save and load of the live state.
 #include <filesystem>
+#include <utility>
 
 #include "platform/log.h"
 #include "platform/storage.h"
 #include "state/config.h"
-#include "state/meta_values.h"
 #include "state/nrbf.h"
 #include "state/sa.h"
+#include "state/save_mapping.h"
 #include "state/save_writer.h"
 #include "state/values.h"
 
@@ -18,25 +19,7 @@ std::string SA::Hide::SavePath() {
 }
 
 void SA::Hide::Save() {
-    Data d;
-    d.privacyPolicyAccepted = Values::privacyPolicyAccepted;
-    d.currentLevel = Values::currentLevel;
-    d.allLevels = Values::allLevels;
-    d.coins = Values::coins;
-    d.upgradeKick = Values::upgradeKick;
-    d.upgradeMoney = Values::upgradeMoney;
-    d.maps = MapValue::maps;
-    d.skins = ShopValues::skins;
-    d.select = ShopValues::select;
-    d.preSelect = ShopValues::preSelect;
-    d.watch = ShopValues::watch;
-    d.adventureWatched = Values::adventureWatched;
-    d.dateTime = RateUsValues::dateTime;
-    d.rated = RateUsValues::rated;
-    d.soundOn = Values::soundOn;
-    d.hapticOn = Values::hapticOn;
-    d.firstStart = Values::firstStart;
-    SaveWriter::Write(SavePath(), nrbf::EncodeData(d));
+    SaveWriter::Write(SavePath(), nrbf::EncodeData(save_mapping::Capture()));
 }
 
 namespace {
@@ -80,23 +63,7 @@ void SA::Hide::Load() {
                                  " until the next save replaces it; starting from the defaults");
         return;
     }
-    Values::privacyPolicyAccepted = d->privacyPolicyAccepted;
-    Values::currentLevel = d->currentLevel;
-    Values::allLevels = d->allLevels;
-    Values::coins = d->coins;
-    Values::upgradeKick = d->upgradeKick;
-    Values::upgradeMoney = d->upgradeMoney;
-    ShopValues::select = std::move(d->select);
-    ShopValues::preSelect = std::move(d->preSelect);
-    ShopValues::skins = std::move(d->skins);
-    ShopValues::watch = std::move(d->watch);
-    MapValue::maps = std::move(d->maps);
-    Values::adventureWatched = std::move(d->adventureWatched);
-    RateUsValues::dateTime = d->dateTime;
-    RateUsValues::rated = d->rated;
-    Values::soundOn = d->soundOn;
-    Values::hapticOn = d->hapticOn;
-    Values::firstStart = d->firstStart;
+    save_mapping::Apply(std::move(*d));
 }
 
 void SA::Hide::CheckFirstStart() {

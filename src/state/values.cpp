@@ -3,12 +3,8 @@
 namespace StandardAssets {
 
 void Values::ResetToDefaults() {
-    privacyPolicyAccepted = false;
-    currentLevel = allLevels = coins = upgradeKick = upgradeMoney = 0;
     giftCollected = false;
     key = star = 0;
-    soundOn = hapticOn = firstStart = true;
-    adventureWatched.clear();
     hapticAvailable = false;
     neededTime = 0.f;
     levelCompleted.reset();

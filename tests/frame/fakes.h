@@ -19,6 +19,7 @@
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
 #include "state/sa.h"
+#include "state/save_mapping.h"
 #include "state/values.h"
 
 namespace fakes {
@@ -100,15 +101,9 @@ class Audio final : public platform::AudioBackend {
 };
 
 inline void resetGameState() {
+    StandardAssets::save_mapping::Reset();
     StandardAssets::Values::ResetToDefaults();
-    ShopScript::ShopValues::skins.clear();
-    ShopScript::ShopValues::select.clear();
-    ShopScript::ShopValues::preSelect.clear();
-    ShopScript::ShopValues::watch.clear();
-    MapScript::MapValue::maps.clear();
     MapScript::levelActiv = false;
-    RateUsScript::dateTime = StandardAssets::DateTime::MinValue();
-    RateUsScript::rated = false;
     RateUsScript::winOnce = false;
     StandardAssets::SA::Hide::isGame = false;
     StandardAssets::Initialize::ResetForTests();

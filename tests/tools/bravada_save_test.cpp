@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/save_samples.h"
 #include "state/nrbf.h"
+#include "state/save_samples.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST_F(SaveTool, WriteThenDumpGivesTheSameJsonAndTheGameReadsTheFile) {
 
 TEST_F(SaveTool, DumpsAFileTheDotNetFormatterWrote) {
     const Result r =
-        run("dump " + arg(fs::path(BRAVADA_TEST_DIR) / "frame" / "fuzz_corpus" / "mono_null_preselect.dat"));
+        run("dump " + arg(fs::path(BRAVADA_TEST_DIR) / "state" / "fuzz_corpus" / "mono_null_preselect.dat"));
     ASSERT_EQ(r.status, 0) << r.err;
     const Json j = Json::parse(r.out);
     EXPECT_EQ(j["preSelect"], Json::parse(R"({"Skin": null})"));

@@ -38,41 +38,34 @@ struct BadInput : std::runtime_error {
 
 // ---- Data to JSON ---------------------------------------------------------------------------------
 
-Json nullableToJson(const NullableString& s) {
+Json toJson(bool v) {
+    return v;
+}
+Json toJson(std::int32_t v) {
+    return v;
+}
+Json toJson(const NullableString& s) {
     return s ? Json(*s) : Json(nullptr);
 }
-
-template <class V, class F>
-Json mapToJson(const OrderedMap<std::string, V>& map, F convert) {
+template <class V>
+Json toJson(const OrderedMap<std::string, V>& map) {
     Json j = Json::object();
-    for (const auto& [key, value] : map) j[key] = convert(value);
+    for (const auto& [key, value] : map) j[key] = toJson(value);
     return j;
+}
+Json toJson(const StandardAssets::StringList& list) {
+    Json j = Json::array();
+    for (const auto& s : list) j.push_back(toJson(s));
+    return j;
+}
+Json toJson(const DateTime& t) {
+    return Json{
+        {"ticks", t.ticks}, {"kind", StandardAssets::DateTimeKindName(t.kind)}, {"iso", t.ToIsoString()}};
 }
 
 Json toJson(const Data& d) {
-    auto same = [](const auto& v) { return Json(v); };
     Json j = Json::object();
-    j["privacyPolicyAccepted"] = d.privacyPolicyAccepted;
-    j["currentLevel"] = d.currentLevel;
-    j["allLevels"] = d.allLevels;
-    j["coins"] = d.coins;
-    j["upgradeKick"] = d.upgradeKick;
-    j["upgradeMoney"] = d.upgradeMoney;
-    j["maps"] = mapToJson(d.maps, same);
-    j["skins"] = mapToJson(d.skins, same);
-    j["select"] = mapToJson(d.select, nullableToJson);
-    j["preSelect"] = mapToJson(d.preSelect, nullableToJson);
-    j["watch"] = mapToJson(d.watch, same);
-    Json list = Json::array();
-    for (const auto& s : d.adventureWatched) list.push_back(nullableToJson(s));
-    j["adventureWatched"] = std::move(list);
-    j["dateTime"] = Json{{"ticks", d.dateTime.ticks},
-                         {"kind", StandardAssets::DateTimeKindName(d.dateTime.kind)},
-                         {"iso", d.dateTime.ToIsoString()}};
-    j["rated"] = d.rated;
-    j["soundOn"] = d.soundOn;
-    j["hapticOn"] = d.hapticOn;
-    j["firstStart"] = d.firstStart;
+    Data::ForEachMember([&](std::string_view name, auto field) { j[std::string(name)] = toJson(d.*field); });
     return j;
 }
 
@@ -125,8 +118,7 @@ OrderedMap<std::string, V> toMap(const Json& j, const std::string& where, F conv
     return map;
 }
 
-DateTime toDateTime(const Json& j) {
-    const std::string where = "dateTime";
+DateTime toDateTime(const Json& j, const std::string& where) {
     if (!j.is_object()) throw BadInput(where + ": expected {\"ticks\": ..., \"kind\": ...}, got " + shown(j));
     for (const auto& [key, value] : j.items())
         if (key != "ticks" && key != "kind" && key != "iso")
@@ -160,6 +152,31 @@ DateTime toDateTime(const Json& j) {
     return t;
 }
 
+// One member from its JSON by its type; `where` names it in an error.
+void read(const Json& j, const std::string& where, bool& out) {
+    out = toBool(j, where);
+}
+void read(const Json& j, const std::string& where, std::int32_t& out) {
+    out = toInt32(j, where);
+}
+void read(const Json& j, const std::string& where, StandardAssets::BoolMap& out) {
+    out = toMap<bool>(j, where, toBool);
+}
+void read(const Json& j, const std::string& where, StandardAssets::StringMap& out) {
+    out = toMap<NullableString>(j, where, toNullable);
+}
+void read(const Json& j, const std::string& where, StandardAssets::Int32Map& out) {
+    out = toMap<std::int32_t>(j, where, toInt32);
+}
+void read(const Json& j, const std::string& where, StandardAssets::StringList& out) {
+    if (!j.is_array()) throw BadInput(where + ": expected a JSON array, got " + shown(j));
+    for (std::size_t k = 0; k < j.size(); ++k)
+        out.push_back(toNullable(j[k], where + "[" + std::to_string(k) + "]"));
+}
+void read(const Json& j, const std::string& where, DateTime& out) {
+    out = toDateTime(j, where);
+}
+
 using StandardAssets::nrbf::kDataMemberNames;
 
 Data fromJson(const Json& j) {
@@ -173,29 +190,11 @@ Data fromJson(const Json& j) {
     for (const char* m : kDataMemberNames)
         if (!j.contains(m)) throw BadInput(std::string("missing member '") + m + "'");
 
-    auto b = [&](const char* name) { return toBool(j.at(name), name); };
-    auto i = [&](const char* name) { return toInt32(j.at(name), name); };
     Data d;
-    d.privacyPolicyAccepted = b("privacyPolicyAccepted");
-    d.currentLevel = i("currentLevel");
-    d.allLevels = i("allLevels");
-    d.coins = i("coins");
-    d.upgradeKick = i("upgradeKick");
-    d.upgradeMoney = i("upgradeMoney");
-    d.maps = toMap<bool>(j.at("maps"), "maps", toBool);
-    d.skins = toMap<bool>(j.at("skins"), "skins", toBool);
-    d.select = toMap<NullableString>(j.at("select"), "select", toNullable);
-    d.preSelect = toMap<NullableString>(j.at("preSelect"), "preSelect", toNullable);
-    d.watch = toMap<std::int32_t>(j.at("watch"), "watch", toInt32);
-    const Json& list = j.at("adventureWatched");
-    if (!list.is_array()) throw BadInput("adventureWatched: expected a JSON array, got " + shown(list));
-    for (std::size_t k = 0; k < list.size(); ++k)
-        d.adventureWatched.push_back(toNullable(list[k], "adventureWatched[" + std::to_string(k) + "]"));
-    d.dateTime = toDateTime(j.at("dateTime"));
-    d.rated = b("rated");
-    d.soundOn = b("soundOn");
-    d.hapticOn = b("hapticOn");
-    d.firstStart = b("firstStart");
+    Data::ForEachMember([&](std::string_view name, auto field) {
+        const std::string where(name);
+        read(j.at(where), where, d.*field);
+    });
     return d;
 }
 

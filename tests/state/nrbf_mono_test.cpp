@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "engine/world.h"
-#include "fakes.h"
-#include "frame/save_samples.h"
+#include "frame/fakes.h"
 #include "meta/shop_script.h"
 #include "meta/skin_button.h"
 #include "platform/canvas.h"
@@ -22,6 +21,7 @@
 #include "run/stickman_script.h"
 #include "state/nrbf.h"
 #include "state/sa.h"
+#include "state/save_samples.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ class MonoInterop : public ::testing::Test {
             return;
         }
         // Named Bravada, so the files it writes carry a library name like the game's.
-        const fs::path source = fs::path(BRAVADA_TEST_DIR) / "frame" / "mono" / "save_interop.cs";
+        const fs::path source = fs::path(BRAVADA_TEST_DIR) / "state" / "mono" / "save_interop.cs";
         std::string out;
         if (run(mcs + " -nologo -out:" + arg(dir_ / "Bravada.exe") + " " + arg(source), &out) != 0) {
             setupError_ = "mcs failed: " + out;

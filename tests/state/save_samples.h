@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,20 @@ inline std::string text(std::int32_t v) {
 inline std::string text(const NullableString& v) {
     return quote(v);
 }
+inline std::string text(const StandardAssets::StringList& list) {
+    std::string out = "[";
+    for (const auto& s : list) {
+        if (out.size() > 1) out += ',';
+        out += quote(s);
+    }
+    return out + ']';
+}
+// .NET shows both local kinds as Local.
+inline std::string text(const DateTime& t) {
+    const char* kind =
+        t.kind == DateTimeKind::LocalAmbiguousDst ? "Local" : StandardAssets::DateTimeKindName(t.kind);
+    return std::to_string(t.ticks) + ' ' + kind;
+}
 template <class V>
 inline std::string text(const OrderedMap<std::string, V>& m) {
     std::string out = "{";
@@ -120,39 +135,9 @@ inline std::string text(const OrderedMap<std::string, V>& m) {
 
 inline std::string canonical(const Data& d) {
     std::string out;
-    auto line = [&](const char* name, const std::string& value) {
-        out += name;
-        out += '=';
-        out += value;
-        out += '\n';
-    };
-    std::string list = "[";
-    for (const auto& s : d.adventureWatched) {
-        if (list.size() > 1) list += ',';
-        list += quote(s);
-    }
-    list += ']';
-    // .NET shows both local kinds as Local.
-    const char* kind = d.dateTime.kind == DateTimeKind::LocalAmbiguousDst
-                           ? "Local"
-                           : StandardAssets::DateTimeKindName(d.dateTime.kind);
-    line("privacyPolicyAccepted", text(d.privacyPolicyAccepted));
-    line("currentLevel", text(d.currentLevel));
-    line("allLevels", text(d.allLevels));
-    line("coins", text(d.coins));
-    line("upgradeKick", text(d.upgradeKick));
-    line("upgradeMoney", text(d.upgradeMoney));
-    line("maps", text(d.maps));
-    line("skins", text(d.skins));
-    line("select", text(d.select));
-    line("preSelect", text(d.preSelect));
-    line("watch", text(d.watch));
-    line("adventureWatched", list);
-    line("dateTime", std::to_string(d.dateTime.ticks) + ' ' + kind);
-    line("rated", text(d.rated));
-    line("soundOn", text(d.soundOn));
-    line("hapticOn", text(d.hapticOn));
-    line("firstStart", text(d.firstStart));
+    Data::ForEachMember([&](std::string_view name, auto field) {
+        out.append(name).append(1, '=').append(text(d.*field)).append(1, '\n');
+    });
     return out;
 }
 

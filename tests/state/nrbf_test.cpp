@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/save_samples.h"
+#include "state/save_samples.h"
 
 namespace {
 
@@ -474,7 +474,7 @@ TEST(NrbfHandWritten, UntypedClassRecordsAndSharedStrings) {
 // ---- the checked-in seed files ------------------------------------------------------------------
 
 TEST(NrbfCorpus, EverySeedFileDecodes) {
-    const auto dir = std::filesystem::path(BRAVADA_TEST_DIR) / "frame" / "fuzz_corpus";
+    const auto dir = std::filesystem::path(BRAVADA_TEST_DIR) / "state" / "fuzz_corpus";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         SCOPED_TRACE(entry.path().filename().string());

@@ -18,6 +18,7 @@
 #include "platform/storage.h"
 #include "state/nrbf.h"
 #include "state/sa.h"
+#include "state/save_mapping.h"
 #include "state/values.h"
 #include "test_support.h"
 
@@ -26,14 +27,8 @@ using namespace StandardAssets;
 
 namespace {
 void resetLiveState() {
+    save_mapping::Reset();
     Values::ResetToDefaults();
-    ShopScript::ShopValues::skins.clear();
-    ShopScript::ShopValues::select.clear();
-    ShopScript::ShopValues::preSelect.clear();
-    ShopScript::ShopValues::watch.clear();
-    MapScript::MapValue::maps.clear();
-    RateUsScript::dateTime = DateTime::MinValue();
-    RateUsScript::rated = false;
 }
 
 class SaveState : public ::testing::Test {
@@ -149,18 +144,18 @@ TEST_F(SaveState, DISABLED_ChildProcessLoadsWhatTheParentSaved) {
     std::ofstream(fs::path(dir) / "child-checked") << "checked";
 }
 
-TEST_F(SaveState, FullRoundTripInAFreshProcess) {
-    fillEveryMember();
-    SA::Hide::Save();
+namespace {
+// Runs one disabled test of this executable in a new process (fresh statics, as after a restart)
+// and expects it to pass, proved by the marker it writes into `dir` as its last step.
+void expectChildPasses(const fs::path& dir, const char* test) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // exec gives the child fresh statics: a new process, as after a restart.
-        setenv("BRAVADA_SAVE_CHILD_DIR", dir_.c_str(), 1);
-        const std::string report = "--gtest_output=json:" + (dir_ / "child-report.json").string();
-        execl("/proc/self/exe", "bravada_tests",
-              "--gtest_filter=SaveState.DISABLED_ChildProcessLoadsWhatTheParentSaved",
-              "--gtest_also_run_disabled_tests", report.c_str(), static_cast<char*>(nullptr));
+        setenv("BRAVADA_SAVE_CHILD_DIR", dir.c_str(), 1);
+        const std::string filter = std::string("--gtest_filter=") + test;
+        const std::string report = "--gtest_output=json:" + (dir / "child-report.json").string();
+        execl("/proc/self/exe", "bravada_tests", filter.c_str(), "--gtest_also_run_disabled_tests",
+              report.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -168,16 +163,49 @@ TEST_F(SaveState, FullRoundTripInAFreshProcess) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child process found a difference (see its output above)";
     // An exit status of 0 also comes from a filter that matches no test: require the child's own proof.
-    std::ifstream marker(dir_ / "child-checked");
+    std::ifstream marker(dir / "child-checked");
     std::string word;
     marker >> word;
     EXPECT_EQ(word, "checked") << "the child did not run its checks to the end";
-    std::ifstream reportFile(dir_ / "child-report.json");
+    std::ifstream reportFile(dir / "child-report.json");
     ASSERT_TRUE(reportFile) << "the child wrote no test report";
     const auto report = nlohmann::json::parse(reportFile, nullptr, false);
     ASSERT_TRUE(report.is_object());
     EXPECT_EQ(report.value("tests", 0), 1) << "the child's filter must match exactly its one test";
     EXPECT_EQ(report.value("failures", -1), 0);
+}
+}  // namespace
+
+TEST_F(SaveState, FullRoundTripInAFreshProcess) {
+    fillEveryMember();
+    SA::Hide::Save();
+    expectChildPasses(dir_, "SaveState.DISABLED_ChildProcessLoadsWhatTheParentSaved");
+}
+
+// The child half of the test below: a process just started, nothing loaded and nothing reset (no
+// fixture), holds a fresh game.
+TEST(FreshProcess, DISABLED_StartsAsAFreshGame) {
+    const char* dir = std::getenv("BRAVADA_SAVE_CHILD_DIR");
+    ASSERT_NE(dir, nullptr) << "runs as the child of SaveState.AFreshProcessStartsAsAFreshGame";
+    EXPECT_TRUE(Values::soundOn);
+    EXPECT_TRUE(Values::hapticOn);
+    EXPECT_TRUE(Values::firstStart);
+    EXPECT_FALSE(Values::privacyPolicyAccepted);
+    EXPECT_EQ(SA::GetLevelText(), "LEVEL 1");
+    EXPECT_EQ(Values::allLevels, 0);
+    EXPECT_EQ(Values::coins, 0);
+    EXPECT_EQ(Values::upgradeKick + Values::upgradeMoney, 0);
+    EXPECT_TRUE(ShopScript::ShopValues::skins.empty());
+    EXPECT_TRUE(ShopScript::ShopValues::select.empty());
+    EXPECT_TRUE(MapScript::MapValue::maps.empty());
+    EXPECT_TRUE(Values::adventureWatched.empty());
+    EXPECT_EQ(RateUsScript::dateTime, DateTime::MinValue());
+    EXPECT_FALSE(RateUsScript::rated);
+    std::ofstream(fs::path(dir) / "child-checked") << "checked";
+}
+
+TEST_F(SaveState, AFreshProcessStartsAsAFreshGame) {
+    expectChildPasses(dir_, "FreshProcess.DISABLED_StartsAsAFreshGame");
 }
 
 TEST_F(SaveState, UnreadableFilesAreKeptAsideAndTheDefaultsStand) {
