@@ -56,6 +56,20 @@ const platform::Color kGreen(0.3f, 0.8f, 0.35f, 1.f);
 const platform::Color kGrey(0.62f, 0.64f, 0.68f, 1.f);
 }  // namespace
 
+namespace {
+// Each skin's button in its page's grid (the last match in hierarchy order).
+void bindButtons(ShopScript::Category& cat) {
+    std::vector<SkinButton*> buttons;
+    for (ShopScript::Page& p : cat.pages) {
+        buttons.clear();
+        if (GameObject* g = p.grid.get()) g->GetComponentsInChildren<SkinButton>(buttons, true);
+        for (ShopScript::Skin& s : p.skins)
+            for (SkinButton* b : buttons)
+                if (b->skinName == s.skinName) s.button = b;
+    }
+}
+}  // namespace
+
 // ---- scene start ------------------------------------------------------------------------------------------
 void ShopScript::Init() {
     scr = this;
@@ -83,11 +97,11 @@ void ShopScript::OnDestroy() {
 }
 
 void ShopScript::SetC() {
+    // A preview put back below redraws every button: the buttons are found and the maps complete
+    // first.
+    CheckValues();
     for (Category& cat : categorys) {
         for (Page& p : cat.pages) SetCosts(p);
-        const NullableString* sel = ShopValues::select.find(cat.categoryName);
-        const NullableString* pre = ShopValues::preSelect.find(cat.categoryName);
-        if (!sel || !*sel || !pre) CheckValues();
         const NullableString now = ShopValues::select.get(cat.categoryName);
         if (!now || !HaveSkin(*now)) {
             // A preview or an adventure skin was still on when the last scene ended.
@@ -110,31 +124,27 @@ void ShopScript::CheckValues() {
         if (!ShopValues::preSelect.contains(cat.categoryName))
             ShopValues::preSelect.insert(cat.categoryName, std::nullopt);
         // Every button is bound before the choice is checked: a repair redraws the buttons.
+        bindButtons(cat);
         for (std::size_t j = 0; j < cat.pages.size(); ++j) {
             Page& p = cat.pages[j];
-            std::vector<SkinButton*> buttons;
-            if (GameObject* g = p.grid.get()) g->GetComponentsInChildren<SkinButton>(buttons, true);
             for (std::size_t k = 0; k < p.skins.size(); ++k) {
                 Skin& s = p.skins[k];
-                for (SkinButton* b : buttons)
-                    if (b->skinName == s.skinName) s.button = b;  // the last match in hierarchy order
                 if (!ShopValues::skins.contains(s.skinName))
                     ShopValues::skins.insert(s.skinName, j == 0 && k == 0);
                 if (!ShopValues::watch.contains(s.skinName)) ShopValues::watch.insert(s.skinName, 0);
             }
         }
         bool confirmed = false;
-        for (Page& p : cat.pages) {
-            for (Skin& s : p.skins) {
-                SkinButton* b = s.button.get();
-                if (b && is(ShopValues::select.get(cat.categoryName), b->skinName)) {
+        for (Page& p : cat.pages)
+            for (Skin& s : p.skins)
+                if (SkinButton* b = s.button.get();
+                    b && is(ShopValues::select.get(cat.categoryName), b->skinName))
                     confirmed = true;
-                } else if (b && ShopValues::preSelect.get(cat.categoryName)) {
-                    platform::log::info("ShopValues.select pre sel");
-                    ShopValues::select[cat.categoryName] = ShopValues::preSelect.get(cat.categoryName);
-                    confirmed = true;
-                }
-            }
+        // No button for the choice: a preview's way back stands in for it, once.
+        if (!confirmed && ShopValues::preSelect.get(cat.categoryName)) {
+            platform::log::info("ShopValues.select pre sel");
+            ShopValues::select[cat.categoryName] = ShopValues::preSelect.get(cat.categoryName);
+            confirmed = true;
         }
         if (!confirmed) {
             platform::log::info("ShopValues.select not found 0");

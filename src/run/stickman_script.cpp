@@ -215,7 +215,8 @@ void StickmanScript::OnTriggerEnter(Collider* other) {
 
 void StickmanScript::Collect(StickmanScript* collect) {
     PlayerScript* p = player.get();
-    if (!collect || !p || collect->player) return;
+    // A recruit that died while it waited stays where it fell.
+    if (!collect || !p || collect->player || !collect->alive) return;
     SA::PlayHaptic(HapticTypes::LightImpact);
     SA::PlaySound(SA::Sounds::recruit);
     p->stickmans.push_back(collect);

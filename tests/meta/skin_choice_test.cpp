@@ -1,6 +1,6 @@
 // The skin choice read from a save, in the real game scene: a choice the player does not own (a
 // damaged or edited save) falls back to an owned skin, said once in the log, without a burst of
-// warnings about the shop's buttons.
+// warnings about the shop's buttons; a preview left on goes back to the skin it previewed from.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,13 +18,15 @@ TEST(SkinChoice, AChoiceNotOwnedFallsBackToAnOwnedSkinLoggedOnceWithoutWarnings)
     struct Case {
         const char* name;
         const char* saved;  // the choice in the save
+        const char* back;   // the owned skin a preview left on would go back to
         const char* worn;   // what the player wears after the scene starts
         const char* said;   // the line that tells of the repair, if one is due
     };
     const Case cases[] = {
-        {"an owned skin stays", "Red", "Red", nullptr},
-        {"a skin not owned", "Pirate", "Blue", "\"Pirate\" is not owned"},
-        {"a skin the catalogue does not have", "Nope", "Blue", "ShopValues.select not found"}};
+        {"an owned skin stays", "Red", nullptr, "Red", nullptr},
+        {"a skin not owned", "Pirate", nullptr, "Blue", "\"Pirate\" is not owned"},
+        {"a skin the catalogue does not have", "Nope", nullptr, "Blue", "ShopValues.select not found"},
+        {"a preview left on goes back to the owned skin", "Pirate", "Red", "Red", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fakes::Services services;
@@ -33,7 +35,7 @@ TEST(SkinChoice, AChoiceNotOwnedFallsBackToAnOwnedSkinLoggedOnceWithoutWarnings)
         SV::skins["Red"] = true;
         SV::skins["Pirate"] = false;
         SV::select["Skin"] = std::string(c.saved);
-        SV::preSelect["Skin"] = std::nullopt;
+        SV::preSelect["Skin"] = c.back ? std::optional<std::string>(c.back) : std::nullopt;
         {
             auto world = std::make_unique<platform::World>();
             StandardAssets::Initialize::scriptExists = true;
@@ -50,7 +52,8 @@ TEST(SkinChoice, AChoiceNotOwnedFallsBackToAnOwnedSkinLoggedOnceWithoutWarnings)
         int said = 0, warnings = 0;
         for (const auto& [level, line] : log.lines) {
             said += c.said && line.find(c.said) != std::string::npos;
-            warnings += line.find("wurde nicht gefunden") != std::string::npos;
+            warnings += line.find("wurde nicht gefunden") != std::string::npos ||
+                        line.find("ShopValues.select pre sel") != std::string::npos;
         }
         EXPECT_EQ(said, c.said ? 1 : 0);
         EXPECT_EQ(warnings, 0);

@@ -3,6 +3,8 @@
 
 #include "engine/input_feed.h"
 #include "run/enemy_script.h"
+#include "run/group_script.h"
+#include "run/stickman_script.h"
 #include "run_fixture.h"
 
 using platform::Vector3;
@@ -80,6 +82,27 @@ TEST(Recruits, AGroupOfFiveJoinsOnOneContact) {
     while (w.crowdSize() == 1 && frames++ < 600) w.frames(1);
     EXPECT_EQ(w.crowdSize(), 6) << "the whole group in the frame of the first contact";
     for (auto& m : w.crowd().stickmans) EXPECT_EQ(m->tr->parent(), w.crowd().tr.get());
+}
+
+// A recruit killed while it waits (a hazard swept it) stays dead: when the crowd reaches the group,
+// the living ones join and it does not, whichever member the crowd touches first.
+TEST(Recruits, ARecruitThatDiedWhileWaitingNeverJoins) {
+    for (int dead : {0, 2}) {
+        SCOPED_TRACE(dead);
+        RunWorld w({level({run_test::ground(), group(0.f, 20.f, {{0.f, 0.f}, {-1.5f, 2.f}, {1.5f, 2.f}})})});
+        w.startRun();
+        GroupScript* g = platform::FindObjectOfType<GroupScript>();
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->group.size(), 3u);
+        StickmanScript* victim = g->group[static_cast<std::size_t>(dead)].get();
+        victim->Die();
+        int frames = 0;
+        while (w.crowdSize() == 1 && frames++ < 600) w.frames(1);
+        w.frames(30);
+        EXPECT_EQ(w.crowdSize(), 3) << "the leader and the two living recruits";
+        for (auto& m : w.crowd().stickmans) EXPECT_NE(m.get(), victim);
+        EXPECT_FALSE(victim->player);
+    }
 }
 
 TEST(Jump, AJumperPassesAnObstacleAndDiesOnOneAfterLanding) {
