@@ -16,6 +16,7 @@
 #include "services/ads_script.h"
 #include "services/analytics_script.h"
 #include "state/sa.h"
+#include "state/saturate.h"
 #include "state/settings.h"
 #include "state/values.h"
 
@@ -581,7 +582,7 @@ void ShopScript::MoneyAdded() {
         }
         spawner->MoveAll(from, 300);
     }
-    Values::coins += 300;
+    Values::coins = StandardAssets::Saturate::Add(Values::coins, 300);
     if (CoinText* t = CoinText::scr.get()) t->Refresh();
     SetUnlockButtons();
     StandardAssets::SA::Hide::Save();
