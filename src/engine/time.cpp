@@ -63,8 +63,7 @@ void Time::setTargetFrameRate(int fps) {
     if (auto* c = clock()) c->targetFrameRate = fps;
 }
 
-// ---- routines
-// -----------------------------------------------------------------------------------------------
+// ---- routines ---------------------------------------------------------------------------------------------
 void Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
     promise_type& p = h.promise();
     if (p.parent && p.task) {

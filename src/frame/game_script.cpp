@@ -16,6 +16,7 @@
 #include "services/analytics_script.h"
 #include "state/config.h"
 #include "state/sa.h"
+#include "state/saturate.h"
 #include "state/settings.h"
 #include "state/values.h"
 
@@ -128,7 +129,8 @@ void GameScript::Option(float t) {
     if (!skin) {
         leaving_ = true;
         // Without a skin panel the reward is still the player's.
-        if (Values::levelCompleted.value_or(false)) Values::coins += reward();
+        if (Values::levelCompleted.value_or(false))
+            Values::coins = StandardAssets::Saturate::Add(Values::coins, reward());
         SA::LoadScene(-1);
         return;
     }
@@ -142,13 +144,14 @@ void GameScript::Option(float t) {
     leaving_ = true;
     if (t != 0.f) {
         if (!(MapScript::levelActiv && ShopScript::LevelSkinReached())) flyReward();
-        Values::coins += reward();
+        Values::coins = StandardAssets::Saturate::Add(Values::coins, reward());
         StartCoroutine(ReloadAfter(t));
         return;
     }
     AdsScript::ShowInterstitial(s);
     SA::LoadScene(-1);
-    if (Values::levelCompleted.value_or(false)) Values::coins += reward();
+    if (Values::levelCompleted.value_or(false))
+        Values::coins = StandardAssets::Saturate::Add(Values::coins, reward());
 }
 
 int GameScript::reward() {

@@ -1,6 +1,7 @@
 #include "level_end/end_coins.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "level_end/meter_script.h"
 #include "platform/resources.h"
@@ -20,7 +21,10 @@ float EndCoins::TotalMulti(float meterMulti, int moneyLevel) {
 }
 
 int EndCoins::Reward(float totalMulti, int collected) {
-    return static_cast<int>(totalMulti * static_cast<float>(collected));
+    // 2^31 and beyond do not fit an int: the reward stops at the largest one.
+    const float r = totalMulti * static_cast<float>(collected);
+    if (r >= 2147483648.f) return std::numeric_limits<int>::max();
+    return static_cast<int>(r);
 }
 
 void EndCoins::Awake() {

@@ -15,6 +15,7 @@
 #include "platform/random.h"
 #include "platform/time.h"
 #include "services/ads_script.h"
+#include "state/saturate.h"
 #include "state/values.h"
 
 using platform::field;
@@ -223,7 +224,7 @@ void ChestObject::Open() {
         CoinSpawner* spawner = CoinSpawner::scr.get();
         platform::Camera* cam = room->cam.get();
         if (spawner && cam) spawner->MoveAll(cam->WorldToScreenPoint(transform()->position()), v.count);
-        Values::coins += v.count;
+        Values::coins = StandardAssets::Saturate::Add(Values::coins, v.count);
     }
     room->values.erase(room->values.begin());
     room->RefreshKeys();

@@ -1,13 +1,17 @@
 #include "run/player_script.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
-#include "level_end/end_script.h"
+#include "frame/flow.h"
 #include "platform/animation.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "run/stickman_script.h"
+#include "run/track_end.h"
 #include "run/tutorial_script.h"
 #include "scenery/ground_script.h"
 #include "state/sa.h"
@@ -62,6 +66,9 @@ void PlayerScript::ResetValues() {
     v3 = Vector3(0.f);
     fusion = false;
     minZ = maxZ = minX = maxX = 0.f;
+    stuckTime = 0.f;
+    closestEnd = -1.f;
+    trEnd = nullptr;
 }
 
 void PlayerScript::Run(bool run) {
@@ -78,6 +85,7 @@ void PlayerScript::LateUpdate() {
         SetBoost();
         SetSpeed();
         GetInput();
+        CheckProgress();
     }
     if (StandardAssets::Values::currentLevel == 0 && Settings::tut) CheckTut();
 }
@@ -122,6 +130,27 @@ void PlayerScript::CheckMove() {
     }
 }
 
+void PlayerScript::CheckProgress() {
+    if (!move || !SA::Hide::isGame) return;  // standing still is the player's choice
+    if (!trEnd.get())
+        if (platform::GameObject* end = platform::FindWithTag("End")) trEnd = end->transform();
+    const Transform* end = trEnd.get();
+    // Without an end trigger no step brings the crowd closer: such a run can only be lost.
+    const float distance =
+        end ? std::abs(end->position().z - tr->position().z) : std::numeric_limits<float>::max();
+    if (closestEnd < 0.f || distance < closestEnd - 0.01f) {
+        closestEnd = distance;
+        stuckTime = 0.f;
+        return;
+    }
+    stuckTime += Time::deltaTime();  // game time: a frozen tutorial prompt does not count
+    if (stuckTime < noProgressSeconds) return;
+    platform::log::warning(
+        "PlayerScript: the crowd came no closer to the end for 10 s with the finger down; the run is lost");
+    stuckTime = 0.f;
+    SA::End(false, 0.f);
+}
+
 void PlayerScript::CheckTut() {
     TutorialScript* tut = TutorialScript::scr.get();
     if (!showTut) {
@@ -150,8 +179,8 @@ void PlayerScript::FixedUpdate() {
 }
 
 void PlayerScript::Fusion() {
-    EndScript* end = EndScript::scr.get();
-    platform::Transform* giant = end ? end->trGiantWoman.get() : nullptr;
+    TrackEnd* end = TrackEnd::live.get();
+    platform::Transform* giant = end ? end->giant() : nullptr;
     if (!giant) return;
     const float step = platform::Time::fixedDeltaTime();
     const platform::Vector3 target = giant->position();

@@ -29,6 +29,13 @@ class PlayerScript : public platform::Behaviour {
     float boostTime = 0.f;
     bool fusion = false;  // the merge phase at the end of the track
     float fusSpeed = 0.f;
+    // A run that can no longer reach the end is lost: this many game seconds with the finger down
+    // and no step closer to the end trigger.
+    static constexpr float noProgressSeconds = 10.f;
+    float stuckTime = 0.f;  // game seconds so far with the finger down and no step closer
+    float closestEnd =
+        -1.f;  // the nearest the crowd came to the end trigger along the track; -1: not yet measured
+    platform::Ref<platform::Transform> trEnd;  // the level's end trigger, found once it is needed
 
     void Awake() override;
     void FixedUpdate() override;
@@ -42,6 +49,7 @@ class PlayerScript : public platform::Behaviour {
     void GetInput();
     void CheckMove();
     void CheckTut();
+    void CheckProgress();
     void SetPoition();
     void SetRotation();
     void GetStickmanPoitionsX();

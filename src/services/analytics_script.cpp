@@ -9,6 +9,7 @@
 #include "platform/time.h"
 #include "state/meta_values.h"
 #include "state/sa.h"
+#include "state/saturate.h"
 #include "state/values.h"
 
 namespace SA = StandardAssets::SA;
@@ -37,10 +38,10 @@ const char* levelType() {
 
 // Levels are numbered in cycles of levelCount: the 21st level is number 1 of loop 2.
 int levelNumber(int L) {
-    return L % AnalyticsScript::levelCount + 1;
+    return L % AnalyticsScript::levelCount + 1;  // at most levelCount
 }
 int levelLoop(int L) {
-    return L / AnalyticsScript::levelCount + 1;
+    return StandardAssets::Saturate::Add(L / AnalyticsScript::levelCount, 1);
 }
 
 void adEvent(const char* name, const std::string& str, const std::string& result,
@@ -84,7 +85,7 @@ void AnalyticsScript::DubugValues(const std::string& message, const platform::Pa
 
 void AnalyticsScript::level_start() {
     const int L = Values::currentLevel;
-    Values::allLevels += 1;
+    Values::allLevels = StandardAssets::Saturate::Add(Values::allLevels, 1);
     send("level_start",
          {{"level_number", levelNumber(L)},
           {"level_name", levelNumber(L)},
@@ -96,7 +97,8 @@ void AnalyticsScript::level_start() {
 }
 
 void AnalyticsScript::level_finish(const std::string& result) {
-    const int L = result == "win" ? Values::currentLevel - 1 : Values::currentLevel;
+    const int L =
+        result == "win" ? StandardAssets::Saturate::Sub(Values::currentLevel, 1) : Values::currentLevel;
     const int seconds = static_cast<int>(t);  // truncated towards zero
     t = 0.f;
     send("level_finish",

@@ -10,6 +10,7 @@
 #include "platform/social.h"
 #include "state/color_util.h"
 #include "state/config.h"
+#include "state/saturate.h"
 #include "state/values.h"
 
 namespace StandardAssets {
@@ -26,7 +27,8 @@ int SA::GetLevel() {
 }
 
 std::string SA::GetLevelText() {
-    return Config::GameSettings::EndPanel::levelName + " " + std::to_string(Values::currentLevel + 1);
+    return Config::GameSettings::EndPanel::levelName + " " +
+           std::to_string(Saturate::Add(Values::currentLevel, 1));
 }
 
 platform::Color SA::GetColor(platform::Color color, float alpha) {

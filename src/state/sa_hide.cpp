@@ -7,6 +7,7 @@
 #include "state/config.h"
 #include "state/nrbf.h"
 #include "state/sa.h"
+#include "state/saturate.h"
 #include "state/save_mapping.h"
 #include "state/save_writer.h"
 #include "state/values.h"
@@ -77,7 +78,7 @@ bool SA::Hide::CheckPrivacyPolicy() {
 }
 
 void SA::AddLevel() {
-    ++Values::currentLevel;
+    Values::currentLevel = Saturate::Add(Values::currentLevel, 1);
     Hide::Save();
 }
 

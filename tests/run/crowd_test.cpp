@@ -178,3 +178,49 @@ TEST(Enemies, ACrowdPassingOutOfReachLosesNobody) {
     EXPECT_EQ(w.crowdSize(), 1);
     EXPECT_TRUE(w.running());
 }
+
+// A run that can no longer reach the end is lost: with the finger down and the crowd coming no
+// closer to the end trigger for 10 s (an end raised out of reach, or none at all), the game ends it
+// and says why. Standing still with the finger up is the player's choice and never loses.
+TEST(Crowd, ARunThatCanNoLongerReachTheEndIsLostAfterTenSeconds) {
+    const struct {
+        const char* name;
+        std::string end;
+    } cases[] = {
+        {"raised", R"({"template": "Prefabs/Track/EndSection", "position": [0, 50, 60]})"},
+        {"none", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::LogCapture log;
+        std::vector<std::string> pieces{run_test::ground(400.f)};
+        if (!c.end.empty()) pieces.push_back(c.end);
+        RunWorld w({level(pieces)});
+        ASSERT_TRUE(w.loaded);
+        w.startRun();
+        int frames = 0;
+        while (w.running() && frames < 60 * 40) {
+            w.frames(1);
+            ++frames;
+        }
+        EXPECT_FALSE(w.running());
+        EXPECT_EQ(StandardAssets::Values::levelCompleted, std::optional<bool>(false));
+        EXPECT_TRUE(log.contains("came no closer to the end for 10 s with the finger down"));
+        // The raised end is passed at z 60 after about 5.5 s; then 10 s more.
+        const float seconds = static_cast<float>(frames) / 60.f;
+        EXPECT_GE(seconds, PlayerScript::noProgressSeconds);
+        EXPECT_LE(seconds, PlayerScript::noProgressSeconds + (c.end.empty() ? 1.f : 7.f));
+    }
+}
+
+TEST(Crowd, AFingerUpNeverLosesForWantOfProgress) {
+    testing_support::LogCapture log;
+    RunWorld w({level(
+        {run_test::ground(400.f), R"({"template": "Prefabs/Track/EndSection", "position": [0, 0, 300]})"})});
+    w.startRun();
+    w.frames(60);
+    w.release();
+    w.frames(60 * 15);  // standing still for 15 s
+    EXPECT_TRUE(w.running());
+    EXPECT_FALSE(log.contains("came no closer to the end"));
+}

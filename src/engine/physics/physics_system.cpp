@@ -129,8 +129,7 @@ bool live(Collider* c, std::uint32_t id) {
 
 }  // namespace
 
-// ---- broadphase filter
-// ----------------------------------------------------------------------------------------
+// ---- broadphase filter ------------------------------------------------------------------------------------
 bool PhysicsSystem::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
                                                               btBroadphaseProxy* p1) const {
     const ObjInfo* a = infoOf(p0);
@@ -142,8 +141,7 @@ bool PhysicsSystem::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy*
     return a->dynamic || b->dynamic;  // solids touch only when something is simulated
 }
 
-// ---- pair set
-// -----------------------------------------------------------------------------------------------------
+// ---- pair set ---------------------------------------------------------------------------------------------
 namespace {
 std::size_t slotOf(std::uint64_t key, std::size_t mask) {
     std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
@@ -188,8 +186,7 @@ void PhysicsSystem::Impl::PairSet::grow() {
         if (k) insert(k);
 }
 
-// ---- the world
-// ------------------------------------------------------------------------------------------------------
+// ---- the world --------------------------------------------------------------------------------------------
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     if (timeStep <= 0 || !bodies) return;
     const btScalar inverse = 1 / timeStep;
@@ -328,8 +325,7 @@ void PhysicsSystem::Impl::removeJoint(JointState& j) {
     joints.pop_back();
 }
 
-// ---- colliders
-// -------------------------------------------------------------------------------------------------------
+// ---- colliders --------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::resolveOwner(ColliderState& c) {
     c.needsResolve = false;
     c.chain.clear();
@@ -437,8 +433,7 @@ void PhysicsSystem::Impl::buildCollider(ColliderState& c) {
     c.motion.force();
 }
 
-// ---- bodies
-// ------------------------------------------------------------------------------------------------------------
+// ---- bodies -----------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::applyBodyMode(BodyState& b) {
     if (!b.body) return;
     btRigidBody& body = *b.body;
@@ -548,8 +543,7 @@ void PhysicsSystem::Impl::rebuildBody(BodyState& b) {
     jointsDirty = true;
 }
 
-// ---- joints
-// ----------------------------------------------------------------------------------------------------------------
+// ---- joints -----------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::teardownJoint(JointState& j) {
     if (j.constraint) {
         dynamics.removeConstraint(j.constraint.get());
@@ -660,8 +654,7 @@ void PhysicsSystem::Impl::applyJointLimits(JointState& j) {
     if (j.a && j.a->body) j.a->body->activate(true);
 }
 
-// ---- the step
-// ----------------------------------------------------------------------------------------------------------
+// ---- the step ---------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::sync() {
     if (ownersDirty) {
         ownersDirty = false;
@@ -805,8 +798,7 @@ void PhysicsSystem::Impl::writeBack() {
     }
 }
 
-// ---- triggers
-// ------------------------------------------------------------------------------------------------------------
+// ---- triggers ---------------------------------------------------------------------------------------------
 namespace {
 // A part of a body moves with its body; a change of its own place in the body always counts.
 const Motion& motionOf(const ColliderState& c, bool& ownChange) {
@@ -894,8 +886,7 @@ void PhysicsSystem::Impl::deliverTriggerEnters() {
     enters.clear();
 }
 
-// ---- PhysicsSystem
-// ------------------------------------------------------------------------------------------------------
+// ---- PhysicsSystem ----------------------------------------------------------------------------------------
 PhysicsSystem::PhysicsSystem(World& world) : impl_(std::make_unique<Impl>(world)) {}
 PhysicsSystem::~PhysicsSystem() = default;
 
