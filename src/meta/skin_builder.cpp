@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "meta/map_script.h"
-#include "meta/shop_script.h"
+#include "meta/skin_catalogue.h"
 #include "state/values.h"
 
 using platform::Animator;
@@ -76,12 +76,11 @@ bool UsesAltAnimations(std::string_view skinName) {
 
 const std::string* WornSkin() {
     if (const std::string* adventure = MapScript::AdventureSkin()) return adventure;
-    const StandardAssets::NullableString* s = ShopScript::ShopValues::select.find(ShopScript::kSkin);
+    const StandardAssets::NullableString* s = ShopValues::select.find(SkinCatalogue::kSkin);
     return s && *s ? &**s : nullptr;
 }
 
-// ---- the rig
-// -----------------------------------------------------------------------------------------------
+// ---- the rig ----------------------------------------------------------------------------------------------
 void SkinBuilder::Awake() {
     if (include) allSkins.emplace_back(this);
 }
@@ -99,8 +98,8 @@ void SkinBuilder::RefreshAll(const std::optional<std::string>& n) {
         if (b->useOwn) continue;
         if (n) {
             b->RefreshSkin(*n);
-        } else if (!ShopScript::ShopValues::select.empty()) {
-            const StandardAssets::NullableString sel = ShopScript::ShopValues::select.get(ShopScript::kSkin);
+        } else if (!ShopValues::select.empty()) {
+            const StandardAssets::NullableString sel = ShopValues::select.get(SkinCatalogue::kSkin);
             b->RefreshSkin(sel ? *sel : std::string());
         }
     }
@@ -206,8 +205,7 @@ void SkinBuilder::wear(int i) {
     }
 }
 
-// ---- whole looks
-// -------------------------------------------------------------------------------------------
+// ---- whole looks ------------------------------------------------------------------------------------------
 void SkinValue::OnEnable() {
     if (SkinWearer* m = memberAbove(this); m && m->wearerObject() != gameObject()) {
         m->skinObject() = gameObject();
@@ -231,11 +229,11 @@ void SkinValues::OnDestroy() {
 }
 
 void SkinValues::ChangeSkin() {
-    if (ShopScript::ShopValues::select.empty()) return;
+    if (ShopValues::select.empty()) return;
     for (auto& r : skinValues) {
         SkinValue* v = r.get();
         if (!v) continue;
-        const StandardAssets::NullableString sel = ShopScript::ShopValues::select.get(v->skinCategory);
+        const StandardAssets::NullableString sel = ShopValues::select.get(v->skinCategory);
         if (!sel || *sel != v->skinName) continue;
         if (auto* m = gameObject()->GetComponent<SkinWearer>())
             m->skinObject() = v->gameObject();
@@ -246,7 +244,7 @@ void SkinValues::ChangeSkin() {
 }
 
 void SkinValues::ChangeSkin_(const std::string& skinName) {
-    if (ShopScript::ShopValues::select.empty()) return;
+    if (ShopValues::select.empty()) return;
     for (auto& r : skinValues)
         if (SkinValue* v = r.get(); v && v->skinName == skinName) {
             v->gameObject()->SetActive(true);
@@ -262,7 +260,7 @@ void SkinValues::ChangeSkin_() {
         for (auto& r : display->skinValues) {
             SkinValue* v = r.get();
             if (!v) continue;
-            const StandardAssets::NullableString sel = ShopScript::ShopValues::select.get(v->skinCategory);
+            const StandardAssets::NullableString sel = ShopValues::select.get(v->skinCategory);
             if (sel && *sel == v->skinName) {
                 if (SkinWearer* m = memberAbove(v))
                     m->skinObject() = v->gameObject();

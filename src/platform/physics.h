@@ -134,9 +134,8 @@ class PlaneCollider : public Collider {
     void describe(physics_detail::ShapeDesc& out) const override;
 };
 
-// ---- rigid bodies
-// ------------------------------------------------------------------------------------------------- Forces
-// gather until the next physics step, which applies them; kinematic bodies ignore them.
+// ---- rigid bodies -----------------------------------------------------------------------------------------
+// Forces gather until the next physics step, which applies them; kinematic bodies ignore them.
 enum class ForceMode {
     Force,          // newtons, acting over one step
     Acceleration,   // metres per second squared, over one step, whatever the mass
@@ -201,8 +200,7 @@ class Rigidbody : public Component {
     physics_detail::BodyState* state_ = nullptr;
 };
 
-// ---- joints
-// -------------------------------------------------------------------------------------------------------------
+// ---- joints -----------------------------------------------------------------------------------------------
 // A joint ties the Rigidbody on its own object to `connectedBody` (or to the world when that is
 // null) at `anchor`, a point in the object's local space. The joint's rest pose is the two bodies'
 // relative pose when the joint is first built; angles are of this body relative to the other.

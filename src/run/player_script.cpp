@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "frame/flow.h"
-#include "level_end/end_script.h"
 #include "platform/animation.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "run/stickman_script.h"
+#include "run/track_end.h"
 #include "run/tutorial_script.h"
 #include "scenery/ground_script.h"
 #include "state/sa.h"
@@ -225,8 +225,8 @@ void PlayerScript::FixedUpdate() {
 }
 
 void PlayerScript::Fusion() {
-    EndScript* end = EndScript::scr.get();
-    platform::Transform* giant = end ? end->trGiantWoman.get() : nullptr;
+    TrackEnd* end = TrackEnd::live.get();
+    platform::Transform* giant = end ? end->giant() : nullptr;
     if (!giant) return;
     const float step = platform::Time::fixedDeltaTime();
     const platform::Vector3 target = giant->position();

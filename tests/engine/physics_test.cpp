@@ -91,8 +91,7 @@ GameObject* memberAt(const std::string& name, const Vector3& p, const Vector3& v
     return m;
 }
 
-// ---- triggers
-// -----------------------------------------------------------------------------------------------------
+// ---- triggers ---------------------------------------------------------------------------------------------
 TEST(PhysicsTriggers, CrowdEnteringACoinIsReportedOncePerMember) {
     using R = EnterLog::Reaction;
     struct Case {
@@ -273,8 +272,7 @@ TEST(PhysicsTriggers, BodyPartsOnChildObjectsEnterStaticTriggers) {
     EXPECT_LT(math::Angle(boy->transform()->rotation(), math::Identity()), 1.f);
 }
 
-// ---- bodies
-// -----------------------------------------------------------------------------------------------------------
+// ---- bodies -----------------------------------------------------------------------------------------------
 TEST(PhysicsBodies, DynamicPosesAreWrittenBackAndScriptMovesAreSeen) {
     World world;
     object("Ground", {0, 0, 0})->AddComponent<PlaneCollider>();
@@ -372,8 +370,7 @@ TEST(PhysicsBodies, ExplosionForceFallsOffLinearlyToTheRadius) {
     }
 }
 
-// ---- joints
-// ----------------------------------------------------------------------------------------------------------------
+// ---- joints -----------------------------------------------------------------------------------------------
 struct RagdollPart {
     GameObject* object;
     Rigidbody* body;
@@ -514,8 +511,7 @@ TEST(PhysicsJoints, HingeLimitsHoldTheAngle) {
     }
 }
 
-// ---- content, queries, steady state
-// -------------------------------------------------------------------------------------
+// ---- content, queries, steady state -----------------------------------------------------------------------
 TEST(PhysicsContent, ComponentsComeFromContentAndCopiesKeepTheirOwnReferences) {
     testing_support::ScratchContent content;
     content.write("Prefabs/Wall", R"({"name": "Wall",

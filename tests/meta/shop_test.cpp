@@ -296,8 +296,7 @@ TEST(Shop, TheLevelSkinIsDueExactlyAtItsLevelAndTheClaimTriplesOnce) {
     EXPECT_FALSE(claim->activeSelf());
 }
 
-// ---- rewarded offers on the simulated ad network
-// -----------------------------------------------------------
+// ---- rewarded offers on the simulated ad network ----------------------------------------------------------
 namespace {
 // The shop of `Shop` with the ad layer on a fresh simulated network, the game screen's click
 // blocker and the end of a level's coin counter.
@@ -437,8 +436,7 @@ TEST(ShopAdverts, AnAdvertButtonIsGreyAndDeafUntilAnAdvertIsReady) {
     EXPECT_EQ(face->color, StandardAssets::Resources::GetColors(StandardAssets::UIColors::orange)[2]);
 }
 
-// ---- the progress fill
-// ---------------------------------------------------------------------------------------
+// ---- the progress fill ------------------------------------------------------------------------------------
 TEST(SkinFill, FillsFromTheShareReachedToTheShareAfterThisLevel) {
     struct Case {
         int pre, next, level;

@@ -129,8 +129,7 @@ bool live(Collider* c, std::uint32_t id) {
 
 }  // namespace
 
-// ---- broadphase filter
-// ----------------------------------------------------------------------------------------
+// ---- broadphase filter ------------------------------------------------------------------------------------
 bool PhysicsSystem::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
                                                               btBroadphaseProxy* p1) const {
     const ObjInfo* a = infoOf(p0);
@@ -143,8 +142,7 @@ bool PhysicsSystem::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy*
     return a->dynamic || b->dynamic;  // solids touch only when something is simulated
 }
 
-// ---- pair set
-// -----------------------------------------------------------------------------------------------------
+// ---- pair set ---------------------------------------------------------------------------------------------
 namespace {
 std::size_t slotOf(std::uint64_t key, std::size_t mask) {
     std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
@@ -189,8 +187,7 @@ void PhysicsSystem::Impl::PairSet::grow() {
         if (k) insert(k);
 }
 
-// ---- the world
-// ------------------------------------------------------------------------------------------------------
+// ---- the world --------------------------------------------------------------------------------------------
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     if (timeStep <= 0 || !bodies) return;
     const btScalar inverse = 1 / timeStep;
@@ -345,8 +342,7 @@ void PhysicsSystem::Impl::removeJoint(JointState& j) {
     joints.pop_back();
 }
 
-// ---- colliders
-// -------------------------------------------------------------------------------------------------------
+// ---- colliders --------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::regroup(ColliderState& c) {
     c.info.group = c.collider->pairGroup();
     // A part of a body pairs through its body's proxy; an unbuilt collider takes the group when built.
@@ -461,8 +457,7 @@ void PhysicsSystem::Impl::buildCollider(ColliderState& c) {
     c.motion.force();
 }
 
-// ---- bodies
-// ------------------------------------------------------------------------------------------------------------
+// ---- bodies -----------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::applyBodyMode(BodyState& b) {
     if (!b.body) return;
     btRigidBody& body = *b.body;
@@ -572,8 +567,7 @@ void PhysicsSystem::Impl::rebuildBody(BodyState& b) {
     jointsDirty = true;
 }
 
-// ---- joints
-// ----------------------------------------------------------------------------------------------------------------
+// ---- joints -----------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::teardownJoint(JointState& j) {
     if (j.constraint) {
         dynamics.removeConstraint(j.constraint.get());
@@ -684,8 +678,7 @@ void PhysicsSystem::Impl::applyJointLimits(JointState& j) {
     if (j.a && j.a->body) j.a->body->activate(true);
 }
 
-// ---- the step
-// ----------------------------------------------------------------------------------------------------------
+// ---- the step ---------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::sync() {
     if (ownersDirty) {
         ownersDirty = false;
@@ -829,8 +822,7 @@ void PhysicsSystem::Impl::writeBack() {
     }
 }
 
-// ---- triggers
-// ------------------------------------------------------------------------------------------------------------
+// ---- triggers ---------------------------------------------------------------------------------------------
 namespace {
 // A part of a body moves with its body; a change of its own place in the body always counts.
 const Motion& motionOf(const ColliderState& c, bool& ownChange) {
@@ -918,8 +910,7 @@ void PhysicsSystem::Impl::deliverTriggerEnters() {
     enters.clear();
 }
 
-// ---- PhysicsSystem
-// ------------------------------------------------------------------------------------------------------
+// ---- PhysicsSystem ----------------------------------------------------------------------------------------
 PhysicsSystem::PhysicsSystem(World& world) : impl_(std::make_unique<Impl>(world)) {}
 PhysicsSystem::~PhysicsSystem() = default;
 
