@@ -409,6 +409,77 @@ TEST(FrameRenderer, HardShadowsWhenAskedFor) {
     EXPECT_TRUE(desktop_test::near(screenAt(*w, *cam, open), noShadow, 6));
 }
 
+// The shadow map covers the view up to the shadow distance: a box beyond it is no caster, the
+// near one still throws its shadow, and a figure seen large casts as well.
+TEST(FrameRenderer, OnlyCastersWithinTheShadowDistanceGoIntoTheShadowMap) {
+    BRAVADA_NEED_WINDOW(w);
+    Environment env;
+    World world;
+    Camera* cam = addCamera({0.f, 4.f, -5.f}, {30.f, 0.f, 0.f}, Color::black());
+    cam->farClipPlane = 200.f;
+    GameObject* sun = CreateGameObject("Sun");
+    sun->transform()->setEulerAngles({60.f, 90.f, 0.f});  // down and towards +x
+    auto* light = sun->AddComponent<Light>();
+    light->shadows = LightShadows::Hard;
+    light->shadowStrength = 1.f;
+    QualitySettings::shadows = ShadowQuality::All;
+    QualitySettings::shadowDistance = 20.f;
+    addShape("Ground", PrimitiveType::Plane, {0.f, 0.f, 50.f}, {2.f, 1.f, 12.f}, {0.8f, 0.8f, 0.8f});
+    addShape("Near", PrimitiveType::Cube, {-1.f, 1.f, 2.f}, {1.f, 2.f, 1.f}, {0.8f, 0.2f, 0.2f});
+    addShape("Far", PrimitiveType::Cube, {0.f, 1.f, 120.f}, {4.f, 2.f, 4.f}, {0.8f, 0.2f, 0.2f});
+    GameObject* fig = CreateGameObject("Stickman");
+    fig->transform()->setPosition({1.2f, 1.f, 0.f});
+    auto* body = fig->AddComponent<SkinnedMeshRenderer>();
+    body->primitive = PrimitiveType::Capsule;
+    body->setSharedMaterial(material({0.2f, 0.2f, 1.f}));
+    w->run(1);
+    const bravada::desktop::SceneStats& stats = w->renderer.sceneStats();
+    EXPECT_EQ(stats.culled, 0) << "both boxes are in view";
+    EXPECT_EQ(stats.impostors, 0) << "the figure is seen large";
+    EXPECT_EQ(stats.shadowCasters, 1) << "the far box is beyond the shadow distance";
+    const Rgb open = screenAt(*w, *cam, {-0.3f, 0.f, 4.5f});
+    EXPECT_LT(screenAt(*w, *cam, {-0.2f, 0.f, 2.f}).r + 60, open.r) << "the near box's shadow";
+    EXPECT_LT(screenAt(*w, *cam, {1.9f, 0.f, 0.f}).r + 60, open.r) << "the figure's shadow";
+}
+
+// The track as a level lays it (a long box with thin edges) under the game's sun: where nothing
+// stands between it and the light, its faces are evenly lit, without specks or stripes of their
+// own shadow.
+TEST(FrameRenderer, SurfacesInTheOpenDoNotShadowThemselves) {
+    BRAVADA_NEED_WINDOW(w);
+    Environment env;
+    World world;
+    Camera* cam = addCamera({0.f, 9.f, -11.f}, {32.f, 0.f, 0.f}, Color::black());
+    GameObject* sun = CreateGameObject("Sun");
+    sun->transform()->setEulerAngles({50.f, -30.f, 0.f});
+    auto* light = sun->AddComponent<Light>();
+    light->shadows = LightShadows::Hard;
+    light->shadowStrength = 0.75f;
+    QualitySettings::shadows = ShadowQuality::All;
+    QualitySettings::shadowResolution = ShadowResolution::High;
+    QualitySettings::shadowDistance = 40.f;
+    addShape("Track", PrimitiveType::Cube, {0.f, -0.5f, 200.f}, {10.f, 1.f, 400.f}, {0.9f, 0.9f, 0.9f});
+    for (float x : {-5.15f, 5.15f})
+        addShape("Edge", PrimitiveType::Cube, {x, 0.1f, 200.f}, {0.3f, 0.2f, 400.f}, {0.9f, 0.2f, 0.2f});
+    w->run(1);
+    ASSERT_TRUE(w->renderer.sceneStats().shadows);
+    // Samples over the track's top, clear of the edges' shadows, from near to the shadow distance.
+    int brightest = 0, darkest = 255, samples = 0;
+    for (float z = 0.5f; z < 36.f; z += 0.25f)
+        for (float x = -4.f; x <= 3.5f; x += 0.25f) {
+            const Vector3 s = cam->WorldToScreenPoint({x, 0.f, z});
+            if (s.x < 8.f || s.y < 8.f || s.x >= static_cast<float>(w->width - 8) ||
+                s.y >= static_cast<float>(w->height - 8))
+                continue;
+            const Rgb c = w->at(static_cast<int>(s.x), static_cast<int>(s.y));
+            brightest = std::max(brightest, c.r);
+            darkest = std::min(darkest, c.r);
+            ++samples;
+        }
+    EXPECT_GT(samples, 500);
+    EXPECT_LT(brightest - darkest, 12) << "the track's top is speckled by its own shadow";
+}
+
 // Figures seen small are flat impostors; they still look like figures and cast shadows.
 TEST(FrameRenderer, SmallFiguresAreImpostorsThatCastShadows) {
     BRAVADA_NEED_WINDOW(w);
