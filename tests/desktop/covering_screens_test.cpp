@@ -2,9 +2,10 @@
 // track entirely (only its own widgets show), and the settings screen's version line stands clear
 // of the advert banner, drawn where a player can read it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,9 @@ TEST(CoveringScreens, TheRateUsPanelHidesTheMenuItsHintAndTheTrack) {
             if (!desktop_test::near(w->at(x, y), backdrop, 4)) {
                 if (through++ == 0) {
                     const Rgb c = w->at(x, y);
-                    first = std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(c.r) + " " +
-                            std::to_string(c.g) + " " + std::to_string(c.b);
+                    std::ostringstream o;
+                    o << x << "," << y << " is " << c.r << " " << c.g << " " << c.b;
+                    first = o.str();
                 }
             }
         }
