@@ -169,3 +169,37 @@ TEST(ScreenLayout, TheLevelLabelNeverStandsOverAGateAheadOfTheCrowd) {
         EXPECT_GT(checked, 0) << "no gate came into view";
     }
 }
+
+TEST(ScreenLayout, TheRunsCounterAndTheHintHideUnderEveryScreenThatCoversTheMenu) {
+    MenuAt game(kSizes[0]);
+    StaticObjects* screens = StaticObjects::scr.get();
+    ASSERT_NE(screens, nullptr);
+    auto drawn = [](const char* root) {
+        GameObject* g = find(root, "");
+        const auto* canvas = g ? g->GetComponent<platform::Canvas>() : nullptr;
+        return canvas && canvas->enabled() && g->activeInHierarchy();
+    };
+    ASSERT_TRUE(drawn("TutorialCanvas"));
+    ASSERT_TRUE(drawn("CoinCounterCanvas"));
+    struct Cover {
+        const char* name;
+        void (StaticObjects::*open)();
+    };
+    for (const Cover& c :
+         {Cover{"the shop", &StaticObjects::OpenShop}, Cover{"the settings", &StaticObjects::OpenSettings},
+          Cover{"the map", &StaticObjects::OpenMap}, Cover{"the rate-us panel", &StaticObjects::OpenRate},
+          Cover{"the chest room", &StaticObjects::OpenGift}}) {
+        (screens->*c.open)();
+        game.world->frame(kFrame);
+        EXPECT_FALSE(drawn("TutorialCanvas")) << "the hint shows over " << c.name;
+        EXPECT_FALSE(drawn("CoinCounterCanvas")) << "the run's coin counter shows over " << c.name;
+        screens->OpenMenu();
+        game.world->frame(kFrame);
+        EXPECT_TRUE(drawn("TutorialCanvas")) << "the hint stays hidden after " << c.name;
+        EXPECT_TRUE(drawn("CoinCounterCanvas")) << "the run's coin counter stays hidden after " << c.name;
+    }
+    // The run keeps them.
+    screens->OpenGame();
+    game.world->frame(kFrame);
+    EXPECT_TRUE(drawn("CoinCounterCanvas"));
+}
