@@ -9,7 +9,8 @@
 using platform::field;
 using platform::Vector3;
 
-BRAVADA_COMPONENT(CameraShake, field("seconds", &CameraShake::seconds), field("strength", &CameraShake::strength));
+BRAVADA_COMPONENT(CameraShake, field("seconds", &CameraShake::seconds),
+                  field("strength", &CameraShake::strength));
 
 void CameraShake::Awake() {
     scr = this;

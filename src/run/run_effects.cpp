@@ -8,7 +8,7 @@
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "run/camera_shake.h"
-#include "run/player_script.h"
+#include "run/crowd.h"
 #include "run/stickman_script.h"
 #include "state/sa.h"
 
@@ -57,11 +57,12 @@ void RunEffects::Awake() {
                 platform::log::error("RunEffects: the wall burst has no particle system");
                 break;
             }
-            // Each effect's particles are made room for now, so a burst allocates nothing.
-            for (platform::ParticleSystem* part : g->GetComponentsInChildren<platform::ParticleSystem>(true)) {
+            // Each effect's particles and its burst record are made room for now (played once,
+            // stopped and cleared before anything draws), so a burst allocates nothing.
+            for (platform::ParticleSystem* part : g->GetComponentsInChildren<platform::ParticleSystem>(true))
                 part->Emit(part->maxParticles);
-                part->Clear(false);
-            }
+            ps->Play();
+            ps->Stop(true, platform::ParticleSystemStopBehavior::StopEmittingAndClear);
             bursts_.push_back(ps);
         }
     }
@@ -82,7 +83,7 @@ void RunEffects::LateUpdate() {
 
 // ---- the count ---------------------------------------------------------------------------------------
 void RunEffects::FollowCrowd() {
-    PlayerScript* p = PlayerScript::scr.get();
+    Crowd* p = Crowd::live.get();
     platform::Camera* cam = platform::Camera::main();
     if (!p || !cam || !count || !SA::Hide::isGame || p->fight || p->stickmans.empty()) {
         ShowCount(-1);
@@ -220,6 +221,7 @@ void RunEffects::WallBroken(const Vector3& at) {
     ++nextBurst_;
     if (!ps) return;
     ps->transform()->setPosition(at + Vector3(0.f, burstHeight, 0.f));
-    ps->Clear();
+    // Stopped and played as at load, so nothing new is needed now.
+    ps->Stop(true, platform::ParticleSystemStopBehavior::StopEmittingAndClear);
     ps->Play();
 }

@@ -28,15 +28,16 @@ std::string enemy(float x, float z) {
              "children": [{"name": "Skin", "position": [0, 0.6, 0], "scale": [0.6, 0.6, 0.6], "components": [{"type": "SkinnedMeshRenderer", "primitive": "Capsule"}]}]})";
 }
 std::string bar(float x, float z, float width) {
-    return R"({"name": "Bar", "tag": "Obstacle", "position": [)" + std::to_string(x) + ", 0.5, " + std::to_string(z) +
-           R"(], "components": [{"type": "BoxCollider", "size": [)" + std::to_string(width) + ", 1, 0.4]}]}";
+    return R"({"name": "Bar", "tag": "Obstacle", "position": [)" + std::to_string(x) + ", 0.5, " +
+           std::to_string(z) + R"(], "components": [{"type": "BoxCollider", "size": [)" +
+           std::to_string(width) + ", 1, 0.4]}]}";
 }
 // Where the track ends, so a long run counts as making progress.
 const std::string kEnd = R"({"name": "End", "tag": "End", "position": [0, 0, 290]})";
 std::string gatePair(float z, const std::string& type, int value) {
     return R"({"template": "Prefabs/Track/GatePair", "position": [0, 0, )" + std::to_string(z) +
-           R"(], "children": [{"name": "Left", "components": [{"component": "MultiScript", "type": ")" + type +
-           R"(", "value": )" + std::to_string(value) +
+           R"(], "children": [{"name": "Left", "components": [{"component": "MultiScript", "type": ")" +
+           type + R"(", "value": )" + std::to_string(value) +
            R"(}]}, {"name": "Right", "components": [{"component": "MultiScript", "type": "Add", "value": 1}]}]})";
 }
 
@@ -48,7 +49,8 @@ OnScreen crowdOnScreen(RunWorld& w) {
     OnScreen s;
     platform::Camera* cam = platform::Camera::main();
     for (auto& m : w.crowd().stickmans) {
-        const platform::Vector3 p = cam->WorldToScreenPoint(m->tr->position() + platform::Vector3(0.f, 1.6f, 0.f));
+        const platform::Vector3 p =
+            cam->WorldToScreenPoint(m->tr->position() + platform::Vector3(0.f, 1.6f, 0.f));
         s.minX = std::min(s.minX, p.x);
         s.maxX = std::max(s.maxX, p.x);
         s.top = std::max(s.top, p.y);
@@ -62,8 +64,10 @@ platform::Rect countOnScreen() {
 
 TEST(RunEffects, TheCountStandsOverTheCrowdAndFollowsItThroughJoinsAndDeaths) {
     // Five recruits across the lane, an enemy that takes one, a bar that catches the right flank.
-    const std::vector<std::pair<float, float>> row{{-1.2f, 0.f}, {-0.6f, 0.f}, {0.f, 0.f}, {0.6f, 0.f}, {1.2f, 0.f}};
-    RunWorld w({level({run_test::ground(), run_test::group(0.f, 25.f, row), enemy(0.f, 70.f), bar(1.5f, 110.f, 1.f), kEnd})},
+    const std::vector<std::pair<float, float>> row{
+        {-1.2f, 0.f}, {-0.6f, 0.f}, {0.f, 0.f}, {0.6f, 0.f}, {1.2f, 0.f}};
+    RunWorld w({level({run_test::ground(), run_test::group(0.f, 25.f, row), enemy(0.f, 70.f),
+                       bar(1.5f, 110.f, 1.f), kEnd})},
                kEffects);
     ASSERT_TRUE(w.loaded);
     ASSERT_NE(RunFeedback::live.get(), nullptr);
@@ -121,9 +125,12 @@ TEST(RunEffects, EveryGatePopsItsOwnLabelColouredByItsKind) {
         const char* label;
         bool good;
     };
-    const Row rows[] = {{"Add", 10, "+10", true}, {"Mul", 2, "x2", true}, {"Sub", 5, "-5", false},
-                        {"Div", 2, "\xC3\xB7"
-                                   "2",
+    const Row rows[] = {{"Add", 10, "+10", true},
+                        {"Mul", 2, "x2", true},
+                        {"Sub", 5, "-5", false},
+                        {"Div", 2,
+                         "\xC3\xB7"
+                         "2",
                          false}};
     for (const Row& r : rows) {
         RunWorld w({level({run_test::ground(), gatePair(30.f, r.type, r.value)})}, kEffects);
@@ -209,7 +216,8 @@ TEST(RunEffects, ABrokenWallThrowsItsBurstWhereItStood) {
     for (platform::ParticleSystem* ps : platform::FindObjectsOfType<platform::ParticleSystem>())
         if (ps->gameObject()->name() == "WallBurst") bursts.push_back(ps);
     ASSERT_EQ(static_cast<int>(bursts.size()), effects().burstPool);
-    for (platform::ParticleSystem* ps : bursts) EXPECT_EQ(ps->particleCount(), 0) << "quiet until a wall breaks";
+    for (platform::ParticleSystem* ps : bursts)
+        EXPECT_EQ(ps->particleCount(), 0) << "quiet until a wall breaks";
     w.startRun();
     w.grow(4);
     ASSERT_TRUE(w.runTo(31.f));
