@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <memory>
 
 #include "platform/log.h"
 #include "platform/resources.h"
@@ -34,6 +35,23 @@ namespace {
 void show(GameObject* g, bool on) {
     if (g && g->activeSelf() != on) g->SetActive(on);
 }
+
+// A white disc that fades to its rim: particles drawn with it are soft puffs, not squares.
+std::shared_ptr<platform::Texture2D> softDisc() {
+    constexpr int n = 32;
+    auto tex = std::make_shared<platform::Texture2D>(n, n);
+    tex->name = "soft disc";
+    tex->wrapMode = platform::TextureWrapMode::Clamp;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / n * 2.f - 1.f;
+            const float dy = (static_cast<float>(y) + 0.5f) / n * 2.f - 1.f;
+            const float fade = std::max(0.f, 1.f - (dx * dx + dy * dy));
+            tex->SetPixel(x, y, platform::Color(1.f, 1.f, 1.f, fade * fade));
+        }
+    tex->Apply();
+    return tex;
+}
 }  // namespace
 
 void RunEffects::Awake() {
@@ -49,6 +67,7 @@ void RunEffects::Awake() {
         }
     }
     if (prefWallBurst) {
+        std::shared_ptr<platform::Texture2D> disc;
         bursts_.reserve(static_cast<std::size_t>(burstPool));
         for (int i = 0; i < burstPool; ++i) {
             GameObject* g = platform::Instantiate(prefWallBurst.get());
@@ -59,8 +78,17 @@ void RunEffects::Awake() {
             }
             // Each effect's particles and its burst record are made room for now (played once,
             // stopped and cleared before anything draws), so a burst allocates nothing.
-            for (platform::ParticleSystem* part : g->GetComponentsInChildren<platform::ParticleSystem>(true))
+            for (platform::ParticleSystem* part :
+                 g->GetComponentsInChildren<platform::ParticleSystem>(true)) {
                 part->Emit(part->maxParticles);
+                platform::ParticleSystemRenderer* r = part->renderer();
+                const platform::Material* m = r->sharedMaterial().get();
+                if (m && m->shader == platform::ShaderKind::Particle &&
+                    r->renderMode != platform::ParticleSystemRenderMode::Mesh) {
+                    if (!disc) disc = softDisc();
+                    r->material()->mainTexture = disc;
+                }
+            }
             ps->Play();
             ps->Stop(true, platform::ParticleSystemStopBehavior::StopEmittingAndClear);
             bursts_.push_back(ps);
