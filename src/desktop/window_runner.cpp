@@ -14,6 +14,7 @@
 #include "desktop/frame_renderer.h"
 #include "desktop/frame_stats.h"
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/audio.h"
 #include "platform/device.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "meta/map_script.h"
 #include "platform/render.h"
@@ -159,7 +160,7 @@ TEST(SkyboxScript, AnIslandsLevelGetsItsSkyAndFogNormalLevelsKeepTheirOwn) {
     } cases[] = {{false, "Pirate", false}, {true, "Pirate", true}, {true, "Nobody", false}};
     for (const Case& c : cases) {
         World world;
-        RenderSettings::reset();
+        platform::resetRenderSettings();
         RenderSettings::skybox = own;
         GameObject* mapObject = CreateGameObject("Map");
         auto* map = mapObject->AddComponent<MapScript>();
@@ -179,7 +180,7 @@ TEST(SkyboxScript, AnIslandsLevelGetsItsSkyAndFogNormalLevelsKeepTheirOwn) {
     MapScript::levelActiv = false;
     MapScript::scr.reset();
     MapScript::currentMap.reset();
-    RenderSettings::reset();
+    platform::resetRenderSettings();
 }
 
 TEST(LagTest, StripsItsObjectsOnlyWhenTesting) {
