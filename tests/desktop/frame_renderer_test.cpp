@@ -162,6 +162,41 @@ TEST(FrameRenderer, DrawsCubeOnPlaneFilledImageAndText) {
     EXPECT_GT(w->count(122, 22, 218, 78, blue, 4), 96 * 56 * 95 / 100);
 }
 
+// Multisampling smooths a slanted edge: off on a software renderer unless forced, and when on the
+// edge's pixels take shades between the box and the sky, while the scene stays where it was.
+TEST(FrameRenderer, MultisamplingSmoothsEdgesAndIsOffOnSoftwareGl) {
+    BRAVADA_NEED_WINDOW(w);
+    Environment env;
+    World world;
+    addCamera({0.f, 0.f, -5.f}, {0.f, 0.f, 0.f}, Color::black());
+    MeshRenderer* box =
+        addShape("Box", PrimitiveType::Quad, {0.f, 0.f, 0.f}, {3.f, 3.f, 1.f}, {1.f, 1.f, 1.f});
+    box->sharedMaterials[0]->shader = ShaderKind::Unlit;
+    box->transform()->setEulerAngles({0.f, 0.f, 17.f});
+    QualitySettings::antiAliasing = 4;
+    auto partial = [&] {
+        int n = 0;
+        for (int y = 0; y < w->height; ++y)
+            for (int x = 0; x < w->width; ++x) n += w->at(x, y).r > 40 && w->at(x, y).r < 215;
+        return n;
+    };
+    w->run(1);
+    EXPECT_EQ(w->renderer.samples(), 1) << "Mesa's software renderer draws without";
+    const int hard = partial();
+    const int whiteHard = w->count(0, 0, w->width, w->height, {255, 255, 255}, 2);
+    w->renderer.forceSamples(4);
+    w->run(1);
+    EXPECT_EQ(w->renderer.samples(), 4);
+    const int smooth = partial();
+    EXPECT_GT(smooth, hard + 400) << "the quad's four edges take in-between shades";
+    EXPECT_NEAR(w->count(0, 0, w->width, w->height, {255, 255, 255}, 2), whiteHard, whiteHard / 50)
+        << "the inside is drawn as before";
+    w->renderer.forceSamples(0);
+    w->run(1);
+    EXPECT_EQ(w->renderer.samples(), 1);
+    EXPECT_EQ(partial(), hard);
+}
+
 // Fill methods, origins, corner rounding and sprites, each checked at points that must and must not
 // be covered (as fractions of the element's rectangle).
 TEST(FrameRenderer, ImageFillsRoundingAndSpritesCoverTheRightParts) {
