@@ -162,6 +162,41 @@ TEST(FrameRenderer, DrawsCubeOnPlaneFilledImageAndText) {
     EXPECT_GT(w->count(122, 22, 218, 78, blue, 4), 96 * 56 * 95 / 100);
 }
 
+// A mask clips what it holds to its own rounded shape (a button's shine stays inside the button),
+// and a soft mask fades it out towards its edges (the map's islands at the ends of their view).
+TEST(FrameRenderer, MasksClipToTheirRoundedShapeAndFadeAtSoftEdges) {
+    BRAVADA_NEED_WINDOW(w);
+    Environment env;
+    World world;
+    addCamera({0.f, 0.f, -5.f}, {0.f, 0.f, 0.f}, Color::black());
+    GameObject* canvas = addCanvas();
+    auto* rounded = addElement<Image>(canvas, "Button", 40.f, 40.f, 200.f, 120.f);
+    rounded->color = Color(1.f, 1.f, 1.f, 0.f);
+    rounded->gameObject()->AddComponent<UniformModifier>()->radius = 40.f;
+    rounded->gameObject()->AddComponent<RectMask2D>();
+    addElement<Image>(rounded->gameObject(), "Shine", -20.f, -20.f, 240.f, 160.f)->color = Color::white();
+    auto* soft = addElement<Image>(canvas, "View", 40.f, 300.f, 200.f, 200.f);
+    soft->color = Color(1.f, 1.f, 1.f, 0.f);
+    soft->gameObject()->AddComponent<RectMask2D>()->softness = Vector2(0.f, 50.f);
+    addElement<Image>(soft->gameObject(), "Island", -20.f, -20.f, 240.f, 240.f)->color = Color::white();
+    w->run(1);
+    const Rgb black{0, 0, 0}, white{255, 255, 255};
+    // Rounded: the corners are cut round, the sides and the middle kept, nothing outside.
+    EXPECT_TRUE(desktop_test::near(w->at(43, 43), black, 8)) << "inside the box, outside its corner";
+    EXPECT_TRUE(desktop_test::near(w->at(236, 156), black, 8));
+    EXPECT_TRUE(desktop_test::near(w->at(140, 100), white, 8));
+    EXPECT_TRUE(desktop_test::near(w->at(42, 100), white, 8)) << "the side between the corners";
+    EXPECT_TRUE(desktop_test::near(w->at(140, 30), black, 8)) << "the shine beyond the box";
+    // Soft: full in the middle, fading over 50 pixels towards the top and the bottom, not the sides.
+    EXPECT_TRUE(desktop_test::near(w->at(140, 400), white, 8));
+    EXPECT_TRUE(desktop_test::near(w->at(42, 400), white, 8));
+    const int nearTop = w->at(140, 490).r, midFade = w->at(140, 475).r;
+    EXPECT_GT(nearTop, 10);
+    EXPECT_LT(nearTop, midFade);
+    EXPECT_LT(midFade, 235);
+    EXPECT_TRUE(desktop_test::near(w->at(140, 505), black, 8));
+}
+
 // Multisampling smooths a slanted edge: off on a software renderer unless forced, and when on the
 // edge's pixels take shades between the box and the sky, while the scene stays where it was.
 TEST(FrameRenderer, MultisamplingSmoothsEdgesAndIsOffOnSoftwareGl) {
