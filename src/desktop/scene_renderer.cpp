@@ -44,6 +44,10 @@ std::string billboardDefines(unsigned k) {
 
 // Batch keys: what may not change inside one instanced draw.
 constexpr std::uint64_t kFlipBit = 1u << 2, kNoCastBit = 1u << 1;
+// Instances that cover much of the view (the track, the land) are drawn after the rest of the
+// opaque world, so the pixels hidden under what stands on them are never shaded.
+constexpr std::uint64_t kLargeBit = std::uint64_t{1} << 61;
+constexpr float kLargeRadius = 20.f;
 // Bits 3..19: a per-draw number for instances that must not share a draw.
 constexpr std::uint64_t kSoloShift = 3, kSoloMask = 0x1FFFF;
 std::uint64_t makeKey(bool lit, int mesh, int sub, int tex, bool flip, bool noCast) {
@@ -53,7 +57,7 @@ std::uint64_t makeKey(bool lit, int mesh, int sub, int tex, bool flip, bool noCa
            (flip ? kFlipBit : 0) | (noCast ? kNoCastBit : 0);
 }
 bool keyLit(std::uint64_t k) {
-    return (k >> 60) == 0;
+    return ((k >> 60) & 1u) == 0;
 }
 int keyMesh(std::uint64_t k) {
     return static_cast<int>((k >> 44) & 0xFFFF);
@@ -296,8 +300,13 @@ void SceneRenderer::drawCamera(const Camera& cam, int width, int height, const W
         glActiveTexture(GL_TEXTURE0);
     }
     glVertexAttrib4f(3, 1.f, 1.f, 1.f, 1.f);
-    drawBatches(opaqueBatches_, false);
+    // What stands on the large surfaces first, then the surfaces (their batches sort last).
+    const auto large = std::find_if(opaqueBatches_.begin(), opaqueBatches_.end(),
+                                    [](const Batch& b) { return (b.key & kLargeBit) != 0; });
+    drawBatches(opaqueBatches_.data(), opaqueBatches_.data() + (large - opaqueBatches_.begin()), false);
     drawFigures(false);
+    drawBatches(opaqueBatches_.data() + (large - opaqueBatches_.begin()),
+                opaqueBatches_.data() + opaqueBatches_.size(), false);
 
     if (sky) drawSky();
 
@@ -305,7 +314,7 @@ void SceneRenderer::drawCamera(const Camera& cam, int width, int height, const W
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawBatches(transparentBatches_, false);
+    drawBatches(transparentBatches_.data(), transparentBatches_.data() + transparentBatches_.size(), false);
     glDisable(GL_CULL_FACE);
     drawBillboards();
     if (overlay) overlay(cam, viewProj_);
@@ -385,7 +394,7 @@ void SceneRenderer::addInstance(int meshId, int subMesh, const Material* mat, co
         const Vector3 d = center - cameraPos_;
         transparent_.push_back({key, glm::dot(d, d), index});
     } else {
-        opaque_.push_back({key, 0.f, index});
+        opaque_.push_back({radius > kLargeRadius ? key | kLargeBit : key, 0.f, index});
     }
 }
 
@@ -899,13 +908,14 @@ GlProgram* SceneRenderer::sceneProgram(std::uint64_t key, unsigned extra) {
     return p;
 }
 
-void SceneRenderer::drawBatches(const std::vector<Batch>& batches, bool shadowPass) {
+void SceneRenderer::drawBatches(const Batch* begin, const Batch* end, bool shadowPass) {
     GlProgram* current = nullptr;
-    unsigned currentVariant = ~0u;
+    std::uint64_t currentVariant = ~std::uint64_t{0};
     int tex = -1;
     bool flip = false;
     glFrontFace(GL_CCW);
-    for (const Batch& b : batches) {
+    for (const Batch* it = begin; it != end; ++it) {
+        const Batch& b = *it;
         if (shadowPass && (b.key & kNoCastBit)) continue;
         int meshId = keyMesh(b.key);
         if (shadowPass) {
@@ -928,8 +938,8 @@ void SceneRenderer::drawBatches(const std::vector<Batch>& batches, bool shadowPa
                 if (current) current->use();
             }
         } else {
-            const unsigned v =
-                static_cast<unsigned>(b.key >> 20);  // lit, mesh kind and texture decide the variant
+            // Lit, mesh kind and texture decide the variant (the lit bit is far up the key).
+            const std::uint64_t v = b.key >> 20;
             if (v != currentVariant) {
                 current = sceneProgram(b.key);
                 currentVariant = v;
@@ -1059,7 +1069,7 @@ bool SceneRenderer::renderShadowMap(const Camera& cam) {
     if (!shadowOrdered_.empty()) {
         const GLuint cameraInstances = instanceVbo_;
         instanceVbo_ = shadowStream_.upload(shadowOrdered_.data(), shadowOrdered_.size() * sizeof(Instance));
-        drawBatches(shadowBatches_, true);
+        drawBatches(shadowBatches_.data(), shadowBatches_.data() + shadowBatches_.size(), true);
         instanceVbo_ = cameraInstances;
     }
     drawFigures(true);

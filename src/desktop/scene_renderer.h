@@ -143,7 +143,7 @@ class SceneRenderer {
                      const platform::Vector3& center, float radius, bool instanced = true);
     int textureSlot(GLuint tex);
     void buildBatches(std::vector<DrawRef>& refs, std::vector<Batch>& out, bool backToFront);
-    void drawBatches(const std::vector<Batch>& batches, bool shadowPass);
+    void drawBatches(const Batch* begin, const Batch* end, bool shadowPass);
     void bindInstances(const GpuMesh& mesh, std::uint32_t first);
     GlProgram* sceneProgram(std::uint64_t batchKey, unsigned extraVariant = 0);
     void drawImpostors(bool shadowPass);
