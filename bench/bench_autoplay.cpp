@@ -3,12 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "autoplay/autoplayer.h"
 #include "engine/world.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/render.h"
 #include "platform/storage.h"
 #include "state/values.h"
 
@@ -18,13 +20,16 @@ void BM_AutoplayTenLevels(benchmark::State& state) {
     const fs::path dir = fs::temp_directory_path() / ("bravada-bench-autoplay-" + std::to_string(::getpid()));
     const std::string previous = platform::storage::persistentDataPath();
     const int quiet = platform::log::addObserver([](platform::LogLevel, std::string_view) {});
-    double playSeconds = 0, wallSeconds = 0, frames = 0;
+    // As the headless runner: nobody draws these frames.
+    platform::Graphics::setFramesDrawn(false);
+    double playSeconds = 0, wallSeconds = 0, cpuSeconds = 0, frames = 0;
     for (auto _ : state) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         platform::storage::setPersistentDataPath(dir.string());
         StandardAssets::Values::ResetToDefaults();
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         {
             platform::World world;
             platform::Random::InitState(1);
@@ -39,13 +44,21 @@ void BM_AutoplayTenLevels(benchmark::State& state) {
             }
         }
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     }
+    platform::Graphics::setFramesDrawn(true);
     platform::log::removeObserver(quiet);
     platform::storage::setPersistentDataPath(previous);
     fs::remove_all(dir);
     state.counters["play_to_wall"] = playSeconds / wallSeconds;
     state.counters["us_per_frame"] = wallSeconds / frames * 1e6;
+    // The same on the process's CPU clock: on a shared machine the wall clock counts others' turns too.
+    state.counters["play_to_cpu"] = playSeconds / cpuSeconds;
+    state.counters["cpu_us_per_frame"] = cpuSeconds / frames * 1e6;
     state.counters["play_seconds"] = playSeconds / static_cast<double>(state.iterations());
+    state.SetLabel(
+        "goal play_to_wall >= 300; goal us_per_frame <= 55; goal play_to_cpu >= 300; goal cpu_us_per_frame "
+        "<= 55");
 }
 BENCHMARK(BM_AutoplayTenLevels)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace

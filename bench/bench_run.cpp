@@ -1,21 +1,26 @@
-// A frame of the run with the full crowd of 160 members on a level with hazards beside the lane:
-// the fixed step (steering, physics, contacts), the updates and the late updates, headless.
+// Frames of the run with a full crowd on a level with hazards beside the lane: the fixed step
+// (steering, physics, contacts), the updates and the late updates, headless; 160 and 400 members,
+// and how the frame scales from 10 to 1000 members and from 10 to 640 hazard rows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "alloc_count.h"
 #include "engine/physics/physics_system.h"
 #include "run/run_fixture.h"
 
 namespace {
-std::string hazards() {
+// Hazards beside the lane, `rows` of them 25 units apart: a bar and a trap, a coin, an enemy and
+// a gate per row, left and right in turn.
+std::string hazards(int rows, bool recruits) {
     std::vector<std::string> pieces{run_test::ground(30000.f, 60.f)};
     std::vector<std::pair<float, float>> grid;
     for (int i = 0; i < 59; ++i)
         grid.push_back({static_cast<float>(i % 8) * 0.6f - 2.1f, static_cast<float>(i / 8) * 0.6f});
-    pieces.push_back(run_test::group(0.f, 10.5f, grid));
-    for (int i = 0; i < 40; ++i) {
+    if (recruits) pieces.push_back(run_test::group(0.f, 10.5f, grid));
+    for (int i = 0; i < rows; ++i) {
         const std::string z = std::to_string(30.f + static_cast<float>(i) * 25.f);
         const std::string side = i % 2 ? "-22" : "22";
         pieces.push_back(R"({"name": "Bar", "tag": "Obstacle", "position": [)" + side + ", 0.5, " + z +
@@ -34,19 +39,26 @@ std::string hazards() {
     return run_test::level(pieces);
 }
 
+// A running crowd of `members` past `rows`: the leader, 59 recruits when the crowd is that large,
+// the rest from the gate pool.
+constexpr int kRecruited = 60;
 struct RunScene {
-    run_test::RunWorld w{{hazards()}};
-    RunScene() {
+    run_test::RunWorld w;
+    RunScene(int members, int rows)
+        : w({hazards(rows, members >= kRecruited)}, "",
+            R"(, "maxMulti": )" +
+                std::to_string(members >= kRecruited ? members - kRecruited : members - 1)) {
         platform::log::setMinimumLevel(platform::LogLevel::Warning);
         w.startRun();
         w.frames(30);
-        w.grow(160);
+        w.grow(members);
     }
 };
 
-void BM_RunFrameFullCrowd(benchmark::State& state) {
-    RunScene s;
-    if (s.w.crowdSize() != 160) state.SkipWithError("the crowd is not full");
+// Frames of the run, timed whole; the physics step of the same state once more, timed alone.
+void runFrames(benchmark::State& state, int members, int rows, const char* goal) {
+    RunScene s(members, rows);
+    if (s.w.crowdSize() != members) state.SkipWithError("the crowd is not full");
     auto* physics = &s.w.world->physics();
     double physicsSeconds = 0;
     std::uint64_t frameAllocations = 0;
@@ -54,7 +66,6 @@ void BM_RunFrameFullCrowd(benchmark::State& state) {
         const std::uint64_t before = bench::allocations();
         s.w.world->frame(run_test::kFrame);
         frameAllocations += bench::allocations() - before;
-        // The same step of the physics world once more, timed alone, for its share of the frame.
         state.PauseTiming();
         const auto t0 = std::chrono::steady_clock::now();
         physics->step();
@@ -62,12 +73,40 @@ void BM_RunFrameFullCrowd(benchmark::State& state) {
         physicsSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.ResumeTiming();
     }
-    if (s.w.crowdSize() != 160 || !s.w.running()) state.SkipWithError("the crowd lost members on the way");
-    state.counters["physics_us"] =
-        benchmark::Counter(physicsSeconds * 1e6 / static_cast<double>(state.iterations()));
+    if (s.w.crowdSize() != members || !s.w.running())
+        state.SkipWithError("the crowd lost members on the way");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["physics_us"] = benchmark::Counter(physicsSeconds * 1e6 / n);
     // Per-frame code allocates nothing: this counts what a frame of the full run still does.
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(frameAllocations) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(frameAllocations) / n);
+    state.counters["members"] = members;
+    state.counters["rows"] = rows;
+    state.SetLabel(goal);
+}
+
+void BM_RunFrameFullCrowd(benchmark::State& state) {
+    runFrames(state, 160, 40, "goal time_us <= 100");
 }
 BENCHMARK(BM_RunFrameFullCrowd)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+void BM_RunFrame400Members(benchmark::State& state) {
+    runFrames(state, 400, 40, "goal time_us <= 250");
+}
+BENCHMARK(BM_RunFrame400Members)->Unit(benchmark::kMicrosecond)->Iterations(1500);
+
+// How the frame grows with the crowd and with the track's hazards: linear is the goal (scripts/bench
+// fits the exponent between the ends of each series).
+void BM_RunFrameScaling(benchmark::State& state) {
+    runFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+              "goal linear in members and rows");
+}
+BENCHMARK(BM_RunFrameScaling)
+    ->ArgNames({"members", "rows"})
+    ->Args({10, 40})
+    ->Args({100, 40})
+    ->Args({1000, 40})
+    ->Args({160, 10})
+    ->Args({160, 640})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(600);
 }  // namespace

@@ -4,6 +4,7 @@
 pkg_check_modules(BRAVADA_DESKTOP_DEPS REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf SDL2_mixer epoxy)
 
 bravada_glob(DESKTOP_SOURCES src/desktop)
+list(FILTER DESKTOP_SOURCES EXCLUDE REGEX "/text_face_stb\\.cpp$")  # the browser's font backend
 add_library(bravada_desktop OBJECT ${DESKTOP_SOURCES})
 target_compile_options(bravada_desktop PRIVATE ${BRAVADA_WARNINGS})
 target_include_directories(bravada_desktop SYSTEM PRIVATE /usr/include/stb)

@@ -2,12 +2,11 @@
 // The simulated ad network made visible: a full-screen test advert (its placement, a countdown and,
 // once it may close, a close button) over everything the game draws, and the banner strip at the
 // bottom. Taps on an advert go to the network, never to the game beneath.
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
+#include "desktop/gl.h"
 #include "desktop/gl_program.h"
 #include "desktop/text_rasterizer.h"
 #include "platform/math.h"

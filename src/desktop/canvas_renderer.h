@@ -3,13 +3,12 @@
 // sprite drawn in code), raw images with their texture, text in the system font, drop shadows,
 // group alpha and mask clipping. World-space canvases draw inside each camera's pass; the others
 // on top of everything.
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "desktop/gl.h"
 #include "desktop/gl_program.h"
 #include "desktop/gpu_resources.h"
 #include "desktop/stream_buffer.h"

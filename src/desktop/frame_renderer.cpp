@@ -1,7 +1,6 @@
 #include "desktop/frame_renderer.h"
 
-#include <epoxy/gl.h>
-
+#include "desktop/gl.h"
 #include "platform/log.h"
 
 namespace bravada::desktop {

@@ -31,12 +31,21 @@ GlProgram::~GlProgram() {
 void GlProgram::release() {
     if (id_) glDeleteProgram(id_);
     id_ = 0;
+    uniforms_.clear();
+}
+
+GLint GlProgram::uniform(const char* name) const {
+    for (const Uniform& u : uniforms_)
+        if (u.name == name) return u.location;
+    const GLint location = glGetUniformLocation(id_, name);
+    uniforms_.push_back({name, location});
+    return location;
 }
 
 bool GlProgram::build(const char* name, const std::string& defines, const char* vs, const char* fs,
                       std::string* error) {
     release();
-    const std::string head = "#version 330 core\n" + defines;
+    const std::string head = kShaderHeader + defines;
     std::string log;
     GLuint v = compile(GL_VERTEX_SHADER, head + vs, &log);
     if (!v) {

@@ -1,12 +1,13 @@
 #pragma once
 // GL shader programs: one linked program with its uniforms looked up by name, and sets of variants
 // of one program made on first use from #define lines.
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "desktop/gl.h"
 
 namespace bravada::desktop {
 
@@ -17,12 +18,14 @@ class GlProgram {
     GlProgram& operator=(const GlProgram&) = delete;
     ~GlProgram();
 
-    // Compiles "#version 330 core", the defines and the body of each stage, and links them; on failure
-    // returns false with the compiler's log in *error.
+    // Compiles the dialect's header (gl.h), the defines and the body of each stage, and links them; on
+    // failure returns false with the compiler's log in *error.
     bool build(const char* name, const std::string& defines, const char* vertexBody, const char* fragmentBody,
                std::string* error);
     void use() const { glUseProgram(id_); }
-    GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
+    // A uniform's location, asked of the driver once per program and name (in the browser every
+    // GL call crosses into JavaScript).
+    GLint uniform(const char* name) const;
     GLuint id() const { return id_; }
     void release();
 
@@ -30,7 +33,12 @@ class GlProgram {
     std::uint64_t pass = 0;
 
   private:
+    struct Uniform {
+        std::string name;
+        GLint location = -1;
+    };
     GLuint id_ = 0;
+    mutable std::vector<Uniform> uniforms_;
 };
 
 class ProgramVariants {

@@ -242,6 +242,15 @@ GLuint GpuResources::makeTexture(int w, int h, const std::uint8_t* rgba, bool mi
     return t;
 }
 
+int GpuResources::maxTextureSize() {
+    static const int size = [] {
+        GLint n = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &n);
+        return n > 0 ? static_cast<int>(n) : 2048;
+    }();
+    return size;
+}
+
 GLuint GpuResources::makeAlphaTexture(int w, int h, const std::uint8_t* alpha, bool mipmaps) {
     GLuint t = 0;
     glGenTextures(1, &t);

@@ -2,13 +2,12 @@
 // GPU copies of meshes and textures: the built-in shapes made once, the engine's meshes and
 // run-time textures uploaded on first use and again whenever their version changes. Entries whose
 // asset is gone are dropped by collect().
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "desktop/gl.h"
 #include "desktop/primitive_geometry.h"
 #include "platform/render.h"
 
@@ -58,6 +57,8 @@ class GpuResources {
     // A texture from RGBA8 pixels, bottom row first; `mipmaps` for things drawn smaller than made.
     static GLuint makeTexture(int width, int height, const std::uint8_t* rgba, bool mipmaps, bool clamp);
     static GLuint makeAlphaTexture(int width, int height, const std::uint8_t* alpha, bool mipmaps);
+    // The largest texture side the context takes (phones' WebGL often 4096).
+    static int maxTextureSize();
 
     // Drops GPU copies of meshes and textures nobody holds any more.
     void collect();

@@ -17,6 +17,7 @@ namespace {
 constexpr unsigned kLit = 1u << 0, kTextured = 1u << 1, kSegmentVariant = 1u << 2, kShadows = 1u << 3,
                    kTrilight = 1u << 4, kImpostor = 1u << 9;
 constexpr unsigned kFogShift = 5, kExtraShift = 7;
+constexpr std::size_t kQuadIndexQuads = 65536;  // quads one shared index pattern covers
 constexpr unsigned kPassFeatures = kShadows | kTrilight | (3u << kFogShift) | (3u << kExtraShift);
 
 std::string sceneDefines(unsigned k) {
@@ -151,7 +152,7 @@ bool SceneRenderer::init(std::string* error) {
     glGenVertexArrays(1, &billboardVao_);
     // Quads share one index pattern.
     glBindVertexArray(billboardVao_);
-    quadIbo_ = createQuadIndexBuffer(65536);
+    quadIbo_ = createQuadIndexBuffer(kQuadIndexQuads);
     glBindVertexArray(impostorVao_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
     glBindVertexArray(0);
@@ -194,8 +195,7 @@ void SceneRenderer::draw(int width, int height, const WorldOverlay& overlay) {
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0.f, 0.f, 0.f, 1.f);
-    glClearDepth(1.0);
+    glClearColor(0.f, 0.f, 0.f, 1.f);  // depth clears to its default, 1
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (const Camera* cam : rendering::cameras()) {
         if (!cam || !cam->enabled()) continue;
@@ -651,7 +651,9 @@ void SceneRenderer::uploadFigures() {
         b.baseVertex = static_cast<GLint>(figureVertices_.size());
         b.firstIndex = figureIndices_.size();
         figureVertices_.insert(figureVertices_.end(), b.vertices.begin(), b.vertices.end());
-        figureIndices_.insert(figureIndices_.end(), b.indices.begin(), b.indices.end());
+        // Indices point into the shared vertex list (ES has no base-vertex draws).
+        const auto base = static_cast<std::uint32_t>(b.baseVertex);
+        for (std::uint32_t i : b.indices) figureIndices_.push_back(i + base);
     }
     if (figureIndices_.empty()) return;
     glBindVertexArray(figureVao_);
@@ -702,8 +704,8 @@ void SceneRenderer::drawFigures(bool shadowPass) {
             if (!p) continue;
         }
         glVertexAttrib4f(9, 0.f, (k & 2u) ? 1.f : 0.f, 0.f, 0.f);
-        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT,
-                                 reinterpret_cast<void*>(b.firstIndex * sizeof(std::uint32_t)), b.baseVertex);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(b.firstIndex * sizeof(std::uint32_t)));
         ++stats_.batches;
     }
     glFrontFace(GL_CCW);
@@ -723,9 +725,13 @@ void SceneRenderer::drawImpostors(bool shadowPass) {
                      0.f);  // their own shadow would fall on their flat quads: none received
     const bool cull = glIsEnabled(GL_CULL_FACE);
     glDisable(GL_CULL_FACE);
+    // The quad index pattern repeats every four vertices, so the quads from vertex `base` on are
+    // the indices from base / 4 * 6 on.
     auto draw = [&](std::size_t count, GLint base) {
-        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_INT, nullptr,
-                                 base);
+        const std::size_t first = static_cast<std::size_t>(base) / 4, quads = count / 4;
+        if (first + quads > kQuadIndexQuads) return;
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(first * 6 * sizeof(std::uint32_t)));
         ++stats_.batches;
     };
     if (shadowPass) {
@@ -975,7 +981,8 @@ bool SceneRenderer::renderShadowMap(const Camera& cam) {
         if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-        glDrawBuffer(GL_NONE);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
         const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -1147,7 +1154,16 @@ void SceneRenderer::collectTextMeshes(const Camera& cam) {
             e.style = tm->fontStyle;
             e.alignment = tm->alignment;
             e.lineSpacing = tm->lineSpacing;
-            if (text_.render(tm->text, st, block_) && block_.width > 0) {
+            bool drawn = text_.render(tm->text, st, block_);
+            // A block taller or wider than a texture may be (a long column of labels) is drawn at a
+            // smaller size; the quad keeps its size, since it is measured in lines.
+            const int most = GpuResources::maxTextureSize();
+            while (drawn && (block_.width > most || block_.height > most) && st.pixelSize > 4) {
+                const int side = std::max(block_.width, block_.height);
+                st.pixelSize = std::max(4, std::min(st.pixelSize - 1, st.pixelSize * most / side));
+                drawn = text_.render(tm->text, st, block_);
+            }
+            if (drawn && block_.width > 0 && block_.width <= most && block_.height <= most) {
                 e.texture =
                     GpuResources::makeAlphaTexture(block_.width, block_.height, block_.alpha.data(), true);
                 e.width = block_.width;

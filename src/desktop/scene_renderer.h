@@ -3,8 +3,6 @@
 // material kind when their material has instancing on, else one draw each), figures posed from their
 // animators, a directional-light shadow map when the quality settings and the light ask for one, fog, the
 // sky, particles and world-space text.
-#include <epoxy/gl.h>
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "desktop/figure_pose.h"
+#include "desktop/gl.h"
 #include "desktop/gl_program.h"
 #include "desktop/gpu_resources.h"
 #include "desktop/stream_buffer.h"

@@ -1,8 +1,8 @@
 #pragma once
-#include <epoxy/gl.h>
-
 #include <array>
 #include <cstddef>
+
+#include "desktop/gl.h"
 
 namespace bravada::desktop {
 

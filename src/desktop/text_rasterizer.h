@@ -1,6 +1,8 @@
 #pragma once
-// Text in the system font (DejaVu Sans) through SDL2_ttf: line breaking, alignment, line spacing,
-// best fit, and a coverage bitmap of the laid-out block for a front end to draw as a texture.
+// Text in the system font (DejaVu Sans): line breaking, alignment, line spacing, best fit, and a
+// coverage bitmap of the laid-out block for a front end to draw as a texture. The layout is ours;
+// the glyphs come from a font backend: SDL2_ttf in the window (text_face_ttf.cpp), stb_truetype in
+// the browser (text_face_stb.cpp).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,9 +11,34 @@
 
 #include "platform/render.h"
 
-typedef struct _TTF_Font TTF_Font;
-
 namespace bravada::desktop {
+
+// One face at one pixel size, as the backend holds it.
+struct FontFace;
+
+namespace text_detail {
+// Regular, bold, italic, bold italic: the order of TextRasterizer's font files.
+inline int faceIndex(platform::FontStyle s) {
+    switch (s) {
+        case platform::FontStyle::Bold:
+            return 1;
+        case platform::FontStyle::Italic:
+            return 2;
+        case platform::FontStyle::BoldAndItalic:
+            return 3;
+        default:
+            return 0;
+    }
+}
+// Length in bytes of the UTF-8 sequence starting with `c`.
+inline std::size_t utf8Length(unsigned char c) {
+    if (c < 0x80) return 1;
+    if ((c >> 5) == 0x6) return 2;
+    if ((c >> 4) == 0xE) return 3;
+    if ((c >> 3) == 0x1E) return 4;
+    return 1;
+}
+}  // namespace text_detail
 
 struct TextStyle {
     int pixelSize = 16;
@@ -36,7 +63,7 @@ class TextRasterizer {
     TextRasterizer& operator=(const TextRasterizer&) = delete;
     ~TextRasterizer();
 
-    // Starts SDL2_ttf and finds the font files. False (with the reason) when no font is found:
+    // Starts the font backend and finds the font files. False (with the reason) when no font is found:
     // text is then left out, the rest draws.
     bool init(std::string* error);
     void shutdown();
@@ -53,13 +80,24 @@ class TextRasterizer {
                 float height);
 
   private:
-    TTF_Font* font(platform::FontStyle style, int pixelSize);
-    void layout(std::string_view text, const TextStyle& style, TTF_Font* f);
-    int widthOf(TTF_Font* f, const std::string& s);
+    void layout(std::string_view text, const TextStyle& style, FontFace* f);
+    bool findFiles(std::string* error);
+
+    // The backend's part.
+    bool startBackend(std::string* error);
+    void stopBackend();
+    FontFace* font(platform::FontStyle style, int pixelSize);
+    void closeFonts();
+    int widthOf(FontFace* f, const std::string& s);
+    static int lineSkip(const FontFace* f);    // baseline to baseline
+    static int fontHeight(const FontFace* f);  // ascent plus descent
+    // Draws one line with its top-left at (x0, y0) of `out` (rows from the top), keeping the larger
+    // coverage where glyphs overlap.
+    void drawLine(FontFace* f, const std::string& line, int x0, int y0, TextBlock& out);
 
     bool ready_ = false;
     std::string files_[4];  // regular, bold, italic, bold italic (may repeat the regular one)
-    std::unordered_map<int, TTF_Font*> fonts_;
+    std::unordered_map<int, FontFace*> fonts_;
     std::vector<std::string> lines_;
     std::vector<int> widths_;
     std::string scratch_;

@@ -435,8 +435,7 @@ void clearCache() {
 
 }  // namespace content
 
-// ---- resources
-// ------------------------------------------------------------------------------------------------
+// ---- resources --------------------------------------------------------------------------------------------
 namespace resources {
 
 void setContentRoot(const std::string& dir) {

@@ -77,6 +77,11 @@ bool Device::OpenURL(const std::string& address) {
         st().opener(address);
         return true;
     }
+#ifdef __EMSCRIPTEN__
+    // The page installs its opener; a browser build without one (node) has no desktop to ask.
+    log::warning("device: no opener to open the address");
+    return false;
+#else
     // No shell: the address is one argument to the desktop's opener.
     pid_t pid;
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(address.c_str()), nullptr};
@@ -85,6 +90,7 @@ bool Device::OpenURL(const std::string& address) {
         return false;
     }
     return true;
+#endif
 }
 
 void Device::Vibrate() {

@@ -52,16 +52,14 @@ Component* GameObject::AddComponent(std::string_view typeName) {
     return raw;
 }
 
-// ---- Component
-// ----------------------------------------------------------------------------------------------
+// ---- Component --------------------------------------------------------------------------------------------
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     if (gameObject_ && !gameObject_->isTemplate()) World::current().componentEnabledChanged(this);
 }
 
-// ---- Behaviour
-// ------------------------------------------------------------------------------------------------
+// ---- Behaviour --------------------------------------------------------------------------------------------
 void Behaviour::onLiveChanged(bool) {}
 
 bool Behaviour::isActiveAndEnabled() const {
@@ -123,8 +121,7 @@ bool Behaviour::isInvoking(std::uint64_t key) const {
     return World::current().isScheduled(handle(), key, false);
 }
 
-// ---- Transform
-// --------------------------------------------------------------------------------------------------
+// ---- Transform --------------------------------------------------------------------------------------------
 void Transform::markDirty() {
     if (dirty_) return;  // descendants of a dirty transform are dirty already
     dirty_ = true;

@@ -8,19 +8,21 @@ namespace {
 struct State {
     std::uint64_t s[4];
 };
+// The four words from one seed, each the next splitmix64 output.
+State seeded(std::uint64_t seed) {
+    State x{};
+    for (auto& w : x.s) {
+        seed += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = seed;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        w = z ^ (z >> 31);
+    }
+    return x;
+}
+// Before any InitState the generator runs from a fixed seed.
 State& st() {
-    static State s = [] {
-        State x{};
-        std::uint64_t seed = 0x9E3779B97F4A7C15ull;
-        for (auto& w : x.s) {
-            seed += 0x9E3779B97F4A7C15ull;
-            std::uint64_t z = seed;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            w = z ^ (z >> 31);
-        }
-        return x;
-    }();
+    static State s = seeded(0x9E3779B97F4A7C15ull);
     return s;
 }
 std::uint64_t rotl(std::uint64_t x, int k) {
@@ -29,14 +31,7 @@ std::uint64_t rotl(std::uint64_t x, int k) {
 }  // namespace
 
 void Random::InitState(std::uint64_t seed) {
-    State& x = st();
-    for (auto& w : x.s) {
-        seed += 0x9E3779B97F4A7C15ull;
-        std::uint64_t z = seed;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        w = z ^ (z >> 31);
-    }
+    st() = seeded(seed);
 }
 
 std::uint64_t Random::nextBits() {

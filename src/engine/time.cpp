@@ -63,26 +63,33 @@ void Time::setTargetFrameRate(int fps) {
     if (auto* c = clock()) c->targetFrameRate = fps;
 }
 
-// ---- routines
-// -----------------------------------------------------------------------------------------------
-std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
-    std::coroutine_handle<promise_type> h) noexcept {
+// ---- routines ---------------------------------------------------------------------------------------------
+void Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
     promise_type& p = h.promise();
-    if (p.parent) {
-        // Back to the routine that awaited this one; it becomes the innermost again.
-        if (p.task) p.task->leaf = p.parent;
-        return p.parent;
+    if (p.parent && p.task) {
+        // Back to the routine that awaited this one: it becomes the innermost again and the
+        // scheduler resumes it at once.
+        p.task->leaf = p.parent;
+        p.task->wait = detail::WaitKind::Child;
+        return;
     }
     if (p.task) p.task->finished = true;
-    return std::noop_coroutine();
+    // Without a task the parent resumed this routine itself (see below) and goes on when it returns.
 }
 
-std::coroutine_handle<> Routine::await_suspend(Handle caller) noexcept {
+bool Routine::await_suspend(Handle caller) noexcept {
     auto& cp = h_.promise();
     cp.parent = caller;
     cp.task = caller.promise().task;
-    if (cp.task) cp.task->leaf = h_;
-    return h_;
+    if (cp.task) {
+        // The scheduler runs the awaited routine next, in the same frame.
+        cp.task->leaf = h_;
+        cp.task->wait = detail::WaitKind::Child;
+        return true;
+    }
+    // Not under the scheduler: run it here; the caller waits only if it has not finished.
+    h_.resume();
+    return !h_.done();
 }
 
 namespace detail {

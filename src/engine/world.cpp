@@ -72,14 +72,14 @@ World& World::current() {
     return *g_current;
 }
 
-// ---- frame
-// ---------------------------------------------------------------------------------------------------------
+// ---- frame ------------------------------------------------------------------------------------------------
 // The frame, top to bottom; scene_graph.h tells scripts the same order.
 //  1. input is sampled (window, autoplay player or test, all through the input feed); while a
 //     full-screen advert is up the game gets none
 //  2. due scene changes apply (Awake, OnEnable of what they bring), then Start of everything not started
 //  3. pointer events go to the canvas, so handlers see this frame's input; Start of what they made
-//  4. fixed steps while scaled time covers the step (at most 8): FixedUpdate, physics, trigger enters
+//  4. fixed steps while scaled time covers the step (at most kMaxFixedStepsPerFrame): FixedUpdate,
+//     physics, trigger enters
 //  5. Update, in creation order
 //  6. notifications of the outside services (adverts), then scheduled calls that are due, then
 //     routines whose wait is over
@@ -96,20 +96,29 @@ void World::frame(float unscaledDt) {
     c.unscaledTime += unscaledDt;
     c.time += c.deltaTime;
 
+    // 1. input
     input_feed::sampleFrame(sdk::advertCoversScreen());
+    // 2. scene changes, then starts
     applySceneChanges();
     startPending();
+    // 3. pointer events
     canvas_->dispatchPointerEvents();
     startPending();
+    // 4. fixed steps
     runFixedSteps();
     startPending();  // what fixed updates and trigger callbacks made starts before Update
+    // 5. Update
     updateAll();
+    // 6. outside services, scheduled calls, routines
     sdk::serviceStep(c.unscaledDeltaTime);
     runScheduled();
     runRoutines();
+    // 7. animators, particles
     animation_->advance();
     render_->advanceParticles();
+    // 8. LateUpdate
     lateUpdateAll();
+    // 9. layout, release
     canvas_->layout();
     releaseDestroyed();
     if (needCompact_) compact();
@@ -138,7 +147,7 @@ void World::runFixedSteps() {
     c.fixedAccumulator += c.deltaTime;
     int steps = 0;
     const float savedDelta = c.deltaTime;
-    while (c.fixedAccumulator + 1e-9 >= c.fixedDeltaTime && steps < 8) {
+    while (c.fixedAccumulator + 1e-9 >= c.fixedDeltaTime && steps < kMaxFixedStepsPerFrame) {
         c.fixedAccumulator -= c.fixedDeltaTime;
         c.fixedTime += c.fixedDeltaTime;
         c.inFixedStep = true;
@@ -155,7 +164,7 @@ void World::runFixedSteps() {
         ++steps;
     }
     // A long frame drops the steps beyond the cap rather than spiralling.
-    if (steps == 8 && c.fixedAccumulator >= c.fixedDeltaTime)
+    if (steps == kMaxFixedStepsPerFrame && c.fixedAccumulator >= c.fixedDeltaTime)
         c.fixedAccumulator = std::fmod(c.fixedAccumulator, c.fixedDeltaTime);
 }
 
@@ -173,8 +182,7 @@ void World::startPending() {
     }
 }
 
-// ---- objects
-// -----------------------------------------------------------------------------------------------------------
+// ---- objects ----------------------------------------------------------------------------------------------
 GameObject* World::createObject(std::string name, Transform* parent) {
     auto obj = std::make_unique<GameObject>(std::move(name));
     GameObject* g = obj.get();
@@ -394,8 +402,7 @@ void World::markDontDestroyOnLoad(GameObject* obj) {
     root->sceneIndex_ = -1;
 }
 
-// ---- destroy
-// ------------------------------------------------------------------------------------------------------------
+// ---- destroy ----------------------------------------------------------------------------------------------
 void World::destroy(GameObject* obj, float delay) {
     if (!obj || obj->isTemplate()) {
         if (obj) log::error("engine: a template cannot be destroyed");
@@ -529,8 +536,7 @@ void World::compact() {
     needCompact_ = false;
 }
 
-// ---- scenes
-// ------------------------------------------------------------------------------------------------------------
+// ---- scenes -----------------------------------------------------------------------------------------------
 void World::requestSceneLoad(int buildIndex, std::shared_ptr<scenes::AsyncLoad> op, bool async) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(sceneList_.size())) {
         log::error("engine: there is no scene with build index " + std::to_string(buildIndex));
@@ -635,8 +641,7 @@ void World::applySceneChanges() {
     }
 }
 
-// ---- routines
-// ------------------------------------------------------------------------------------------------------------
+// ---- routines ---------------------------------------------------------------------------------------------
 void World::startRoutine(Behaviour* owner, Routine routine) {
     if (!routine.valid()) return;
     if (!owner->gameObject()->liveInHierarchy_) {
@@ -655,9 +660,13 @@ void World::startRoutine(Behaviour* owner, Routine routine) {
 }
 
 void World::resumeTask(detail::RoutineTask& t) {
-    t.wait = detail::WaitKind::None;
     t.running = true;
-    t.leaf.resume();
+    // A routine that awaits another, or finishes back into the one that awaited it, hands over
+    // through WaitKind::Child: the next one runs here, in the same frame.
+    do {
+        t.wait = detail::WaitKind::None;
+        t.leaf.resume();
+    } while (t.wait == detail::WaitKind::Child && !t.finished);
     t.running = false;
 }
 
@@ -708,8 +717,7 @@ void World::runRoutines() {
     if (any) tasks_.erase(std::remove(tasks_.begin(), tasks_.end(), nullptr), tasks_.end());
 }
 
-// ---- scheduled calls
-// --------------------------------------------------------------------------------------------------------
+// ---- scheduled calls --------------------------------------------------------------------------------------
 void World::schedule(ScheduledCall call) {
     scheduled_.push_back(call);
 }
@@ -762,8 +770,7 @@ void World::runScheduled() {
     dueCalls_.clear();
 }
 
-// ---- platform operations
-// ---------------------------------------------------------------------------------------------------
+// ---- platform operations ----------------------------------------------------------------------------------
 namespace detail {
 void collectAll(const std::type_info&, bool includeInactive, std::vector<Component*>& out, bool) {
     World* w = World::currentOrNull();

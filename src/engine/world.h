@@ -36,6 +36,9 @@ struct FrameClock {
 
 class World {
   public:
+    // A long frame runs at most this many fixed steps and drops the rest rather than spiralling.
+    static constexpr int kMaxFixedStepsPerFrame = 8;
+
     World();
     ~World();
     World(const World&) = delete;

@@ -64,8 +64,7 @@ void LoadBar::LateUpdate() {
                                                      5.f * platform::Time::unscaledDeltaTime()));
 }
 
-// ---- fade
-// --------------------------------------------------------------------------------------------------
+// ---- fade -------------------------------------------------------------------------------------------------
 void Fade::OnEnable() {
     scr = this;
     image = GetComponent<platform::Image>();
@@ -111,8 +110,7 @@ void Fade::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
 }
 
-// ---- scene changes
-// -------------------------------------------------------------------------------------------
+// ---- scene changes ----------------------------------------------------------------------------------------
 void SA::LoadScene(int scene, std::function<void()> action) {
     if (scene == -1) scene = platform::scenes::activeSceneIndex();
     Fade* f = Fade::scr.get();

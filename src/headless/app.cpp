@@ -18,6 +18,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/storage.h"
 
@@ -142,6 +143,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
 }
 
 int runHeadless(const Options& o) {
+    // Nobody draws these frames: the scene may skip what only changes the picture.
+    struct Undrawn {
+        bool was = platform::Graphics::framesDrawn();
+        Undrawn() { platform::Graphics::setFramesDrawn(false); }
+        ~Undrawn() { platform::Graphics::setFramesDrawn(was); }
+    } undrawn;
     platform::World world;
     platform::Random::InitState(o.seed);
     platform::sdk::resetSimulatedAdNetwork(o.seed).setAutoClose(true);

@@ -35,6 +35,8 @@ BRAVADA_COMPONENT(EndScript, field("imgHealth", &EndScript::imgHealth),
                   field("objNormalSkins", &EndScript::objNormalSkins),
                   field("trGiantWoman", &EndScript::trGiantWoman), field("psMerge", &EndScript::psMerge),
                   field("psPunchGirl", &EndScript::psPunchGirl));
+BRAVADA_COMPONENT(AnimHandle, platform::operation("Punch", &AnimHandle::Punch),
+                  platform::operation("Done", &AnimHandle::Done));
 
 namespace {
 constexpr int kAttack = platform::Animator::StringToHash("attack");
@@ -109,6 +111,7 @@ void EndScript::Boy::Die() {
 // ---- the fight --------------------------------------------------------------------------------------
 void EndScript::Start() {
     scr = this;
+    live = this;
     // The giant's skin follows the level only while the shop does not dress her.
     if (!Settings::shop)
         for (std::size_t i = 0; i < objNormalSkins.size(); ++i)
@@ -142,6 +145,7 @@ void EndScript::Start() {
 
 void EndScript::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
+    if (live.get() == this) live = nullptr;
 }
 
 void EndScript::SetUp() {
@@ -254,4 +258,12 @@ void EndScript::MoveBoy() {
     MeterPart* paid = MeterPart::touchedLast.get();
     if (paid) paid->StandOut();
     SA::End(true, paid ? MeterPart::standOutSeconds : 0.f);
+}
+
+void AnimHandle::Punch() {
+    if (EndScript* e = EndScript::scr.get()) e->HitBoy();
+}
+
+void AnimHandle::Done() {
+    if (EndScript* e = EndScript::scr.get()) e->isPunching = false;
 }

@@ -9,11 +9,12 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/scene_graph.h"
+#include "run/track_end.h"
 
 class RagdollScript;
 class StickmanScript;
 
-class EndScript : public platform::Behaviour {
+class EndScript : public TrackEnd {
   public:
     // The opponent.
     class Boy {
@@ -67,12 +68,24 @@ class EndScript : public platform::Behaviour {
     void OnDestroy() override;
 
     void SetUp();
-    void ActivEnemys();
-    void SetWomanGiant();
+    void ActivEnemys() override;
+    platform::Transform* giant() const override { return trGiantWoman.get(); }
+    platform::Rigidbody* opponentHips() const override { return boyHips.get(); }
+    int merged() const override { return mergeCount; }
+    void SetWomanGiant() override;
     void HitBoy();
     void Punch(bool p);
     void SetTime();
     void MoveBoy();
     // The merge phase is over: show the health bar, take the damage, turn the camera to the fight.
-    void FusionDone();
+    void FusionDone() override;
+};
+
+// On the giant's animated model: receives the punch animation's events.
+class AnimHandle : public platform::Behaviour {
+  public:
+    // The moment of impact.
+    void Punch();
+    // The punch is over: the next tap is taken.
+    void Done();
 };

@@ -1,6 +1,5 @@
 #include "level_end/ragdoll_script.h"
 
-#include "level_end/end_script.h"
 #include "platform/animation.h"
 #include "platform/resources.h"
 
@@ -9,9 +8,6 @@ using platform::Rigidbody;
 
 BRAVADA_COMPONENT(RagdollScript, field("ignore", &RagdollScript::ignore),
                   field("ragdoll", &RagdollScript::ragdoll), field("checkRbVel", &RagdollScript::checkRbVel));
-BRAVADA_COMPONENT(AnimHandle, platform::operation("Punch", &AnimHandle::Punch),
-                  platform::operation("Done", &AnimHandle::Done));
-
 void RagdollScript::collect() {
     if (!rbs.empty()) return;
     std::vector<Rigidbody*> found;
@@ -50,12 +46,4 @@ void RagdollScript::Velocity(const platform::Vector3& vel) {
 
 void RagdollScript::SetTag(platform::GameObject* o) {
     if (o) o->setTag("Enemy");
-}
-
-void AnimHandle::Punch() {
-    if (EndScript* e = EndScript::scr.get()) e->HitBoy();
-}
-
-void AnimHandle::Done() {
-    if (EndScript* e = EndScript::scr.get()) e->isPunching = false;
 }

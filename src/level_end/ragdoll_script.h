@@ -25,12 +25,3 @@ class RagdollScript : public platform::Behaviour {
     void collect();
     bool ignored(const platform::Rigidbody* rb) const;
 };
-
-// On the giant's animated model: receives the punch animation's events.
-class AnimHandle : public platform::Behaviour {
-  public:
-    // The moment of impact.
-    void Punch();
-    // The punch is over: the next tap is taken.
-    void Done();
-};

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "frame/flow.h"
-#include "meta/shop_script.h"
 #include "meta/skin_button.h"
+#include "meta/skin_catalogue.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/time.h"
 #include "services/ads_script.h"
@@ -57,13 +58,29 @@ const MapScript::Map* MapScript::ActiveIsland() {
     return nullptr;
 }
 
+void MapScript::ApplyIslandSky() {
+    if (!levelActiv || !currentMap) return;
+    const MapScript* m = scr.get();
+    if (!m) {
+        platform::log::error("SkyboxScript: an island's level is played but no map is live");
+        return;
+    }
+    const Map& current = *currentMap;
+    for (const Map& island : m->map) {
+        if (island.skinName != current.skinName) continue;
+        platform::RenderSettings::skybox = current.skyBox;
+        platform::RenderSettings::fog = current.fog;
+        platform::RenderSettings::fogColor = current.fogColor;
+    }
+}
+
 void MapScript::Awake() {
     scr = this;
     SetValues();
 }
 
 void MapScript::Start() {
-    if (ShopScript* shop = ShopScript::scr.get()) shop->CheckValues();
+    if (SkinCatalogue* shop = SkinCatalogue::Live()) shop->CheckValues();
 }
 
 void MapScript::OnEnable() {
@@ -93,15 +110,15 @@ void MapScript::CheckLevels() {
 
 bool MapScript::Playable(const Map& m) {
     return !MapValue::maps.get(m.skinName, false) && Values::currentLevel >= m.level &&
-           !ShopScript::HaveSkin(m.skinName);
+           !SkinCatalogue::HaveSkin(m.skinName);
 }
 
 void MapScript::CheckButtons() {
     if (!currentMap) return;
     const bool playable = Playable(*currentMap);
     show(rewardObject, playable);  // left alone when already shown, so its entrance does not restart
-    ShopScript* shop = ShopScript::scr.get();
-    const ShopScript::Skin* skin = shop ? shop->GetSkin(currentMap->skinName) : nullptr;
+    SkinCatalogue* shop = SkinCatalogue::Live();
+    const SkinCatalogue::Skin* skin = shop ? shop->GetSkin(currentMap->skinName) : nullptr;
     const SkinButton* button = skin ? skin->button.get() : nullptr;
     if (platform::Image* img = rewadImage.get(); img && button && button->imgIconUnlocked)
         if (img->sprite != button->imgIconUnlocked->sprite) img->sprite = button->imgIconUnlocked->sprite;
@@ -123,22 +140,21 @@ void MapScript::LoadMap() {
 void MapScript::LoadMap_() {
     // Only a paid, still open island starts; a stale tap after the reward cannot start a won one.
     if (!currentMap || !Playable(*currentMap) || !watched(currentMap->skinName)) return;
-    using SV = ShopScript::ShopValues;
+    using SV = ShopValues;
     levelActiv = true;
-    SV::preSelect[ShopScript::kSkin] = SV::select.get(ShopScript::kSkin);
-    SV::select[ShopScript::kSkin] = currentMap->skinName;
+    SV::preSelect[SkinCatalogue::kSkin] = SV::select.get(SkinCatalogue::kSkin);
+    SV::select[SkinCatalogue::kSkin] = currentMap->skinName;
     StandardAssets::SA::Hide::Save();
     StandardAssets::SA::LoadScene(-1);
 }
 
-// ---- the carousel
-// -------------------------------------------------------------------------------------------
+// ---- the carousel -----------------------------------------------------------------------------------------
 int SwipeSnap::GetCurrentIsland() {
-    ShopScript* shop = ShopScript::scr.get();
+    SkinCatalogue* shop = SkinCatalogue::Live();
     if (!shop) return 0;
     int n = 0;
-    for (const auto& [name, owned] : ShopScript::ShopValues::skins) {
-        const ShopScript::Page* page = shop->GetPage(name);
+    for (const auto& [name, owned] : ShopValues::skins) {
+        const SkinCatalogue::Page* page = shop->GetPage(name);
         if (!page || page->pageName != "Special") continue;
         if (!owned) break;
         ++n;

@@ -52,6 +52,8 @@ class MapScript : public platform::Behaviour {
     // This scene's entry for the island being played (its level template lives in this scene's
     // content); null outside an island's level.
     static const Map* ActiveIsland();
+    // In an island's level, puts up that island's sky and fog; a normal level keeps the scene's own.
+    static void ApplyIslandSky();
 
     void Awake() override;
     void Start() override;

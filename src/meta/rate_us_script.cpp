@@ -22,8 +22,7 @@ BRAVADA_COMPONENT(RateUsScript, field("rateButton", &RateUsScript::rateButton),
 BRAVADA_COMPONENT(StarScript, field("objStar", &StarScript::objStar), field("id", &StarScript::id),
                   platform::operation("Click", &StarScript::Click));
 
-// ---- the prompt
-// ------------------------------------------------------------------------------------------------
+// ---- the prompt -------------------------------------------------------------------------------------------
 void RateUsScript::Awake() {
     scr = this;
 }
@@ -86,8 +85,7 @@ void RateUsScript::Close() {
     AnalyticsScript::rate_us(scr ? scr->reason : std::string(), StarScript::idNow);
 }
 
-// ---- stars
-// -----------------------------------------------------------------------------------------------------
+// ---- stars ------------------------------------------------------------------------------------------------
 void StarScript::Start() {
     if (RateUsScript* r = RateUsScript::scr.get()) r->starScripts.push_back(this);
 }

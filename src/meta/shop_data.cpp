@@ -36,6 +36,7 @@ void show(const platform::Ref<platform::GameObject>& g, bool on) {
 
 void ShopData::Awake() {
     scr = this;
+    live = this;
     AdsScript::clickBlock = [] {
         ShopData* d = scr.get();
         return d ? d->clickBlock.get() : nullptr;
@@ -56,6 +57,7 @@ void ShopData::Start() {
 
 void ShopData::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
+    if (live.get() == this) live = nullptr;
 }
 
 void ShopData::SpecificUnlock(const std::string& s) {
@@ -84,6 +86,10 @@ void ShopData::SkinTaken() {
     }
 }
 
+ShowScript* ShopData::endPanelShow() {
+    return showEndPanel.get();
+}
+
 void ShopData::PlayConfetti() {
     if (platform::ParticleSystem* ps = confetti.get()) ps->Play();
 }
@@ -101,8 +107,7 @@ void ShopData::Claimed() {
     StandardAssets::SA::LeaveWinPanel(1.5f);
 }
 
-// ---- which end-of-level offer shows
-// ------------------------------------------------------------------------
+// ---- which end-of-level offer shows -----------------------------------------------------------------------
 bool CheckClaim::ClaimDue() {
     return !MapScript::levelActiv && !ShopScript::LevelSkinReached();
 }

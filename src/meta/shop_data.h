@@ -3,14 +3,14 @@
 // click blocker of the ad layer and the coin flight's origin, and the triple-coins offer.
 #include <string>
 
+#include "meta/shop_script.h"
 #include "platform/render.h"
 #include "platform/scene_graph.h"
 #include "platform/time.h"
 
-class ShopScript;
 class ShowScript;
 
-class ShopData : public platform::Behaviour {
+class ShopData : public ShopEndPanel {
   public:
     static inline platform::Ref<ShopData> scr;
     platform::Ref<ShopScript> shop;
@@ -30,9 +30,10 @@ class ShopData : public platform::Behaviour {
     void SpecificUnlock(const std::string& s);
     void SpecificUnlock(const std::string& s, float t);
     void Claim();
-    void Claimed();    // the triple-coins reward
-    void SkinTaken();  // the level skin's reward on the panel
-    void PlayConfetti();
+    void Claimed();             // the triple-coins reward
+    void SkinTaken() override;  // the level skin's reward on the panel
+    void PlayConfetti() override;
+    ShowScript* endPanelShow() override;
 
   private:
     platform::Routine UnlockAfter(float t);

@@ -7,7 +7,6 @@
 #include "meta/coin_flight.h"
 #include "meta/coin_text.h"
 #include "meta/map_script.h"
-#include "meta/shop_data.h"
 #include "meta/skin_builder.h"
 #include "meta/skin_button.h"
 #include "meta/upgrade_script.h"
@@ -26,35 +25,9 @@ using platform::GameObject;
 using StandardAssets::NullableString;
 using StandardAssets::Values;
 
-std::vector<platform::FieldInfo<ShopScript::Skin>> ShopScript::Skin::bravadaFields() {
-    return {field("skinName", &Skin::skinName), field("lvl", &Skin::lvl), field("watch", &Skin::watch),
-            field("condition", &Skin::condition), field("button", &Skin::button)};
-}
-std::vector<platform::FieldInfo<ShopScript::Page>> ShopScript::Page::bravadaFields() {
-    return {field("pageName", &Page::pageName),
-            field("startCosts", &Page::startCosts),
-            field("costsAdd", &Page::costsAdd),
-            field("txtCosts", &Page::txtCosts),
-            field("imgOut", &Page::imgOut),
-            field("imgBack", &Page::imgBack),
-            field("titel", &Page::titel),
-            field("colBackSelected", &Page::colBackSelected),
-            field("colOutSelected", &Page::colOutSelected),
-            field("colTitelSelected", &Page::colTitelSelected),
-            field("colBackUnselected", &Page::colBackUnselected),
-            field("colOutUnselected", &Page::colOutUnselected),
-            field("colTitelUnselected", &Page::colTitelUnselected),
-            field("grid", &Page::grid),
-            field("unlockButtons", &Page::unlockButtons),
-            field("buyButton", &Page::buyButton),
-            field("skins", &Page::skins)};
-}
-std::vector<platform::FieldInfo<ShopScript::Category>> ShopScript::Category::bravadaFields() {
-    return {field("categoryName", &Category::categoryName), field("pages", &Category::pages)};
-}
-
 BRAVADA_COMPONENT(
-    ShopScript, field("show", &ShopScript::show), field("categorys", &ShopScript::categorys),
+    ShopScript, field("show", &ShopScript::show),
+    field<ShopScript, std::vector<ShopScript::Category>>("categorys", &ShopScript::categorys),
     field("cg", &ShopScript::cg), field("shopPanel", &ShopScript::shopPanel),
     field("unlockMid", &ShopScript::unlockMid), field("haveAllText", &ShopScript::haveAllText),
     field("watchADText", &ShopScript::watchADText), field("unlockedText", &ShopScript::unlockedText),
@@ -101,6 +74,7 @@ void bindButtons(ShopScript::Category& cat) {
 // ---- scene start ------------------------------------------------------------------------------------------
 void ShopScript::Init() {
     scr = this;
+    live = this;
     if (!cg)
         if (platform::Transform* parent = transform()->parent())
             cg = parent->gameObject()->GetComponent<platform::CanvasGroup>();
@@ -120,6 +94,7 @@ void ShopScript::Begin() {
 
 void ShopScript::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
+    if (live.get() == this) live = nullptr;
 }
 
 void ShopScript::SetC() {
@@ -206,8 +181,7 @@ void ShopScript::OnEnable() {
     CheckTabs();
 }
 
-// ---- pages
-// ------------------------------------------------------------------------------------------------------
+// ---- pages ------------------------------------------------------------------------------------------------
 void ShopScript::StartSet() {
     // Copies: SelectSkinButton may write select while we walk it.
     for (std::size_t e = 0; e < ShopValues::select.size(); ++e) {
@@ -467,60 +441,14 @@ void ShopScript::SetUnlockButtons() {
     }
 }
 
-// ---- queries
-// -------------------------------------------------------------------------------------------------
+// ---- queries ----------------------------------------------------------------------------------------------
 bool ShopScript::LevelSkinReached() {
     const ShopScript* shop = scr.get();
     const Skin* next = shop ? shop->nextLevelSkin : nullptr;
     return next && next->lvl == StandardAssets::Values::currentLevel;
 }
 
-bool ShopScript::HaveSkin(std::string_view skinName) {
-    return ShopValues::skins.get(skinName, false);
-}
-bool ShopScript::CheckSkinLevel(const Skin& s) {
-    return Values::currentLevel >= s.lvl;
-}
-bool ShopScript::CheckSkinWatch(const Skin& s) {
-    const std::int32_t* n = ShopValues::watch.find(s.skinName);
-    return n && *n >= s.watch;
-}
-bool ShopScript::CheckCondition(const Skin& s) {
-    return !s.condition || MapScript::MapValue::maps.get(s.skinName, false);
-}
-
-ShopScript::Skin* ShopScript::GetSkin(std::string_view skinName) {
-    for (Category& cat : categorys)
-        for (Page& p : cat.pages)
-            for (Skin& s : p.skins)
-                if (s.skinName == skinName) return &s;
-    return nullptr;
-}
-ShopScript::Page* ShopScript::GetPage(std::string_view skinName) {
-    for (Category& cat : categorys)
-        for (Page& p : cat.pages)
-            for (Skin& s : p.skins)
-                if (s.skinName == skinName) return &p;
-    return nullptr;
-}
-ShopScript::Category* ShopScript::GetCategory(std::string_view skinName) {
-    for (Category& cat : categorys)
-        for (Page& p : cat.pages)
-            for (Skin& s : p.skins)
-                if (s.skinName == skinName) return &cat;
-    return nullptr;
-}
-ShopScript::Category* ShopScript::GetCategoryNamed(std::string_view categoryName) {
-    for (Category& cat : categorys)
-        if (cat.categoryName == categoryName) return &cat;
-    return nullptr;
-}
-NullableString ShopScript::SelectedSkin(const Category& c) {
-    return ShopValues::select.get(c.categoryName);
-}
-
-// ---- unlocking
-// -----------------------------------------------------------------------------------------------
+// ---- unlocking --------------------------------------------------------------------------------------------
 void ShopScript::UnlockSkin(Skin& s, bool direct, const std::string& how) {
     Category* cat = GetCategory(s.skinName);
     Page* page = GetPage(s.skinName);
@@ -535,35 +463,6 @@ void ShopScript::UnlockSkin(Skin& s, bool direct, const std::string& how) {
         if (cat) SetSkinButtonColor(*cat, s);
     }
     StandardAssets::SA::Hide::Save();
-}
-
-std::vector<ShopScript::Skin*> ShopScript::GetAllSkinsWithLevel() {
-    std::vector<Skin*> out;
-    for (Category& cat : categorys)
-        for (Page& p : cat.pages)
-            for (Skin& s : p.skins)
-                if (s.lvl != 0) out.push_back(&s);
-    return out;
-}
-
-ShopScript::Skin* ShopScript::GetNextLevelSkin() {
-    // A level skin the player already owns (from a chest, say) is not worth aiming at: the fill and
-    // the new-skin panel head for the next one still to win.
-    Skin* best = nullptr;
-    for (Skin* s : GetAllSkinsWithLevel())
-        if (s->lvl > Values::currentLevel && !HaveSkin(s->skinName) && (!best || s->lvl < best->lvl))
-            best = s;
-    return best;
-}
-
-ShopScript::Skin* ShopScript::GetPreNextLevelSkin() {
-    // The last level skin reached, owned or not: the fill counts from there.
-    Skin* next = GetNextLevelSkin();
-    if (!next) return nullptr;
-    Skin* best = nullptr;
-    for (Skin* s : GetAllSkinsWithLevel())
-        if (s != next && s->lvl <= Values::currentLevel && (!best || s->lvl > best->lvl)) best = s;
-    return best;
 }
 
 // ---- the random unlock and its roulette -------------------------------------------------------------------
@@ -691,8 +590,8 @@ void ShopScript::MoneyAdded() {
 
 // ---- level skin and adventure reward ---------------------------------------------------------------------
 void ShopScript::SetEndSkinPanel() {
-    ShopData* data = ShopData::scr.get();
-    ShowScript* panel = data ? data->showEndPanel.get() : nullptr;
+    ShopEndPanel* data = ShopEndPanel::live.get();
+    ShowScript* panel = data ? data->endPanelShow() : nullptr;
     if (MapScript::levelActiv) {
         if (panel)
             if (const std::string* name = MapScript::AdventureSkin()) panel->Refresh(*name);
@@ -713,7 +612,7 @@ void ShopScript::SpecificUnlock(const std::string& s) {
         // offers no claim, no fill and no chest room.
         StandardAssets::SA::EndOption(1.5f);
         if (Skin* k = GetSkin(skin)) UnlockSkin(*k, true, s);
-        if (ShopData* d = ShopData::scr.get()) d->PlayConfetti();
+        if (ShopEndPanel* d = ShopEndPanel::live.get()) d->PlayConfetti();
         return;
     }
     if (!nextLevelSkin) return;
@@ -725,5 +624,5 @@ void ShopScript::SpecificUnlock(const std::string& s) {
 void ShopScript::SpecificUnlocked(const std::string& s) {
     if (!nextLevelSkin) return;
     UnlockSkin(*nextLevelSkin, true, s);
-    if (ShopData* d = ShopData::scr.get()) d->SkinTaken();
+    if (ShopEndPanel* d = ShopEndPanel::live.get()) d->SkinTaken();
 }

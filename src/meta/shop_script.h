@@ -1,65 +1,36 @@
 #pragma once
-// The shop: the skin catalogue laid out in the scene, the four persistent skin maps, the shop
-// screen's tabs, grid and unlock controls, and every way a skin becomes owned.
+// The shop screen: the skin catalogue with its tabs, grid, colours and unlock controls, the
+// roulette, and every way a skin becomes owned.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "meta/skin_catalogue.h"
 #include "platform/canvas.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/scene_graph.h"
-#include "state/meta_values.h"
 
 class SkinButton;
 class ShowScript;
 
-class ShopScript : public platform::Behaviour {
+// What the shop asks of the win panel's side of the game screen (ShopData): where the next level
+// skin shows, and the panel's part of a level skin's reward.
+class ShopEndPanel : public platform::Behaviour {
   public:
-    class Skin {
-      public:
-        std::string skinName;
-        int lvl = 0;             // completed levels at which it is reachable; 0 for none
-        int watch = 0;           // rewarded adverts that unlock it; 0 for none
-        bool condition = false;  // the reward of an adventure-map level
-        platform::Ref<SkinButton> button;
-        static std::vector<platform::FieldInfo<Skin>> bravadaFields();
-    };
+    static inline platform::Ref<ShopEndPanel> live;  // the game scene's
+    virtual ShowScript* endPanelShow() = 0;
+    virtual void PlayConfetti() = 0;
+    virtual void SkinTaken() = 0;
+};
 
-    class Page {
-      public:
-        std::string pageName;
-        int nowCosts = 0;
-        int startCosts = 500;
-        int costsAdd = 100;
-        platform::Ref<platform::Text> txtCosts;
-        platform::Ref<platform::Image> imgOut, imgBack;
-        platform::Ref<platform::Text> titel;
-        platform::Color colBackSelected, colOutSelected, colTitelSelected;
-        platform::Color colBackUnselected, colOutUnselected, colTitelUnselected;
-        platform::Ref<platform::GameObject> grid, unlockButtons;
-        platform::Ref<platform::GameObject>
-            buyButton;  // image and canvas group: grey and deaf while unaffordable
-        std::vector<Skin> skins;
-        static std::vector<platform::FieldInfo<Page>> bravadaFields();
-    };
-
-    class Category {
-      public:
-        std::string categoryName;
-        std::vector<Page> pages;
-        static std::vector<platform::FieldInfo<Category>> bravadaFields();
-    };
-
-    // The persistent skin maps (the game's state; the save maps them).
-    using ShopValues = ::ShopValues;
-
+class ShopScript : public SkinCatalogue {
+  public:
     static inline platform::Ref<ShopScript> scr;
 
     platform::Ref<ShowScript> show;
-    std::vector<Category> categorys;
     platform::Ref<platform::CanvasGroup> cg;
     Page* currentPage = nullptr;
     platform::Ref<platform::GameObject> shopPanel;
@@ -89,7 +60,7 @@ class ShopScript : public platform::Behaviour {
     void OnDestroy() override;
 
     void SetC();
-    void CheckValues();
+    void CheckValues() override;
     void StartSet();
     void ChangePage(const std::string& selectPage);
     void SetActivPage(Page& p);
@@ -97,7 +68,7 @@ class ShopScript : public platform::Behaviour {
     void CheckTabs();
     void CheckDontHave(Page& p);
     void SetCosts(Page& p);
-    void SelectSkinButton(const std::string& skinName, bool click);
+    void SelectSkinButton(const std::string& skinName, bool click) override;
     void ExitShop();
     void RefeshButtons();
     void SetSkinButtonColor(Category& c, Skin& s);
@@ -105,23 +76,10 @@ class ShopScript : public platform::Behaviour {
     void SetWatchText(Skin& s);
     void SetUnlockButtons();
 
-    bool HaveSkin(const Skin& s) const { return HaveSkin(s.skinName); }
-    static bool HaveSkin(std::string_view skinName);
     // The live shop's next level skin is the one this level number earns.
     static bool LevelSkinReached();
-    static bool CheckSkinLevel(const Skin& s);
-    static bool CheckSkinWatch(const Skin& s);
-    static bool CheckCondition(const Skin& s);
-    Skin* GetSkin(std::string_view skinName);
-    Page* GetPage(std::string_view skinName);
-    Category* GetCategory(std::string_view skinName);
-    Category* GetCategoryNamed(std::string_view categoryName);
-    static StandardAssets::NullableString SelectedSkin(const Category& c);
 
     void UnlockSkin(Skin& s, bool direct, const std::string& how);
-    std::vector<Skin*> GetAllSkinsWithLevel();
-    Skin* GetNextLevelSkin();
-    Skin* GetPreNextLevelSkin();
 
     // Unlock ways.
     void ClickUnlock(bool ad);
@@ -136,8 +94,6 @@ class ShopScript : public platform::Behaviour {
     void SpecificUnlock(const std::string& s);
     void SpecificUnlocked(const std::string& s);  // the level skin's reward
     void SetEndSkinPanel();
-
-    static constexpr const char* kSkin = "Skin";
 
   private:
     bool begun_ = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "meta/map_script.h"
-#include "meta/shop_script.h"
+#include "meta/skin_catalogue.h"
 #include "state/values.h"
 
 using platform::Animator;
@@ -13,6 +13,9 @@ using platform::GameObject;
 BRAVADA_ENUM(SkinBuilder::SkinType, "A", "B", "C");
 BRAVADA_ENUM(SkinBuilder::ShoesType, "Sneaker", "High", "Walker");
 
+std::vector<platform::FieldInfo<SkinBuilder::Extra>> SkinBuilder::Extra::bravadaFields() {
+    return {field("prefab", &Extra::prefab), field("at", &Extra::at)};
+}
 std::vector<platform::FieldInfo<SkinBuilder::Skins>> SkinBuilder::Skins::bravadaFields() {
     return {field("name", &Skins::name),
             field("st", &Skins::st),
@@ -34,7 +37,8 @@ std::vector<platform::FieldInfo<SkinBuilder::Shoes>> SkinBuilder::Shoes::bravada
 BRAVADA_COMPONENT(SkinBuilder, field("useOwn", &SkinBuilder::useOwn), field("id", &SkinBuilder::id),
                   field("include", &SkinBuilder::include), field("skins", &SkinBuilder::skins),
                   field("skinMeshes", &SkinBuilder::skinMeshes),
-                  field("shoesMeshes", &SkinBuilder::shoesMeshes));
+                  field("shoesMeshes", &SkinBuilder::shoesMeshes), field("worn", &SkinBuilder::worn),
+                  field("wornObjs", &SkinBuilder::wornObjs));
 BRAVADA_COMPONENT(SkinValue, field("skinCategory", &SkinValue::skinCategory),
                   field("skinName", &SkinValue::skinName));
 BRAVADA_COMPONENT(SkinValues, field("skinValues", &SkinValues::skinValues));
@@ -72,12 +76,11 @@ bool UsesAltAnimations(std::string_view skinName) {
 
 const std::string* WornSkin() {
     if (const std::string* adventure = MapScript::AdventureSkin()) return adventure;
-    const StandardAssets::NullableString* s = ShopScript::ShopValues::select.find(ShopScript::kSkin);
+    const StandardAssets::NullableString* s = ShopValues::select.find(SkinCatalogue::kSkin);
     return s && *s ? &**s : nullptr;
 }
 
-// ---- the rig
-// -----------------------------------------------------------------------------------------------
+// ---- the rig ----------------------------------------------------------------------------------------------
 void SkinBuilder::Awake() {
     if (include) allSkins.emplace_back(this);
 }
@@ -95,8 +98,8 @@ void SkinBuilder::RefreshAll(const std::optional<std::string>& n) {
         if (b->useOwn) continue;
         if (n) {
             b->RefreshSkin(*n);
-        } else if (!ShopScript::ShopValues::select.empty()) {
-            const StandardAssets::NullableString sel = ShopScript::ShopValues::select.get(ShopScript::kSkin);
+        } else if (!ShopValues::select.empty()) {
+            const StandardAssets::NullableString sel = ShopValues::select.get(SkinCatalogue::kSkin);
             b->RefreshSkin(sel ? *sel : std::string());
         }
     }
@@ -125,22 +128,18 @@ void SkinBuilder::dress(int i) {
 
 void SkinBuilder::RefreshSkin(const std::string& s) {
     int match = -1;
-    for (std::size_t a = 0; a < skins.size(); ++a) {
-        const bool on = skins[a].name == s;
-        if (on) {
+    for (std::size_t a = 0; a < skins.size(); ++a)
+        if (skins[a].name == s) {
             dress(static_cast<int>(a));
             match = static_cast<int>(a);
         }
-        ActivObjects(static_cast<int>(a), false);
-    }
-    // Shown after every hide, so extras a matching recipe shares with another stay on.
-    if (match >= 0) ActivObjects(match, true);
+    wear(match);
 }
 
 void SkinBuilder::RefreshSkin(int i) {
     if (i < 0 || i >= static_cast<int>(skins.size())) return;
     dress(i);
-    ActivObjects(i, true);
+    wear(i);
 }
 
 void SkinBuilder::SetMesh(int i) {
@@ -171,12 +170,42 @@ void SkinBuilder::SetShoes(int i) {
 }
 
 void SkinBuilder::ActivObjects(int i, bool on) {
-    for (auto& o : skins[static_cast<std::size_t>(i)].objs)
-        if (GameObject* g = o.get()) g->SetActive(on);
+    if (on)
+        wear(i);
+    else if (worn == i)
+        wear(-1);
 }
 
-// ---- whole looks
-// -------------------------------------------------------------------------------------------
+void SkinBuilder::wear(int i) {
+    if (i < 0 || i >= static_cast<int>(skins.size())) i = -1;
+    bool whole = i == worn;
+    for (auto& o : wornObjs) whole = whole && o;
+    if (whole) {
+        for (auto& o : wornObjs) o->SetActive(true);
+        return;
+    }
+    // Taken off at once (the release waits for the frame's end) and made afresh: a figure carries
+    // only what it wears.
+    for (auto& o : wornObjs)
+        if (GameObject* g = o.get()) {
+            g->SetActive(false);
+            platform::Destroy(g);
+        }
+    wornObjs.clear();
+    worn = i;
+    if (i < 0) return;
+    for (const Extra& e : skins[static_cast<std::size_t>(i)].objs) {
+        const GameObject* prefab = e.prefab.get();
+        platform::Transform* at = e.at ? e.at.get() : transform();
+        if (!prefab) continue;
+        if (GameObject* g = platform::Instantiate(prefab, at)) {
+            g->SetActive(true);
+            wornObjs.emplace_back(g);
+        }
+    }
+}
+
+// ---- whole looks ------------------------------------------------------------------------------------------
 void SkinValue::OnEnable() {
     if (SkinWearer* m = memberAbove(this); m && m->wearerObject() != gameObject()) {
         m->skinObject() = gameObject();
@@ -200,11 +229,11 @@ void SkinValues::OnDestroy() {
 }
 
 void SkinValues::ChangeSkin() {
-    if (ShopScript::ShopValues::select.empty()) return;
+    if (ShopValues::select.empty()) return;
     for (auto& r : skinValues) {
         SkinValue* v = r.get();
         if (!v) continue;
-        const StandardAssets::NullableString sel = ShopScript::ShopValues::select.get(v->skinCategory);
+        const StandardAssets::NullableString sel = ShopValues::select.get(v->skinCategory);
         if (!sel || *sel != v->skinName) continue;
         if (auto* m = gameObject()->GetComponent<SkinWearer>())
             m->skinObject() = v->gameObject();
@@ -215,7 +244,7 @@ void SkinValues::ChangeSkin() {
 }
 
 void SkinValues::ChangeSkin_(const std::string& skinName) {
-    if (ShopScript::ShopValues::select.empty()) return;
+    if (ShopValues::select.empty()) return;
     for (auto& r : skinValues)
         if (SkinValue* v = r.get(); v && v->skinName == skinName) {
             v->gameObject()->SetActive(true);
@@ -231,7 +260,7 @@ void SkinValues::ChangeSkin_() {
         for (auto& r : display->skinValues) {
             SkinValue* v = r.get();
             if (!v) continue;
-            const StandardAssets::NullableString sel = ShopScript::ShopValues::select.get(v->skinCategory);
+            const StandardAssets::NullableString sel = ShopValues::select.get(v->skinCategory);
             if (sel && *sel == v->skinName) {
                 if (SkinWearer* m = memberAbove(v))
                     m->skinObject() = v->gameObject();

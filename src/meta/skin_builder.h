@@ -35,12 +35,19 @@ class SkinBuilder : public platform::Behaviour {
     enum class SkinType { A = 0, B = 1, C = 2 };
     enum class ShoesType { Sneaker = 0, High = 1, Walker = 2 };
 
+    // An extra a skin wears: a copy of `prefab` made under `at` while the skin is worn.
+    class Extra {
+      public:
+        platform::Ref<platform::GameObject> prefab;
+        platform::Ref<platform::Transform> at;
+        static std::vector<platform::FieldInfo<Extra>> bravadaFields();
+    };
     class Skins {
       public:
         std::string name;
         SkinType st = SkinType::A;
         std::shared_ptr<platform::Material> mat;
-        std::vector<platform::Ref<platform::GameObject>> objs;
+        std::vector<Extra> objs;  // shown only while this skin is worn
         ShoesType shoesType = ShoesType::Sneaker;
         std::vector<std::shared_ptr<platform::Material>> shoesMat;
         platform::Ref<platform::Renderer> eyeMesh;
@@ -71,6 +78,10 @@ class SkinBuilder : public platform::Behaviour {
     std::vector<Skins> skins;
     std::vector<SkinMesh> skinMeshes;
     std::vector<Shoes> shoesMeshes;
+    // The recipe whose extras the rig wears now (-1: none) and those copies; fields, so a copy of a
+    // dressed rig knows the extras it was copied with.
+    int worn = -1;
+    std::vector<platform::Ref<platform::GameObject>> wornObjs;
 
     void Awake() override;
     void Start() override;
@@ -84,6 +95,8 @@ class SkinBuilder : public platform::Behaviour {
     void ActivObjects(int i, bool on);
 
   private:
+    // Wears the extras of recipe i (-1: none), making them only when they are not on already.
+    void wear(int i);
     void dress(int i);
     platform::Animator* animator() const;
 };

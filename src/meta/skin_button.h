@@ -1,7 +1,6 @@
 #pragma once
-// The shop screen's small widgets: a skin's button in the grid, the badge that says a random
-// unlock is affordable, the refusal button that shows only after a while, and the advert button
-// that is grey and deaf while no advert is ready.
+// The shop screen's small widgets: a skin's button in the grid, the refusal button that shows only
+// after a while, and the advert button that is grey and deaf while no advert is ready.
 #include <string>
 
 #include "platform/canvas.h"
@@ -11,6 +10,14 @@
 namespace StandardAssets {
 class ButtonScript;
 }
+
+// What a skin's button asks of the shop it sits in, or else of the scene's shop (the shop screen).
+class SkinPicker : public platform::Behaviour {
+  public:
+    static inline platform::Ref<SkinPicker> live;  // the scene's shop
+    // A skin's button was tapped (click) or a skin is chosen in code: selected or previewed.
+    virtual void SelectSkinButton(const std::string& skinName, bool click) = 0;
+};
 
 class SkinButton : public platform::Behaviour, public platform::IPointerClickHandler {
   public:
@@ -25,24 +32,6 @@ class SkinButton : public platform::Behaviour, public platform::IPointerClickHan
     bool clickable = true;  // the shop turns taps off for skins that cannot be chosen or previewed
 
     void OnPointerClick(platform::PointerEventData& e) override;
-};
-
-class AlertScript : public platform::Behaviour {
-  public:
-    static inline platform::Ref<AlertScript> scr;
-    bool see = false;
-    int p0 = 0, p1 = 0;
-    platform::Ref<platform::GameObject> badge;  // what shows; the object itself when not set
-
-    void Start() override;
-    void Update() override;
-    void OnDestroy() override;
-    void CheckAlert();
-    void See();
-
-  private:
-    bool decide() const;
-    void setShown(bool on);
 };
 
 class NoThanks : public platform::Behaviour {

@@ -42,7 +42,7 @@ void SkinFill::Init() {
 }
 
 void SkinFill::GetSkin() {
-    ShopScript* shop = ShopScript::scr.get();
+    SkinCatalogue* shop = SkinCatalogue::Live();
     nextSkin = shop ? shop->GetNextLevelSkin() : nullptr;
     preSkin = shop ? shop->GetPreNextLevelSkin() : nullptr;
 }

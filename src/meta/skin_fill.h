@@ -1,7 +1,7 @@
 #pragma once
 // The end screen's progress towards the next level skin: its icon fills from the share reached to
 // the share after this level; at exactly 100 % the new-skin panel replaces the win panel.
-#include "meta/shop_script.h"
+#include "meta/skin_catalogue.h"
 #include "platform/canvas.h"
 #include "platform/scene_graph.h"
 
@@ -10,8 +10,8 @@ class SkinFill : public platform::Behaviour {
     platform::Ref<platform::Image> imgOut, imgFill;
     platform::Ref<platform::Text> txtPercent;
     platform::Ref<platform::GameObject> objUnlocked;
-    ShopScript::Skin* nextSkin = nullptr;  // entries of the scene's catalogue
-    ShopScript::Skin* preSkin = nullptr;
+    SkinCatalogue::Skin* nextSkin = nullptr;  // entries of the scene's catalogue
+    SkinCatalogue::Skin* preSkin = nullptr;
     float fillStart = 0.f, fillTo = 0.f;
     bool blFill = false;
     float f = 0.f;

@@ -4,6 +4,7 @@
 // physics.h: what a script may ask
 //   Box/Sphere/Capsule/PlaneCollider  shapes; setIsTrigger(on), setCenter(c), their sizes; take part
 //                                     while enabled on an active object
+//   Collider::setPairGroup(g)         colliders sharing a nonzero group never pair (one crowd's members)
 //   Rigidbody                         a body that moves its colliders (and those of children without one)
 //   CharacterJoint, HingeJoint        joints between two bodies, with limits
 //   Physics::Raycast(o, dir, hit, d)  the nearest collider hit within d; triggers only on request;
@@ -56,6 +57,12 @@ class Collider : public Component {
     void setCenter(const Vector3& c);
     // The enabled body on this object or the nearest parent that has one; null for a static collider.
     Rigidbody* attachedRigidbody() const;
+    // Colliders that share a nonzero group never pair with each other, so a crowd's members cost
+    // nothing among themselves; they meet everything else as before. 0: no group. A solid part of a
+    // body pairs as its body does. A pair that stops being grouped starts fresh: an overlap then
+    // counts as new.
+    int pairGroup() const { return pairGroup_; }
+    void setPairGroup(int group);
 
   protected:
     void onLiveChanged(bool live) override;
@@ -65,6 +72,7 @@ class Collider : public Component {
 
     Vector3 center_{0.f};
     bool isTrigger_ = false;
+    int pairGroup_ = 0;
 
   private:
     friend struct physics_detail::Access;
@@ -126,9 +134,8 @@ class PlaneCollider : public Collider {
     void describe(physics_detail::ShapeDesc& out) const override;
 };
 
-// ---- rigid bodies
-// ------------------------------------------------------------------------------------------------- Forces
-// gather until the next physics step, which applies them; kinematic bodies ignore them.
+// ---- rigid bodies -----------------------------------------------------------------------------------------
+// Forces gather until the next physics step, which applies them; kinematic bodies ignore them.
 enum class ForceMode {
     Force,          // newtons, acting over one step
     Acceleration,   // metres per second squared, over one step, whatever the mass
@@ -193,8 +200,7 @@ class Rigidbody : public Component {
     physics_detail::BodyState* state_ = nullptr;
 };
 
-// ---- joints
-// -------------------------------------------------------------------------------------------------------------
+// ---- joints -----------------------------------------------------------------------------------------------
 // A joint ties the Rigidbody on its own object to `connectedBody` (or to the world when that is
 // null) at `anchor`, a point in the object's local space. The joint's rest pose is the two bodies'
 // relative pose when the joint is first built; angles are of this body relative to the other.

@@ -49,6 +49,10 @@ class Graphics {
   public:
     static bool supportsInstancing();  // default true
     static void setSupportsInstancing(bool on);
+    // False while nothing draws the frames (the headless runner): work that only changes how the
+    // scene is drawn may be skipped. Default true.
+    static bool framesDrawn();
+    static void setFramesDrawn(bool on);
 };
 
 // ---- textures ------------------------------------------------------------------------------------

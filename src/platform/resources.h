@@ -72,8 +72,7 @@ class RefRemap {
     virtual Object* map(Object* original) const = 0;
 };
 
-// ---- field codecs
-// ------------------------------------------------------------------------------------------
+// ---- field codecs -----------------------------------------------------------------------------------------
 template <class T, class Enable = void>
 struct FieldCodec;  // read(src, value) and copy(dst, src, remap)
 
@@ -470,9 +469,8 @@ struct Registrar {
         return n;                                                        \
     }
 
-// ---- calls set in content
-// ------------------------------------------------------------------------------------- An operation argument
-// in content: a number, a string, true/false, or null (none).
+// ---- calls set in content ---------------------------------------------------------------------------------
+// An operation argument in content: a number, a string, true/false, or null (none).
 template <>
 struct FieldCodec<OperationArgument> {
     static void read(const FieldSource& s, OperationArgument& v);
@@ -529,8 +527,7 @@ struct FieldCodec<PersistentCalls> {
     }
 };
 
-// ---- loading resources
-// --------------------------------------------------------------------------------------
+// ---- loading resources ------------------------------------------------------------------------------------
 namespace resources {
 // The template at a resource path ("Prefabs/Stickman"), loaded once and cached; null when the file
 // is missing or malformed (the error is logged with the file and the JSON location).

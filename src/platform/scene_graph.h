@@ -123,8 +123,7 @@ class Object {
 template <class T>
 Ref<T>::Ref(T* p) : handle_(p ? static_cast<const Object*>(p)->handle() : Handle{}) {}
 
-// ---- components
-// ---------------------------------------------------------------------------------------------
+// ---- components -------------------------------------------------------------------------------------------
 namespace detail {
 // Component classes the engine looks up every frame carry a kind bit, set by their constructor, so
 // GetComponent finds them with a bit test instead of a dynamic cast. Every other class has none.
@@ -258,8 +257,7 @@ class Transform : public Component {
     mutable std::uint64_t version_ = 1;
 };
 
-// ---- behaviours
-// ------------------------------------------------------------------------------------------------------
+// ---- behaviours -------------------------------------------------------------------------------------------
 class Routine;
 
 class Behaviour : public Component {
@@ -349,8 +347,7 @@ class Behaviour : public Component {
     std::uint32_t order_ = 0;      // creation order, for update order
 };
 
-// ---- game objects
-// -----------------------------------------------------------------------------------------------------
+// ---- game objects -----------------------------------------------------------------------------------------
 class GameObject : public Object {
   public:
     explicit GameObject(std::string name = "GameObject");
@@ -420,9 +417,8 @@ class GameObject : public Object {
     std::vector<std::unique_ptr<Component>> components_;
 };
 
-// ---- free operations
-// ------------------------------------------------------------------------------------------------------ A
-// deep copy of `original` (a template or a live object) whose internal references point into the copy.
+// ---- free operations --------------------------------------------------------------------------------------
+// A deep copy of `original` (a template or a live object) whose internal references point into the copy.
 // Awake/OnEnable of an active copy run before this returns.
 GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);
 GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
@@ -463,8 +459,7 @@ int addSceneUnloadedListener(std::function<void(int)> fn);
 void removeSceneUnloadedListener(int id);
 }  // namespace scenes
 
-// ---- implementation details of the templates above
-// --------------------------------------------------------------------
+// ---- implementation details of the templates above --------------------------------------------------------
 namespace detail {
 void collectAll(const std::type_info& t, bool includeInactive, std::vector<Component*>& out, bool firstOnly);
 template <class T>

@@ -64,7 +64,7 @@ class Routine {
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+            void await_suspend(std::coroutine_handle<promise_type> h) noexcept;
             void await_resume() noexcept {}
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
@@ -90,9 +90,10 @@ class Routine {
     Handle release() { return std::exchange(h_, {}); }
     bool valid() const { return static_cast<bool>(h_); }
 
-    // Awaiting a routine runs it at once; the caller resumes when it has finished.
+    // Awaiting a routine runs it at once; the caller resumes when it has finished. The engine's
+    // scheduler does the resuming (no symmetric transfer, so no tail calls are needed).
     bool await_ready() const noexcept { return !h_ || h_.done(); }
-    std::coroutine_handle<> await_suspend(Handle caller) noexcept;
+    bool await_suspend(Handle caller) noexcept;
     void await_resume() const noexcept {}
 
   private:

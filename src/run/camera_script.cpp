@@ -1,8 +1,8 @@
 #include "run/camera_script.h"
 
-#include "level_end/end_script.h"
 #include "platform/time.h"
 #include "run/player_script.h"
+#include "run/track_end.h"
 #include "state/sa.h"
 #include "state/settings.h"
 
@@ -53,13 +53,13 @@ Transform* CameraScript::TargetFor(CameraType type) const {
         PlayerScript* p = PlayerScript::scr.get();
         return p ? p->tr.get() : nullptr;
     }
-    EndScript* e = EndScript::scr.get();
+    TrackEnd* e = TrackEnd::live.get();
     if (!e) return nullptr;
     if (type == CameraType::FollowBoy || type == CameraType::FollowBoySlow) {
-        platform::Rigidbody* hips = e->boyHips.get();
+        platform::Rigidbody* hips = e->opponentHips();
         return hips ? hips->transform() : nullptr;
     }
-    return e->trGiantWoman.get();
+    return e->giant();
 }
 
 void CameraScript::FixedUpdate() {
@@ -81,8 +81,8 @@ void CameraScript::Follow(Transform* target) {
     Vector3 desired = target->position() + k * v.pos;
     // While punching the camera rises with the giant's size, whatever her height.
     if (v.type == CameraType::Punch)
-        if (EndScript* e = EndScript::scr.get())
-            desired.y = v.pos.y + math::Clamp(static_cast<float>(e->mergeCount) * 0.5f, 1.f, 6.f) *
+        if (TrackEnd* e = TrackEnd::live.get())
+            desired.y = v.pos.y + math::Clamp(static_cast<float>(e->merged()) * 0.5f, 1.f, 6.f) *
                                       (Settings::scaleFactor * 2.f);
     PlayerScript* p = PlayerScript::scr.get();
     // Follow centres on the crowd's width and keeps its distance from the crowd's front; an empty

@@ -37,6 +37,7 @@ void EnemyScript::Update() {
     if (!attack) {
         if (!p) return;
         const Vector3 at = tr->position();
+        if (!p->MayReach(at, reach)) return;
         for (auto& m : p->stickmans) {
             StickmanScript* s = m.get();
             if (!s || math::Distance(s->tr->position(), at) > reach) continue;

@@ -88,7 +88,7 @@ void GameManager::Start() {
 }
 
 void GameManager::OnDestroy() {
-    if (PlayerScript* p = PlayerScript::scr.get()) p->stickmans.clear();
+    if (PlayerScript* p = PlayerScript::scr.get()) p->Clear();
     spawns.clear();
     // A member caught mid-jump hangs under this scene's jump parent; bring it out before the scene
     // takes it along, so the pools stay whole.
@@ -130,7 +130,7 @@ void GameManager::SpawnStickman() {
         if (platform::Collider* c = s->col.get()) c->setEnabled(true);
         if (GameObject* skin = s->objSkin.get()) skin->SetActive(false);
         settle(*s);
-        p->stickmans.push_back(s);
+        p->Add(s);
         return;
     }
     if (!prefStickman) {

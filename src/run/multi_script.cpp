@@ -47,8 +47,6 @@ BRAVADA_COMPONENT(MultiScript, field("type", &MultiScript::type), valueField(),
                   field("psEnter", &MultiScript::psEnter));
 
 namespace {
-const int kRun = Animator::StringToHash("run");
-const int kPop = Animator::StringToHash("pop");
 
 void setLook(platform::Renderer* r, const std::shared_ptr<platform::Material>& m) {
     if (r) r->setSharedMaterial(m);
@@ -153,39 +151,17 @@ bool MultiScript::AddOne() {
     }
     if (!m) return false;
 
-    m->setEnabled(true);
-    m->scaleDead = false;
-    m->gameObject()->SetActive(true);
-    m->alive = true;
-    Transform* t = m->transform();
-    t->setLocalScale(Vector3(1.f));
-    // A reclaimed member may have died: back to its idle pose, collider on, able to pop again.
-    m->enemy = nullptr;
-    if (platform::Collider* c = m->col.get()) c->setEnabled(true);
-    if (Animator* a = m->anim.get()) {
-        a->Rebind();
-        GameManager::ApplyIdlePose(a);
-    }
-
-    if (p->stickmans.empty()) {
-        t->setPosition(p->tr->position());
-    } else {
+    // The newcomer steps in beside a member picked at random, who makes room.
+    Vector3 at = p->tr->position();
+    if (!p->stickmans.empty()) {
         const int r = platform::Random::Range(0, static_cast<int>(p->stickmans.size()));
         Transform* beside = p->stickmans[static_cast<std::size_t>(r)]->transform();
         const Vector3 right = beside->right();
-        const Vector3 at = beside->position();
-        t->setPosition(at - right * 0.3f);
-        beside->setPosition(at + right * 0.3f);
+        const Vector3 there = beside->position();
+        at = there - right * 0.3f;
+        beside->setPosition(there + right * 0.3f);
     }
-    p->stickmans.push_back(m);
-    if (Animator* a = m->anim.get()) a->SetInteger(kRun, Settings::runID + 1);
-    m->ShowSpeech();
-    m->player = p;
-    t->SetParent(p->tr.get(), true);
-    if (Animator* pop = m->animPop.get()) {
-        pop->setEnabled(true);
-        pop->Play(kPop, 0, 0.f);
-    }
+    m->JoinCrowd(*p, at);
     return true;
 }
 
@@ -194,12 +170,10 @@ void MultiScript::RemoveOne() {
     if (!p || p->stickmans.empty()) return;
     StickmanScript* m = p->stickmans.front().get();
     if (m) {
-        m->transform()->SetParent(nullptr, true);
-        m->alive = false;
-        m->scaleDead = true;
-        m->scaleTime = 1.5f;  // shrinks at once, without the fall
-        if (Animator* pop = m->animPop.get()) pop->setEnabled(false);
+        m->LeaveCrowd();
+        p->Remove(m);
+    } else {
+        p->stickmans.erase(p->stickmans.begin());
     }
-    p->stickmans.erase(p->stickmans.begin());
     if (p->stickmans.empty()) SA::End(false, 0.f);
 }

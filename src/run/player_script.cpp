@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "frame/flow.h"
-#include "level_end/end_script.h"
 #include "platform/animation.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "run/stickman_script.h"
+#include "run/track_end.h"
 #include "run/tutorial_script.h"
 #include "scenery/ground_script.h"
 #include "state/sa.h"
@@ -52,11 +52,57 @@ void PlayerScript::OnDestroy() {
     if (owner_ && scr.get() == this) scr = nullptr;
 }
 
+namespace {
+void setGroup(StickmanScript* s, int group) {
+    if (platform::Collider* c = s ? s->col.get() : nullptr) c->setPairGroup(group);
+}
+}  // namespace
+
+void PlayerScript::Add(StickmanScript* s) {
+    stickmans.push_back(s);
+    ++joins_;
+    setGroup(s, kCrowdPairGroup);
+}
+
 bool PlayerScript::Remove(StickmanScript* s) {
     auto it = std::find_if(stickmans.begin(), stickmans.end(), [s](const auto& m) { return m.get() == s; });
     if (it == stickmans.end()) return false;
     stickmans.erase(it);
+    setGroup(s, 0);
     return true;
+}
+
+void PlayerScript::Clear() {
+    for (auto& m : stickmans) setGroup(m.get(), 0);
+    stickmans.clear();
+}
+
+bool PlayerScript::MayReach(const Vector3& at, float distance) {
+    const std::int64_t frame = Time::frameCount();
+    if (frame != boxFrame_ || joins_ != boxJoins_) {
+        boxFrame_ = frame;
+        boxJoins_ = joins_;
+        boxMin_ = Vector3(std::numeric_limits<float>::infinity());
+        boxMax_ = -boxMin_;
+        for (auto& m : stickmans)
+            if (StickmanScript* s = m.get()) {
+                const Vector3 p = s->tr->position();
+                for (int i = 0; i < 3; ++i) {
+                    boxMin_[i] = std::min(boxMin_[i], p[i]);
+                    boxMax_[i] = std::max(boxMax_[i], p[i]);
+                }
+            }
+    }
+    if (boxMin_.x > boxMax_.x) return false;  // nobody in the crowd
+    // Scripts may still move members a little later in the frame: a unit of slack covers it.
+    constexpr float kSlack = 1.f;
+    float outside2 = 0.f;
+    for (int i = 0; i < 3; ++i) {
+        const float d = std::max({boxMin_[i] - at[i], at[i] - boxMax_[i], 0.f});
+        outside2 += d * d;
+    }
+    const float reach = distance + kSlack;
+    return outside2 <= reach * reach;
 }
 
 void PlayerScript::ResetValues() {
@@ -179,8 +225,8 @@ void PlayerScript::FixedUpdate() {
 }
 
 void PlayerScript::Fusion() {
-    EndScript* end = EndScript::scr.get();
-    platform::Transform* giant = end ? end->trGiantWoman.get() : nullptr;
+    TrackEnd* end = TrackEnd::live.get();
+    platform::Transform* giant = end ? end->giant() : nullptr;
     if (!giant) return;
     const float step = platform::Time::fixedDeltaTime();
     const platform::Vector3 target = giant->position();

@@ -2,6 +2,7 @@
 // The crowd root: one object for the whole process that the crowd's members hang under. While a
 // run is on it turns the finger's sideways drag into a lateral target, moves forward at the current
 // speed, keeps the outermost members on the track and turns every member towards where it steers.
+#include <cstdint>
 #include <vector>
 
 #include "platform/math.h"
@@ -58,9 +59,20 @@ class PlayerScript : public platform::Behaviour {
     // The merge phase at the end of the track, each physics step while `fusion` is set.
     void Fusion();
 
+    // Members join and leave through these, so their triggers stop pairing with each other while
+    // they run together and pair again once they leave.
+    static constexpr int kCrowdPairGroup = 1;
+    void Add(StickmanScript* s);
     // Removes a member from the crowd list; true when it was in it.
     bool Remove(StickmanScript* s);
+    void Clear();
+    // False when no member can be within `distance` of `at`: a box around the members, taken once
+    // a frame (and again after a join), spares every enemy a scan of the whole crowd while it is far.
+    bool MayReach(const platform::Vector3& at, float distance);
 
   private:
     bool owner_ = false;
+    std::int64_t boxFrame_ = -1;
+    std::uint64_t joins_ = 0, boxJoins_ = 0;
+    platform::Vector3 boxMin_{0.f}, boxMax_{0.f};
 };

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "frame/flow.h"
-#include "level_end/end_script.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -14,6 +13,7 @@
 #include "run/group_script.h"
 #include "run/player_script.h"
 #include "run/speed_object.h"
+#include "run/track_end.h"
 #include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
@@ -45,6 +45,7 @@ const int kRun = Animator::StringToHash("run");
 const int kDie = Animator::StringToHash("die");
 const int kJump = Animator::StringToHash("jump");
 const int kAttack = Animator::StringToHash("attack");
+const int kPop = Animator::StringToHash("pop");
 
 // Every member's run value while it runs.
 int running() {
@@ -67,7 +68,7 @@ void StickmanScript::Init() {
     PlayerScript* p = parent ? parent->gameObject()->GetComponent<PlayerScript>() : nullptr;
     if (!p) return;
     player = p;
-    p->stickmans.push_back(this);
+    p->Add(this);
 }
 
 Vector3 StickmanScript::GetPosition() const {
@@ -113,11 +114,45 @@ void StickmanScript::Update() {
     }
 }
 
+void StickmanScript::JoinCrowd(PlayerScript& p, const Vector3& at) {
+    setEnabled(true);
+    scaleDead = false;
+    gameObject()->SetActive(true);
+    alive = true;
+    Transform* t = transform();
+    t->setLocalScale(Vector3(1.f));
+    // A reclaimed member may have died: back to its idle pose, collider on, able to pop again.
+    enemy = nullptr;
+    if (Collider* c = col.get()) c->setEnabled(true);
+    if (Animator* a = anim.get()) {
+        a->Rebind();
+        GameManager::ApplyIdlePose(a);
+    }
+    t->setPosition(at);
+    p.Add(this);
+    if (Animator* a = anim.get()) a->SetInteger(kRun, running());
+    ShowSpeech();
+    player = &p;
+    t->SetParent(p.tr.get(), true);
+    if (Animator* pop = animPop.get()) {
+        pop->setEnabled(true);
+        pop->Play(kPop, 0, 0.f);
+    }
+}
+
+void StickmanScript::LeaveCrowd() {
+    transform()->SetParent(nullptr, true);
+    alive = false;
+    scaleDead = true;
+    scaleTime = kShrinkDelay;
+    if (Animator* pop = animPop.get()) pop->setEnabled(false);
+}
+
 void StickmanScript::ShrinkAway() {
     if (!scaleDead) return;
     const float dt = Time::deltaTime();
     scaleTime += dt;
-    if (scaleTime < 1.5f) return;
+    if (scaleTime < kShrinkDelay) return;
     Vector3 s = tr->localScale();
     s += (Vector3(0.f) - s) * math::Clamp01(dt * 4.f);
     s = math::MoveTowards(s, Vector3(0.f), 2.f * dt);
@@ -155,7 +190,7 @@ void StickmanScript::OnTriggerEnter(Collider* other) {
             p->fight = true;
             p->fusion = true;
             p->Run(true);
-            if (EndScript* e = o->GetComponent<EndScript>()) e->ActivEnemys();
+            if (TrackEnd* e = o->GetComponent<TrackEnd>()) e->ActivEnemys();
         }
         return;
     }
@@ -184,7 +219,7 @@ void StickmanScript::Collect(StickmanScript* collect) {
     if (!collect || !p || collect->player || !collect->alive) return;
     SA::PlayHaptic(HapticTypes::LightImpact);
     SA::PlaySound(SA::Sounds::recruit);
-    p->stickmans.push_back(collect);
+    p->Add(collect);
     if (Animator* a = collect->anim.get()) a->SetInteger(kRun, running());
     collect->ShowSpeech();
     collect->player = p;
@@ -257,8 +292,7 @@ void StickmanScript::SetSkinObj(GameObject* obj) {
     objSkin = obj;
 }
 
-// ---- the jump
-// -----------------------------------------------------------------------------------------------
+// ---- the jump ---------------------------------------------------------------------------------------------
 platform::Routine StickmanScript::SimulateProjectile() {
     co_await platform::WaitForSeconds{0.f};
     Transform* p = Projectile ? Projectile.get() : tr.get();

@@ -66,6 +66,15 @@ class StickmanScript : public platform::Behaviour, public SkinWearer {
     void SetSkinObj(platform::GameObject* obj);
     // Shows the speech bubble with a random icon (a recruit joining, a gate adding).
     void ShowSpeech();
+
+    // Seconds a dying member stands before it shrinks away.
+    static constexpr float kShrinkDelay = 1.5f;
+    // A gate's new member: a free one of the pool comes back to life at `at` and joins p's crowd
+    // (the end of its list), running, with its speech bubble and its pop.
+    void JoinCrowd(PlayerScript& p, const platform::Vector3& at);
+    // A gate takes this member: it leaves its crowd's root and shrinks away at once, without the
+    // fall. The crowd drops it from its list.
+    void LeaveCrowd();
     platform::Routine SimulateProjectile();
 
   private:

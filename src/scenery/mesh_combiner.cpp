@@ -25,7 +25,8 @@ bool mergeable(const MeshRenderer* r) {
 }  // namespace
 
 void MeshCombiner::Start() {
-    AdvancedMerge();
+    // The merge only saves draws; without a front end it would be work and memory for nothing.
+    if (platform::Graphics::framesDrawn()) AdvancedMerge();
 }
 
 void MeshCombiner::AdvancedMerge() {

@@ -18,19 +18,7 @@ void MaterialGPU::Awake() {
 }
 
 void SkyboxScript::Start() {
-    if (!MapScript::levelActiv || !MapScript::currentMap) return;
-    const MapScript* map = MapScript::scr.get();
-    if (!map) {
-        platform::log::error("SkyboxScript: an island's level is played but no map is live");
-        return;
-    }
-    const MapScript::Map& current = *MapScript::currentMap;
-    for (const MapScript::Map& island : map->map) {
-        if (island.skinName != current.skinName) continue;
-        platform::RenderSettings::skybox = current.skyBox;
-        platform::RenderSettings::fog = current.fog;
-        platform::RenderSettings::fogColor = current.fogColor;
-    }
+    MapScript::ApplyIslandSky();
 }
 
 void LagTest::Start() {

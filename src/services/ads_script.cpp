@@ -43,8 +43,7 @@ void AdsScript::subscribe(N& notification, F handler) {
     unsubscribe_.push_back([&notification, token] { notification.Remove(token); });
 }
 
-// ---- start
-// ---------------------------------------------------------------------------------------------------
+// ---- start ------------------------------------------------------------------------------------------------
 void AdsScript::Awake() {
     // One per process: a second copy steps aside.
     if (scr && scr.get() != this) {
@@ -161,8 +160,7 @@ float AdsScript::RetryDelay(int attempt) {
     return static_cast<float>(1 << e);
 }
 
-// ---- per frame
-// -----------------------------------------------------------------------------------------------
+// ---- per frame --------------------------------------------------------------------------------------------
 void AdsScript::Update() {
     if (scr.get() != this) return;
     CheckInterTime();
@@ -202,8 +200,7 @@ void AdsScript::CheckBanner() {
     }
 }
 
-// ---- interstitials
-// ----------------------------------------------------------------------------------------------
+// ---- interstitials ----------------------------------------------------------------------------------------
 void AdsScript::ShowInterstitial(const std::string& s) {
     // Interstitials run only for players who have rated, or within a day of a rate-us prompt.
     if (!RateUsValues::rated) {
@@ -253,8 +250,7 @@ void AdsScript::OnInterstitialHiddenEvent(const std::string&) {
     LoadInterstitial();
 }
 
-// ---- rewarded
-// ---------------------------------------------------------------------------------------------------
+// ---- rewarded ---------------------------------------------------------------------------------------------
 void AdsScript::ShowReward(const std::string& rv, std::function<void()> reward) {
     rewardEvent.clear();
     rewardEvent.push_back(std::move(reward));
@@ -334,8 +330,7 @@ void AdsScript::OnRewardedAdHiddenEvent(const std::string&) {
     LoadRewardedAd();
 }
 
-// ---- banner
-// -----------------------------------------------------------------------------------------------------
+// ---- banner -----------------------------------------------------------------------------------------------
 void AdsScript::OnBannerAdLoadedEvent(const std::string&) {
     bannerReady = true;
     if (!Values::privacyPolicyAccepted) {

@@ -189,6 +189,7 @@ void IconEffect::SetSpeech() {
             i->sprite =
                 spr[static_cast<std::size_t>(platform::Random::Range(0, static_cast<int>(spr.size())))];
     bubble->SetActive(true);
+    gameObject()->SetActive(true);
     if (platform::CanvasGroup* g = cg.get()) g->alpha = 1.f;
     f = 0.f;
     fadeBack = false;
@@ -213,6 +214,12 @@ void IconEffect::Update() {
         }
     } else if (bubble && bubble->activeSelf()) {
         SetFade();
+    }
+    // A faded bubble switches its holder off: a crowd of hidden bubbles costs no turning and no
+    // canvas work until the next speech.
+    if (!bubble || !bubble->activeSelf()) {
+        gameObject()->SetActive(false);
+        return;
     }
     if (platform::Camera* cam = platform::Camera::main()) {
         const Vector3 to = cam->transform()->position() - transform()->position();

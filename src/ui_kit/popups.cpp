@@ -101,8 +101,7 @@ void AnimationPopup::Pulse(float dt) {
     }
 }
 
-// ---- the list
-// -----------------------------------------------------------------------------------------------
+// ---- the list ---------------------------------------------------------------------------------------------
 void AnimationPopupList::Init() {
     DisableAllChildren();
     currentIndex = 0;
@@ -156,8 +155,7 @@ platform::Routine AnimationPopupList::WaitFor() {
     Invoke(&AnimationPopupList::ActivateElement, Config::AnimationSettings::popupListSpeed * speed);
 }
 
-// ---- single items
-// -------------------------------------------------------------------------------------------
+// ---- single items -----------------------------------------------------------------------------------------
 void CharAnimationPopup::Awake() {
     tr = transform();
     currentScale = transform()->localScale();

@@ -101,8 +101,7 @@ void SA_Confetti::OnDestroy() {
     if (scr.get() == this) scr = nullptr;
 }
 
-// ---- screenshots
-// -----------------------------------------------------------------------------------------------
+// ---- screenshots ------------------------------------------------------------------------------------------
 void SA_Screenshots::Awake() {
     if (bl_exists) {
         platform::Destroy(this);

@@ -91,8 +91,7 @@ GameObject* memberAt(const std::string& name, const Vector3& p, const Vector3& v
     return m;
 }
 
-// ---- triggers
-// -----------------------------------------------------------------------------------------------------
+// ---- triggers ---------------------------------------------------------------------------------------------
 TEST(PhysicsTriggers, CrowdEnteringACoinIsReportedOncePerMember) {
     using R = EnterLog::Reaction;
     struct Case {
@@ -153,6 +152,61 @@ TEST(PhysicsTriggers, ReenteringAfterSeparatingIsReportedAgain) {
         EXPECT_EQ(heardBy("Probe"), p.enters);
         EXPECT_EQ(heardBy("Gate"), p.enters);
     }
+}
+
+// Trigger spheres standing on one spot, as a crowd's members do; `group` is their pair group.
+GameObject* probeAt(const std::string& name, const Vector3& p, int group) {
+    GameObject* g = object(name, p);
+    auto* sphere = g->AddComponent<SphereCollider>();
+    sphere->setRadius(0.5f);
+    sphere->setIsTrigger(true);
+    sphere->setPairGroup(group);
+    g->AddComponent<EnterLog>();
+    return g;
+}
+
+TEST(PhysicsTriggers, CollidersOfOneGroupNeverPairButMeetEverythingElse) {
+    World world;
+    GameObject* a = probeAt("A", {0, 0, 0}, 1);
+    probeAt("B", {0.3f, 0, 0}, 1);
+    probeAt("C", {-0.3f, 0, 0}, 2);  // another group
+    g_heard.clear();
+    steps(world, 2);
+    // A and B overlap each other and C, but only the pairs across groups exist.
+    EXPECT_EQ(world.physics().stats().triggerPairs, 2);
+    EXPECT_EQ(heardBy("A"), 1);
+    EXPECT_EQ(heardBy("B"), 1);
+    EXPECT_EQ(heardBy("C"), 2);
+
+    // Leaving the group while still overlapping: the pair starts fresh, an enter for both sides.
+    g_heard.clear();
+    Collider* ac = a->GetComponent<Collider>();
+    ac->setPairGroup(0);
+    steps(world, 1);
+    EXPECT_EQ(world.physics().stats().triggerPairs, 3);
+    ASSERT_EQ(g_heard.size(), 2u);
+    EXPECT_EQ(heardBy("A"), 1);
+    EXPECT_EQ(heardBy("B"), 1);
+
+    // Joining C's group drops that pair; nothing is heard, and leaving again reports it anew.
+    g_heard.clear();
+    ac->setPairGroup(2);
+    steps(world, 1);
+    EXPECT_EQ(world.physics().stats().triggerPairs, 2);
+    EXPECT_TRUE(g_heard.empty());
+    ac->setPairGroup(0);
+    steps(world, 1);
+    EXPECT_EQ(heardBy("C"), 1);
+
+    // A collider made live with a group already set (a pooled member switched back on) keeps it.
+    g_heard.clear();
+    ac->setPairGroup(1);
+    a->SetActive(false);
+    steps(world, 1);
+    a->SetActive(true);
+    steps(world, 1);
+    EXPECT_EQ(heardBy("B"), 0);
+    EXPECT_EQ(heardBy("A"), 1);  // C again, from across the groups
 }
 
 TEST(PhysicsTriggers, DisabledCollidersInactiveObjectsAndBehavioursTakeNoPart) {
@@ -218,8 +272,7 @@ TEST(PhysicsTriggers, BodyPartsOnChildObjectsEnterStaticTriggers) {
     EXPECT_LT(math::Angle(boy->transform()->rotation(), math::Identity()), 1.f);
 }
 
-// ---- bodies
-// -----------------------------------------------------------------------------------------------------------
+// ---- bodies -----------------------------------------------------------------------------------------------
 TEST(PhysicsBodies, DynamicPosesAreWrittenBackAndScriptMovesAreSeen) {
     World world;
     object("Ground", {0, 0, 0})->AddComponent<PlaneCollider>();
@@ -317,8 +370,7 @@ TEST(PhysicsBodies, ExplosionForceFallsOffLinearlyToTheRadius) {
     }
 }
 
-// ---- joints
-// ----------------------------------------------------------------------------------------------------------------
+// ---- joints -----------------------------------------------------------------------------------------------
 struct RagdollPart {
     GameObject* object;
     Rigidbody* body;
@@ -459,8 +511,7 @@ TEST(PhysicsJoints, HingeLimitsHoldTheAngle) {
     }
 }
 
-// ---- content, queries, steady state
-// -------------------------------------------------------------------------------------
+// ---- content, queries, steady state -----------------------------------------------------------------------
 TEST(PhysicsContent, ComponentsComeFromContentAndCopiesKeepTheirOwnReferences) {
     testing_support::ScratchContent content;
     content.write("Prefabs/Wall", R"({"name": "Wall",

@@ -37,6 +37,20 @@ struct Waiter : Behaviour {
         co_await WaitUntil{[this] { return flag; }};
         log.push_back("flag");
     }
+    Routine quick() {
+        log.push_back("quick");
+        co_return;
+    }
+    Routine nested() {
+        co_await quick();
+        co_await child();
+        log.push_back("nested-after-child");
+    }
+    Routine deep() {
+        co_await quick();
+        co_await nested();
+        log.push_back("deep-end");
+    }
     void Tick() { log.push_back("tick"); }
     void Other() { log.push_back("other"); }
 };
@@ -79,6 +93,15 @@ TEST(Routines, FramesNestingConditionsAndStopping) {
     w->flag = true;
     world.frame(kFrame);
     EXPECT_EQ(w->log.back(), "flag");
+
+    // Routines that finish without waiting hand back at once, however deep: the chain runs in the
+    // call that started it up to the first real wait, and on from there when it is over.
+    w->log.clear();
+    w->StartCoroutine(w->deep());
+    EXPECT_EQ(w->log, (std::vector<std::string>{"quick", "quick", "child-begin"}));
+    for (int i = 0; i < 4; ++i) world.frame(kFrame);
+    EXPECT_EQ(w->log, (std::vector<std::string>{"quick", "quick", "child-begin", "child-end",
+                                                "nested-after-child", "deep-end"}));
 
     // Deactivating the object stops its routines for good.
     w->log.clear();

@@ -334,8 +334,7 @@ TEST(ChestRoom, APaidTripleClaimOnTheFourthLevelGoesThroughTheRoom) {
     MeterPart::multi = 0.f;
 }
 
-// ---- the adventure map
-// -------------------------------------------------------------------------------------
+// ---- the adventure map ------------------------------------------------------------------------------------
 TEST(AdventureMap, AnIslandAboveTheLevelShowsItsLockAndNoPlayButton) {
     Game g;
     Values::currentLevel = 7;

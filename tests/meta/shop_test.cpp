@@ -296,8 +296,7 @@ TEST(Shop, TheLevelSkinIsDueExactlyAtItsLevelAndTheClaimTriplesOnce) {
     EXPECT_FALSE(claim->activeSelf());
 }
 
-// ---- rewarded offers on the simulated ad network
-// -----------------------------------------------------------
+// ---- rewarded offers on the simulated ad network ----------------------------------------------------------
 namespace {
 // The shop of `Shop` with the ad layer on a fresh simulated network, the game screen's click
 // blocker and the end of a level's coin counter.
@@ -437,8 +436,7 @@ TEST(ShopAdverts, AnAdvertButtonIsGreyAndDeafUntilAnAdvertIsReady) {
     EXPECT_EQ(face->color, StandardAssets::Resources::GetColors(StandardAssets::UIColors::orange)[2]);
 }
 
-// ---- the progress fill
-// ---------------------------------------------------------------------------------------
+// ---- the progress fill ------------------------------------------------------------------------------------
 TEST(SkinFill, FillsFromTheShareReachedToTheShareAfterThisLevel) {
     struct Case {
         int pre, next, level;
@@ -542,6 +540,58 @@ TEST(Rigs, RefreshAllDressesEveryLiveRigAndDropsDestroyedOnes) {
     SkinBuilder::RefreshAll(std::string("Chef"));
     EXPECT_TRUE(Rigs::shown(m[0], "Head/ChefHat"));
     EXPECT_FALSE(Rigs::shown(m[0], "Head/Helmet"));
+}
+
+namespace {
+int objectsUnder(const platform::Transform* t) {
+    int n = 1;
+    for (int i = 0; i < t->childCount(); ++i) n += objectsUnder(t->GetChild(i));
+    return n;
+}
+}  // namespace
+
+TEST(Rigs, AFigureCarriesOnlyTheExtrasItWears) {
+    Rigs r;
+    StickmanScript* m = r.member();
+    r.world->frame(kFrame);
+    const platform::Transform* figure = m->objSkin->transform();
+    SkinBuilder* rig = Rigs::rig(m);
+    // Not dressed yet: three bodies, head and eyes, a hand, two feet with three shoes each.
+    const int bare = objectsUnder(figure);
+    EXPECT_LE(bare, 16);
+    const struct {
+        const char* skin;
+        int extras;  // objects the skin's extras add
+        const char* shown;
+        const char* gone;
+    } cases[] = {{"Chef", 3, "Head/ChefHat", "Head/Helmet"},
+                 {"Blue", 0, nullptr, "Head/ChefHat"},
+                 {"Samurai", 6, "HandR/Katana", nullptr},
+                 {"Knight", 6, "HandR/Sword", "HandR/Katana"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skin);
+        rig->RefreshSkin(std::string(c.skin));
+        if (c.shown) {
+            EXPECT_TRUE(Rigs::shown(m, c.shown));
+        }
+        if (c.gone) {
+            EXPECT_FALSE(Rigs::shown(m, c.gone));
+        }
+        r.world->frame(kFrame);  // what it took off is released at the frame's end
+        EXPECT_EQ(objectsUnder(figure), bare + c.extras);
+    }
+    // Dressing again in what it wears makes nothing new.
+    const platform::Transform* helmet = figure->Find("Head/Helmet");
+    SkinBuilder::RefreshAll(std::nullopt);
+    r.world->frame(kFrame);
+    EXPECT_EQ(figure->Find("Head/Helmet"), helmet);
+    EXPECT_EQ(objectsUnder(figure), bare + 6);
+    // A copy of a dressed member keeps its own extras and no more.
+    StickmanScript* copy = platform::Instantiate(m->gameObject())->GetComponent<StickmanScript>();
+    Rigs::rig(copy)->RefreshSkin(std::string("Chef"));
+    r.world->frame(kFrame);
+    EXPECT_EQ(objectsUnder(copy->objSkin->transform()), bare + 3);
+    EXPECT_EQ(objectsUnder(figure), bare + 6);
 }
 
 TEST(Rigs, TheShoeLiftsTheFigureByItsSole) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input_feed.h"
+#include "engine/physics/physics_system.h"
 #include "run/enemy_script.h"
 #include "run/group_script.h"
 #include "run/stickman_script.h"
@@ -82,6 +83,26 @@ TEST(Recruits, AGroupOfFiveJoinsOnOneContact) {
     while (w.crowdSize() == 1 && frames++ < 600) w.frames(1);
     EXPECT_EQ(w.crowdSize(), 6) << "the whole group in the frame of the first contact";
     for (auto& m : w.crowd().stickmans) EXPECT_EQ(m->tr->parent(), w.crowd().tr.get());
+}
+
+TEST(Recruits, MembersMakeNoPairsAmongThemselvesYetStillMeetRecruitsAndHazards) {
+    const std::string bar =
+        R"({"name": "Bar", "tag": "Obstacle", "position": [0, 0.5, 40], "components": [{"type": "BoxCollider", "size": [10, 1, 0.5]}]})";
+    RunWorld w(
+        {level({run_test::ground(), group(0.f, 20.f, {{0.f, 0.f}, {-0.3f, 0.3f}, {0.3f, 0.3f}}), bar})});
+    w.startRun();
+    w.grow(100);
+    ASSERT_EQ(w.crowdSize(), 100);
+    w.frames(2);
+    // A packed crowd of 100 would make thousands of pairs among its members; what is left is each
+    // member's pair with the ground it runs on and a few with the track's pieces.
+    EXPECT_LT(w.world->physics().stats().triggerPairs, 120);
+    ASSERT_TRUE(w.runTo(22.f));
+    EXPECT_EQ(w.crowdSize(), 103) << "the recruits joined on contact";
+    // Every member dies on the bar; the last one ends the level.
+    w.runTo(45.f, 300);
+    EXPECT_EQ(w.crowdSize(), 0);
+    EXPECT_FALSE(w.running());
 }
 
 // A recruit killed while it waits (a hazard swept it) stays dead: when the crowd reaches the group,

@@ -93,6 +93,22 @@ TEST(MeshCombiner, MergesIntoAHolderAwayFromTheOrigin) {
     EXPECT_TRUE(math::Equal(holder->sharedMesh()->bounds().center, Vector3(3, 0, 0)));
 }
 
+TEST(MeshCombiner, MergesNothingWhenNoFrameIsDrawn) {
+    World world;
+    Graphics::setFramesDrawn(false);
+    GameObject* section = CreateGameObject("Decor");
+    section->SetActive(false);
+    auto* holder = section->AddComponent<MeshFilter>();
+    section->AddComponent<MeshCombiner>()->myMeshFilter = holder;
+    GameObject* cube =
+        piece("Cube", section->transform(), Mesh::Primitive(PrimitiveType::Cube), {material("A")}, {3, 0, 0});
+    section->SetActive(true);
+    world.frame(kFrame);
+    Graphics::setFramesDrawn(true);
+    EXPECT_EQ(holder->sharedMesh(), nullptr);
+    EXPECT_TRUE(cube->GetComponent<MeshRenderer>()->enabled()) << "the piece is left as it was";
+}
+
 TEST(MaterialGPU, InstancingFollowsTheDevice) {
     for (bool device : {true, false}) {
         World world;

@@ -129,12 +129,19 @@ TEST(SpeechBubble, ShowsASecondAfterTheLastCallThenFadesInHalfASecond) {
     w.seconds(0.5f);
     EXPECT_FALSE(bubble->activeSelf());
     EXPECT_FALSE(e->fadeBack);
+    // Faded out, the holder is off until the next speech brings it and the bubble back.
+    w.frames(1);
+    EXPECT_FALSE(UiWorld::at("Holder")->activeSelf());
+    e->SetSpeech();
+    EXPECT_TRUE(UiWorld::at("Holder")->activeSelf());
+    EXPECT_TRUE(bubble->activeSelf());
 }
 
 TEST(SpeechBubble, TurnsToTheCamera) {
     UiWorld w(kBubble, R"({"name": "Cam", "tag": "MainCamera", "position": [0, 5, -10],
         "components": [{"type": "Camera"}]})");
     ASSERT_TRUE(w.loaded);
+    UiWorld::at("Holder")->GetComponent<IconEffect>()->SetSpeech();
     w.frames(1);
     platform::Transform* t = UiWorld::at("Holder")->transform();
     const platform::Vector3 to = platform::math::Normalized(platform::Vector3(0, 5, -10) - t->position());

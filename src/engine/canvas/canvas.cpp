@@ -26,8 +26,7 @@ int modeRank(RenderMode m) {
 }
 }  // namespace
 
-// ---- canvas
-// ---------------------------------------------------------------------------------------------------
+// ---- canvas -----------------------------------------------------------------------------------------------
 namespace {
 const Canvas* canvasAbove(const Canvas* c) {
     for (const Transform* t = c->transform()->parent(); t; t = t->parent())
@@ -92,8 +91,7 @@ void Canvas::onLiveChanged(bool live) {
     if (live) updateScreenPlacement();
 }
 
-// ---- scaler
-// ---------------------------------------------------------------------------------------------------
+// ---- scaler -----------------------------------------------------------------------------------------------
 float CanvasScaler::scaleFactorFor(float w, float h) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0.f ? scaleFactor : 1.f;
     if (referenceResolution.x <= 0.f || referenceResolution.y <= 0.f || w <= 0.f || h <= 0.f) return 1.f;
@@ -116,8 +114,7 @@ float CanvasScaler::computedScaleFactor() const {
     return scaleFactorFor(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
 }
 
-// ---- groups, elements, modifiers
-// --------------------------------------------------------------------------------
+// ---- groups, elements, modifiers --------------------------------------------------------------------------
 namespace {
 // Folds the enabled groups of one object into a state; returns true when the walk up must stop.
 bool foldGroups(const GameObject* g, GroupState& st) {
@@ -169,8 +166,7 @@ void shadowsOf(const GameObject* obj, std::vector<const Shadow*>& out) {
 }
 }  // namespace ui
 
-// ---- the system: canvases, layout, traversal
-// -------------------------------------------------------------------------
+// ---- the system: canvases, layout, traversal --------------------------------------------------------------
 CanvasSystem* CanvasSystem::current() {
     World* w = World::currentOrNull();
     return w ? &w->canvas() : nullptr;
@@ -436,8 +432,7 @@ GameObject* CanvasSystem::raycastTop(Vector2 p) {
     return hits_.empty() ? nullptr : hits_.front().gameObject;
 }
 
-// ---- the platform side
-// -------------------------------------------------------------------------------------
+// ---- the platform side ------------------------------------------------------------------------------------
 namespace ui {
 const std::vector<Canvas*>& canvasesInDrawOrder() {
     static const std::vector<Canvas*> none;

@@ -76,6 +76,7 @@ struct ObjInfo {
     bool trigger = false;  // a trigger's own object
     bool dynamic = false;  // a simulated (not kinematic) body
     bool empty = false;    // a body without solid parts
+    int group = 0;         // pairs with nothing of the same nonzero group
     const GameObject* object = nullptr;
     const BodyState* body = nullptr;  // the body the object moves with (a body: itself)
     ColliderState* collider = nullptr;
@@ -168,6 +169,8 @@ class CategoryBroadphase final : public btBroadphaseInterface {
                  const btVector3& aabbMax = btVector3(0, 0, 0)) override;
     void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                   btBroadphaseAabbCallback& callback) override;
+    // Drops the proxy's pairs and finds them again through the filter (its group changed).
+    void refilter(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
     // Drops pairs whose (enlarged) bounds no longer meet and keeps the trees balanced; new pairs
     // are found as soon as a proxy is created or its bounds move.
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
@@ -270,6 +273,8 @@ struct PhysicsSystem::Impl {
     void removeJoint(physics_detail::JointState& j);
     // A body's kinematic flag, mass or gravity changed.
     void applyBodyMode(physics_detail::BodyState& b);
+    // A collider's pair group changed.
+    void regroup(physics_detail::ColliderState& c);
 
     // Brings Bullet in line with the scene: structure, then poses scripts changed.
     void sync();

@@ -70,6 +70,12 @@ void CategoryBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* di
     delete p;
 }
 
+void CategoryBroadphase::refilter(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    auto* p = static_cast<Proxy*>(proxy);
+    pairs_.removeOverlappingPairsContainingProxy(p, dispatcher);
+    findPairs(p, nullptr);
+}
+
 void CategoryBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                  btDispatcher*) {
     auto* p = static_cast<Proxy*>(proxy);

@@ -18,8 +18,7 @@ PhysicsSystem::Impl& implOfCurrent() {
 }
 }  // namespace
 
-// ---- colliders
-// ------------------------------------------------------------------------------------------------
+// ---- colliders --------------------------------------------------------------------------------------------
 Collider::~Collider() {
     if (state_) state_->owner->removeCollider(*state_);
 }
@@ -44,6 +43,12 @@ void Collider::setIsTrigger(bool on) {
 void Collider::setCenter(const Vector3& c) {
     center_ = c;
     shapeChanged();
+}
+
+void Collider::setPairGroup(int group) {
+    if (group == pairGroup_) return;
+    pairGroup_ = group;
+    if (state_) state_->owner->regroup(*state_);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -94,8 +99,7 @@ void PlaneCollider::describe(physics_detail::ShapeDesc& out) const {
     out.kind = Prim::Plane;
 }
 
-// ---- rigid bodies
-// ------------------------------------------------------------------------------------------------------
+// ---- rigid bodies -----------------------------------------------------------------------------------------
 Rigidbody::~Rigidbody() {
     if (state_) state_->owner->removeBody(*state_);
 }
@@ -218,8 +222,7 @@ bool Rigidbody::IsSleeping() const {
     return state_ && state_->body && state_->body->getActivationState() == ISLAND_SLEEPING;
 }
 
-// ---- joints
-// --------------------------------------------------------------------------------------------------------------
+// ---- joints -----------------------------------------------------------------------------------------------
 Joint::~Joint() {
     if (state_) state_->owner->removeJoint(*state_);
 }
@@ -286,8 +289,7 @@ float HingeJoint::angle() const {
     return static_cast<btHingeConstraint*>(s->constraint.get())->getHingeAngle() * SIMD_DEGS_PER_RAD;
 }
 
-// ---- queries and settings
-// ----------------------------------------------------------------------------------------------
+// ---- queries and settings ---------------------------------------------------------------------------------
 Rigidbody* RaycastHit::rigidbody() const {
     return collider ? collider->attachedRigidbody() : nullptr;
 }
@@ -313,8 +315,7 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float max
 
 }  // namespace platform
 
-// ---- registration
-// ---------------------------------------------------------------------------------------------------------
+// ---- registration -----------------------------------------------------------------------------------------
 BRAVADA_ENUM(platform::CapsuleCollider::Direction, "x", "y", "z");
 
 namespace platform {

@@ -129,8 +129,7 @@ bool live(Collider* c, std::uint32_t id) {
 
 }  // namespace
 
-// ---- broadphase filter
-// ----------------------------------------------------------------------------------------
+// ---- broadphase filter ------------------------------------------------------------------------------------
 bool PhysicsSystem::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
                                                               btBroadphaseProxy* p1) const {
     const ObjInfo* a = infoOf(p0);
@@ -138,12 +137,12 @@ bool PhysicsSystem::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy*
     if (!a || !b) return false;
     if (a->body && a->body == b->body) return false;  // parts of one body
     if (a->object == b->object) return false;         // colliders of one object
+    if (a->group != 0 && a->group == b->group) return false;
     if (a->trigger || b->trigger) return true;
     return a->dynamic || b->dynamic;  // solids touch only when something is simulated
 }
 
-// ---- pair set
-// -----------------------------------------------------------------------------------------------------
+// ---- pair set ---------------------------------------------------------------------------------------------
 namespace {
 std::size_t slotOf(std::uint64_t key, std::size_t mask) {
     std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
@@ -188,8 +187,7 @@ void PhysicsSystem::Impl::PairSet::grow() {
         if (k) insert(k);
 }
 
-// ---- the world
-// ------------------------------------------------------------------------------------------------------
+// ---- the world --------------------------------------------------------------------------------------------
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     if (timeStep <= 0 || !bodies) return;
     const btScalar inverse = 1 / timeStep;
@@ -214,8 +212,23 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     }
 }
 
+namespace {
+// The game's solid contacts are few (a rag doll, a giant, a few props on the ground) and trigger
+// pairs make no contact state, so Bullet's pools start at a fraction of their default 4096 each
+// (about 4 MB per world). A moment that needs more takes it from the heap.
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+}  // namespace
+
 PhysicsSystem::Impl::Impl(World& w)
-    : world(w), dispatcher(&config), dynamics(&dispatcher, &broadphase, &solver, &config) {
+    : world(w),
+      config(poolSizes()),
+      dispatcher(&config),
+      dynamics(&dispatcher, &broadphase, &solver, &config) {
     (void)g_allocHook;
     // Several contact points per shape pair from the first touch, so flat faces land flat.
     config.setPlaneConvexMultipointIterations(3, 3);
@@ -256,6 +269,7 @@ void PhysicsSystem::Impl::addCollider(Collider& c) {
     s->info.kind = ObjInfo::Kind::Query;
     s->info.object = c.gameObject();
     s->info.collider = s.get();
+    s->info.group = c.pairGroup();
     // Room for the ancestors, so a member moving between parents mid-run does not allocate.
     s->chain.reserve(8);
     Access::state(c) = s.get();
@@ -328,8 +342,14 @@ void PhysicsSystem::Impl::removeJoint(JointState& j) {
     joints.pop_back();
 }
 
-// ---- colliders
-// -------------------------------------------------------------------------------------------------------
+// ---- colliders --------------------------------------------------------------------------------------------
+void PhysicsSystem::Impl::regroup(ColliderState& c) {
+    c.info.group = c.collider->pairGroup();
+    // A part of a body pairs through its body's proxy; an unbuilt collider takes the group when built.
+    if (c.query && c.query->getBroadphaseHandle())
+        broadphase.refilter(c.query->getBroadphaseHandle(), &dispatcher);
+}
+
 void PhysicsSystem::Impl::resolveOwner(ColliderState& c) {
     c.needsResolve = false;
     c.chain.clear();
@@ -437,8 +457,7 @@ void PhysicsSystem::Impl::buildCollider(ColliderState& c) {
     c.motion.force();
 }
 
-// ---- bodies
-// ------------------------------------------------------------------------------------------------------------
+// ---- bodies -----------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::applyBodyMode(BodyState& b) {
     if (!b.body) return;
     btRigidBody& body = *b.body;
@@ -548,8 +567,7 @@ void PhysicsSystem::Impl::rebuildBody(BodyState& b) {
     jointsDirty = true;
 }
 
-// ---- joints
-// ----------------------------------------------------------------------------------------------------------------
+// ---- joints -----------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::teardownJoint(JointState& j) {
     if (j.constraint) {
         dynamics.removeConstraint(j.constraint.get());
@@ -660,8 +678,7 @@ void PhysicsSystem::Impl::applyJointLimits(JointState& j) {
     if (j.a && j.a->body) j.a->body->activate(true);
 }
 
-// ---- the step
-// ----------------------------------------------------------------------------------------------------------
+// ---- the step ---------------------------------------------------------------------------------------------
 void PhysicsSystem::Impl::sync() {
     if (ownersDirty) {
         ownersDirty = false;
@@ -809,8 +826,7 @@ void PhysicsSystem::Impl::moveQuery(ColliderState& c, const btTransform& pose) {
     dynamics.updateSingleAabb(c.query.get());
 }
 
-// ---- triggers
-// ------------------------------------------------------------------------------------------------------------
+// ---- triggers ---------------------------------------------------------------------------------------------
 namespace {
 // A part of a body moves with its body; a change of its own place in the body always counts.
 const Motion& motionOf(const ColliderState& c, bool& ownChange) {
@@ -909,8 +925,7 @@ void PhysicsSystem::Impl::deliverTriggerEnters() {
     enters.clear();
 }
 
-// ---- PhysicsSystem
-// ------------------------------------------------------------------------------------------------------
+// ---- PhysicsSystem ----------------------------------------------------------------------------------------
 PhysicsSystem::PhysicsSystem(World& world) : impl_(std::make_unique<Impl>(world)) {}
 PhysicsSystem::~PhysicsSystem() = default;
 

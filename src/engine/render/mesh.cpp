@@ -380,8 +380,7 @@ std::shared_ptr<Mesh> Mesh::Primitive(PrimitiveType kind) {
     return slot;
 }
 
-// ---- content loader
-// ----------------------------------------------------------------------------------------
+// ---- content loader ---------------------------------------------------------------------------------------
 namespace {
 using nlohmann::json;
 

@@ -5,8 +5,7 @@
 
 namespace platform {
 
-// ---- mesh holder and renderers
-// -------------------------------------------------------------------------------
+// ---- mesh holder and renderers ----------------------------------------------------------------------------
 std::shared_ptr<Mesh> MeshFilter::sharedMesh() const {
     return mesh ? mesh : Mesh::Primitive(primitive);
 }
@@ -66,8 +65,7 @@ bool TextMesh::isVisible() const {
     return enabled() && gameObject() && gameObject()->activeInHierarchy();
 }
 
-// ---- camera
-// ----------------------------------------------------------------------------------------------------
+// ---- camera -----------------------------------------------------------------------------------------------
 Camera* Camera::main() {
     auto* s = RenderSystem::current();
     return s ? s->mainCamera() : nullptr;
@@ -116,8 +114,7 @@ Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
     return t->position() + t->right() * (nx * halfH * a) + t->up() * (ny * halfH) + t->forward() * screen.z;
 }
 
-// ---- scene-wide settings
-// --------------------------------------------------------------------------------------------
+// ---- scene-wide settings ----------------------------------------------------------------------------------
 void RenderSettings::reset() {
     ambientLight = {0.212f, 0.227f, 0.259f, 1.f};
     ambientMode = AmbientMode::Skybox;

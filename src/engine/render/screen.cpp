@@ -9,6 +9,7 @@ struct ScreenState {
     int width = 720, height = 1280;
     float dpi = 320.f;
     bool instancing = true;
+    bool drawn = true;
 };
 ScreenState& st() {
     static ScreenState s;
@@ -42,6 +43,12 @@ bool Graphics::supportsInstancing() {
 }
 void Graphics::setSupportsInstancing(bool on) {
     st().instancing = on;
+}
+bool Graphics::framesDrawn() {
+    return st().drawn;
+}
+void Graphics::setFramesDrawn(bool on) {
+    st().drawn = on;
 }
 
 }  // namespace platform

@@ -81,8 +81,7 @@ void dropPendingNotifications() {
     queue().pending.clear();
 }
 
-// ---- settings
-// ----------------------------------------------------------------------------------------------
+// ---- settings ---------------------------------------------------------------------------------------------
 AdNetworkSettings AdNetworkSettings::fromAppSettings() {
     AdNetworkSettings s;
     readFloat("adverts.fillRate", s.fillRate, 0.f, 1.f);
@@ -127,8 +126,7 @@ AdNetworkSettings AdNetworkSettings::fromAppSettings() {
     return s;
 }
 
-// ---- the network
-// ---------------------------------------------------------------------------------------------
+// ---- the network ------------------------------------------------------------------------------------------
 SimulatedAdNetwork::SimulatedAdNetwork(AdNetworkSettings settings, std::uint64_t seed)
     : settings_(std::move(settings)), rng_(seed ^ 0x9e3779b97f4a7c15ull) {}
 
@@ -324,8 +322,7 @@ void SimulatedAdNetwork::clickBanner() {
     post([unit = banner_.unit] { notes().OnBannerAdClicked.Raise(unit); });
 }
 
-// ---- the provider
-// ------------------------------------------------------------------------------------------
+// ---- the provider -----------------------------------------------------------------------------------------
 SimulatedAdNetwork* simulatedAdNetwork() {
     if (!provider()) resetSimulatedAdNetwork(1);
     return simulated();
