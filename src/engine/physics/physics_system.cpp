@@ -855,7 +855,8 @@ void PhysicsSystem::Impl::considerPair(ColliderState& a, ColliderState& b, bool 
     // Two triggers at rest have no pair: when one of them moves, whether they overlapped is judged
     // where it rested, so a pair that already overlapped is no new entry.
     if (fresh && (a.woke || b.woke) && restingOrWoke(a) && restingOrWoke(b))
-        was = overlaps(a.scaled, a.woke ? a.restPose : worldOf(a), b.scaled, b.woke ? b.restPose : worldOf(b));
+        was =
+            overlaps(a.scaled, a.woke ? a.restPose : worldOf(a), b.scaled, b.woke ? b.restPose : worldOf(b));
     bool now = was;
     if (fresh || (moved && !rigid)) {
         ++stats.overlapTests;
