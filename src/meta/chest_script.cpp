@@ -6,6 +6,7 @@
 
 #include "frame/flow.h"
 #include "meta/coin_flight.h"
+#include "meta/coin_text.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
 #include "meta/skin_builder.h"
@@ -223,8 +224,11 @@ void ChestObject::Open() {
     } else {
         CoinSpawner* spawner = CoinSpawner::scr.get();
         platform::Camera* cam = room->cam.get();
-        if (spawner && cam) spawner->MoveAll(cam->WorldToScreenPoint(transform()->position()), v.count);
+        const bool flying =
+            spawner && cam && spawner->MoveAll(cam->WorldToScreenPoint(transform()->position()), v.count);
         Values::coins = StandardAssets::Saturate::Add(Values::coins, v.count);
+        if (!flying)
+            if (CoinText* t = CoinText::scr.get()) t->Refresh();
     }
     room->values.erase(room->values.begin());
     room->RefreshKeys();

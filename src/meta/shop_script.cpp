@@ -574,16 +574,19 @@ void ShopScript::AddMoney() {
 }
 
 void ShopScript::MoneyAdded() {
+    bool flying = false;
     if (CoinSpawner* spawner = CoinSpawner::scr.get()) {
         platform::Vector3 from(0.f);
         if (platform::Transform* t = trCoin.get()) {
             platform::Camera* view = cam ? cam.get() : platform::Camera::main();
             from = view ? view->WorldToScreenPoint(t->position()) : t->position();
         }
-        spawner->MoveAll(from, 300);
+        flying = spawner->MoveAll(from, 300);
     }
     Values::coins = StandardAssets::Saturate::Add(Values::coins, 300);
-    if (CoinText* t = CoinText::scr.get()) t->Refresh();
+    // The counter counts up as the coins land; only without a flight does it jump.
+    if (!flying)
+        if (CoinText* t = CoinText::scr.get()) t->Refresh();
     SetUnlockButtons();
     StandardAssets::SA::Hide::Save();
 }
