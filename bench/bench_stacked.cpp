@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content.h"
+#include "engine/setup.h"
 #include "platform/log.h"
 #include "run/run_fixture.h"
 
