@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/json_text.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/log.h"
 #include "platform/storage.h"

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "fakes.h"
 #include "frame/flow.h"
@@ -196,7 +197,7 @@ TEST(EndToEnd, SettingsScreenTogglesSaveRedrawAndMuteAtOnce) {
     RealGame g;
     AudioRecord audio;
     std::vector<std::string> opened;
-    platform::Device::setOpener([&](const std::string& a) { opened.push_back(a); });
+    platform::device::setOpener([&](const std::string& a) { opened.push_back(a); });
     ASSERT_TRUE(g.world->loadSceneNow(0));
     ASSERT_TRUE(g.runUntil([] { return menuShown() && Fade::scr && !Fade::scr->animate; }));
 
@@ -249,7 +250,7 @@ TEST(EndToEnd, SettingsScreenTogglesSaveRedrawAndMuteAtOnce) {
     g.click(child(panel, "Back"));
     EXPECT_TRUE(menuShown());
     EXPECT_FALSE(c->settings->activeSelf());
-    platform::Device::setOpener(nullptr);
+    platform::device::setOpener(nullptr);
 }
 
 TEST(EndToEnd, DeveloperKeysDriveTheLevelOnlyWhenTurnedOn) {
