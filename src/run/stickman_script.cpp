@@ -9,6 +9,7 @@
 #include "platform/resources.h"
 #include "run/camera_script.h"
 #include "run/group_script.h"
+#include "run/run_feedback.h"
 #include "run/speed_object.h"
 #include "run/track_end.h"
 #include "state/sa.h"
@@ -119,6 +120,7 @@ void StickmanScript::Update() {
         e->Fall();
         if (Animator* a = anim.get()) a->SetTrigger(kDie);
         setEnabled(false);
+        RunFeedback::Loss();
     }
 }
 
@@ -242,8 +244,12 @@ void StickmanScript::ShowSpeech() {
 
 void StickmanScript::Die() {
     Crowd* p = Crowd::live.get();
-    // Only the loss of the last member ends the level; a recruit dying on the track does not.
-    if (p && p->Remove(this) && p->stickmans.empty()) SA::End(false, 0.f);
+    // Only the loss of the last member ends the level; a recruit dying on the track does not, and
+    // only a member's loss flashes.
+    if (p && p->Remove(this)) {
+        RunFeedback::Loss();
+        if (p->stickmans.empty()) SA::End(false, 0.f);
+    }
     if (Animator* a = anim.get()) a->SetTrigger(kDie);
     tr->SetParent(nullptr, true);
     SA::PlayHaptic(HapticTypes::MediumImpact);
