@@ -80,6 +80,7 @@ std::shared_ptr<AnimatorController> figureController() {
         s.nameHash = Animator::StringToHash(n);
         s.length = 0.6f;
         s.loop = true;
+        s.pose = s.name == "Idle" ? FigureAction::Idle : FigureAction::Run;
         layer.states.push_back(s);
     }
     c->layers.push_back(layer);

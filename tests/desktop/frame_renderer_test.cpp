@@ -577,6 +577,7 @@ TEST(FrameRenderer, HatsFollowTheFiguresHead) {
         st.name = n;
         st.nameHash = Animator::StringToHash(n);
         st.loop = std::string(n) == "Idle";
+        st.pose = st.loop ? FigureAction::Idle : FigureAction::Die;
         layer.states.push_back(st);
     }
     controller->layers.push_back(layer);
