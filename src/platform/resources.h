@@ -288,26 +288,59 @@ struct FieldInfo {
     std::function<void(Owner&, const Owner&, const RefRemap&)> copy;
 };
 
+// What `field` returns: a member and its content name (and a range for numbers), made into the
+// type-erased FieldInfo where it is registered. Kept apart so each field costs one pair of
+// readers and copiers, not a wrapper around another pair.
 template <class C, class M>
-FieldInfo<C> field(std::string name, M C::*member) {
-    return {std::move(name), [member](C& o, const FieldSource& s) { FieldCodec<M>::read(s, o.*member); },
-            [member](C& d, const C& s, const RefRemap& r) { FieldCodec<M>::copy(d.*member, s.*member, r); }};
+struct FieldSpec {
+    std::string name;
+    M C::*member;
+    // The reader and copier for an object of type Owner (C itself or, for a component, Component).
+    template <class Owner>
+    FieldInfo<Owner> erased() && {
+        M C::*m = member;
+        return {std::move(name),
+                [m](Owner& o, const FieldSource& s) { FieldCodec<M>::read(s, static_cast<C&>(o).*m); },
+                [m](Owner& d, const Owner& s, const RefRemap& r) {
+                    FieldCodec<M>::copy(static_cast<C&>(d).*m, static_cast<const C&>(s).*m, r);
+                }};
+    }
+    operator FieldInfo<C>() && { return std::move(*this).template erased<C>(); }
+};
+template <class C, class M>
+struct RangedFieldSpec {
+    std::string name;
+    M C::*member;
+    M lo, hi;
+    template <class Owner>
+    FieldInfo<Owner> erased() && {
+        M C::*m = member;
+        return {std::move(name),
+                [m, lo = lo, hi = hi](Owner& o, const FieldSource& s) {
+                    M v{};
+                    FieldCodec<M>::read(s, v);
+                    if (v < lo || v > hi)
+                        s.fail("number out of range: " + std::to_string(v) + " is not within " +
+                               std::to_string(lo) + " to " + std::to_string(hi));
+                    static_cast<C&>(o).*m = v;
+                },
+                [m](Owner& d, const Owner& s, const RefRemap& r) {
+                    FieldCodec<M>::copy(static_cast<C&>(d).*m, static_cast<const C&>(s).*m, r);
+                }};
+    }
+    operator FieldInfo<C>() && { return std::move(*this).template erased<C>(); }
+};
+
+template <class C, class M>
+FieldSpec<C, M> field(std::string name, M C::*member) {
+    return {std::move(name), member};
 }
 
 // A number field content must keep within [lo, hi]; a value beyond fails the load at its place.
 template <class C, class M>
-FieldInfo<C> field(std::string name, M C::*member, M lo, M hi) {
+RangedFieldSpec<C, M> field(std::string name, M C::*member, M lo, M hi) {
     static_assert(std::is_arithmetic_v<M> && !std::is_same_v<M, bool>);
-    FieldInfo<C> f = field(std::move(name), member);
-    f.read = [member, lo, hi](C& o, const FieldSource& s) {
-        M v{};
-        FieldCodec<M>::read(s, v);
-        if (v < lo || v > hi)
-            s.fail("number out of range: " + std::to_string(v) + " is not within " + std::to_string(lo) +
-                   " to " + std::to_string(hi));
-        o.*member = v;
-    };
-    return f;
+    return {std::move(name), member, lo, hi};
 }
 
 // Plain records (e.g. a shop's skin entries) declare `static std::vector<FieldInfo<T>> bravadaFields();`.
@@ -447,6 +480,16 @@ struct Registrar {
     static void addItem(TypeInfo& info, FieldInfo<C> f) {
         static_assert(std::is_base_of_v<C, T>);
         info.fields.push_back(eraseField<C>(std::move(f)));
+    }
+    template <class C, class M>
+    static void addItem(TypeInfo& info, FieldSpec<C, M> f) {
+        static_assert(std::is_base_of_v<C, T>);
+        info.fields.push_back(std::move(f).template erased<Component>());
+    }
+    template <class C, class M>
+    static void addItem(TypeInfo& info, RangedFieldSpec<C, M> f) {
+        static_assert(std::is_base_of_v<C, T>);
+        info.fields.push_back(std::move(f).template erased<Component>());
     }
     static void addItem(TypeInfo& info, OperationInfo o) { info.operations.push_back(std::move(o)); }
 };
