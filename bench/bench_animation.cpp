@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/animation/animation_system.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/animation.h"
 #include "platform/log.h"

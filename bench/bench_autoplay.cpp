@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "autoplay/autoplayer.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/log.h"
 #include "platform/random.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/canvas/canvas_system.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/static_objects.h"
 #include "platform/random.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/setup.h"
 #include "platform/analytics.h"
 #include "platform/storage.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/physics/physics_system.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/log.h"
 #include "platform/physics.h"

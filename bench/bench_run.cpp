@@ -9,6 +9,7 @@
 
 #include "alloc_count.h"
 #include "engine/physics/physics_system.h"
+#include "engine/setup.h"
 #include "run/run_fixture.h"
 
 namespace {

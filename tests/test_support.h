@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/setup.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 

@@ -15,6 +15,7 @@
 #include "desktop/desktop_window.h"
 #include "desktop/frame_renderer.h"
 #include "desktop/screenshot.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/animation.h"
 #include "platform/canvas.h"
@@ -79,6 +80,7 @@ std::shared_ptr<AnimatorController> figureController() {
         s.nameHash = Animator::StringToHash(n);
         s.length = 0.6f;
         s.loop = true;
+        s.pose = s.name == "Idle" ? FigureAction::Idle : FigureAction::Run;
         layer.states.push_back(s);
     }
     c->layers.push_back(layer);
@@ -117,8 +119,8 @@ Image* rounded(Transform* parent, const char* name, Vector2 anchor, Vector2 pos,
 
 // The scene of a level in full swing.
 void buildScene(bool shadows) {
-    RenderSettings::reset();
-    QualitySettings::reset();
+    platform::resetRenderSettings();
+    platform::resetQualitySettings();
     RenderSettings::ambientMode = AmbientMode::Flat;
     RenderSettings::ambientLight = Color(0.45f, 0.47f, 0.52f);
     RenderSettings::fog = true;
@@ -346,8 +348,8 @@ void BM_RenderFrame(benchmark::State& state) {
         state.counters["batches"] = s.batches;
         state.counters["canvas_items"] = win.renderer.canvasItems();
     }
-    RenderSettings::reset();
-    QualitySettings::reset();
+    platform::resetRenderSettings();
+    platform::resetQualitySettings();
 }
 BENCHMARK(BM_RenderFrame)->ArgName("shadows")->Arg(1)->Arg(0)->Iterations(300)->Unit(benchmark::kMillisecond);
 
@@ -411,7 +413,7 @@ void BM_DecoratedLevel(benchmark::State& state) {
         if (CloudScript::scr) Destroy(CloudScript::scr->gameObject());
         world.frame(1.f / 60.f);
     }
-    RenderSettings::reset();
+    platform::resetRenderSettings();
 }
 BENCHMARK(BM_DecoratedLevel)
     ->ArgNames({"combined", "horizon"})

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/setup.h"
 #include "platform/audio.h"
 
 namespace bravada::desktop {

@@ -1,7 +1,6 @@
 #include "desktop/figure_pose.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace bravada::desktop {
@@ -12,20 +11,6 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDeg = kPi / 180.f;
 
-bool contains(std::string_view hay, std::string_view needle) {
-    if (needle.size() > hay.size()) return false;
-    for (std::size_t i = 0; i + needle.size() <= hay.size(); ++i) {
-        bool ok = true;
-        for (std::size_t k = 0; k < needle.size() && ok; ++k)
-            ok = std::tolower(static_cast<unsigned char>(hay[i + k])) == needle[k];
-        if (ok) return true;
-    }
-    return false;
-}
-bool endsWithDigit(std::string_view s, char d) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return !s.empty() && s.back() == d;
-}
 float clamp01(float v) {
     return std::clamp(v, 0.f, 1.f);
 }
@@ -58,25 +43,11 @@ LimbPose guardArm() {
 }
 }  // namespace
 
-FigureAction classifyState(std::string_view s, std::string_view controller) {
-    const bool giant = contains(controller, "giant");
-    if (contains(s, "die") || contains(s, "death") || contains(s, "dead")) return FigureAction::Die;
-    if (contains(s, "fall")) return FigureAction::Fall;
-    if (contains(s, "jump")) return FigureAction::Jump;
-    if (contains(s, "hit")) return FigureAction::Hit;
-    if (contains(s, "attack") || contains(s, "punch"))
-        return endsWithDigit(s, '1') ? FigureAction::AttackLeft : FigureAction::Attack;
-    if (contains(s, "run")) return endsWithDigit(s, '1') ? FigureAction::RunAlt : FigureAction::Run;
-    if (contains(s, "walk")) return FigureAction::Walk;
-    if (giant) return FigureAction::Guard;
-    if (contains(s, "idle") && endsWithDigit(s, '0')) return FigureAction::IdleRock;
-    return FigureAction::Idle;
-}
-
 FigurePose poseFor(FigureAction action, float t, float speed) {
     FigurePose p;
     const float cyc = 2.f * kPi * t;
     switch (action) {
+        case FigureAction::None:
         case FigureAction::Idle:
             p.bob = 0.006f * std::sin(cyc);
             for (int i = 0; i < 2; ++i) {

@@ -1,31 +1,15 @@
 #pragma once
 // Figures (crowd members, the giant, the final opponent) are drawn as stick figures posed in code
-// from what their animator plays: the state's name picks an action, its pose time moves it.
+// from what their animator plays: the state's pose in content picks an action, its pose time moves it.
 // Poses are made in a figure space one unit high: feet at y = 0, facing +z, left at -x.
 #include <array>
-#include <string_view>
 
+#include "platform/animation.h"
 #include "platform/math.h"
 
 namespace bravada::desktop {
 
-enum class FigureAction {
-    Idle,
-    IdleRock,
-    Guard,
-    Walk,
-    Run,
-    RunAlt,
-    Jump,
-    Fall,
-    Die,
-    Attack,
-    AttackLeft,
-    Hit
-};
-
-// The action for a state of a controller ("Run 0" of "Stickman" runs, "Idle" of "Giant" guards).
-FigureAction classifyState(std::string_view stateName, std::string_view controllerName);
+using platform::FigureAction;
 
 struct LimbPose {
     float swing = 0.f;   // degrees forward (+z) from hanging down
@@ -43,6 +27,7 @@ struct FigurePose {
 };
 
 // t: the pose time of the state (0..1, a cycle for looping states); speed: the "speed" parameter.
+// A state of no figure (None) stands idle.
 FigurePose poseFor(FigureAction action, float t, float speed);
 FigurePose blend(const FigurePose& a, const FigurePose& b, float w);
 

@@ -2,13 +2,14 @@
 
 #include "desktop/frame_renderer.h"
 #include "desktop/screenshot.h"
+#include "engine/setup.h"
 #include "platform/device.h"
 #include "platform/log.h"
 
 namespace bravada::desktop {
 
 void FrameCapture::install() {
-    platform::Device::setCapturer([this](const std::string& path) {
+    platform::device::setCapturer([this](const std::string& path) {
         request(path);
         return true;
     });
@@ -16,7 +17,7 @@ void FrameCapture::install() {
 }
 
 FrameCapture::~FrameCapture() {
-    if (installed_) platform::Device::setCapturer(nullptr);
+    if (installed_) platform::device::setCapturer(nullptr);
 }
 
 bool FrameCapture::writePending(const FrameRenderer& renderer, int width, int height) {

@@ -418,16 +418,13 @@ void SceneRenderer::poseFigure(const SkinnedMeshRenderer& r, const Animator* ani
     // The pose: the base layer's state, cross-faded into the next one.
     FigurePose pose = poseFor(FigureAction::Idle, 0.f, 1.f);
     if (anim && anim->layerCount() > 0) {
-        const std::string_view ctrl =
-            anim->controller ? std::string_view(anim->controller->name) : std::string_view();
         const float speed = anim->HasParameter(kSpeedHash) ? anim->GetFloat(kSpeedHash) : 1.f;
         const AnimatorStateInfo cur = anim->GetCurrentAnimatorStateInfo(0);
-        pose = poseFor(classifyState(cur.name(), ctrl), cur.poseTime(), speed);
+        pose = poseFor(cur.pose(), cur.poseTime(), speed);
         if (anim->IsInTransition(0)) {
             const AnimatorStateInfo next = anim->GetNextAnimatorStateInfo(0);
             if (next.state)
-                pose = blend(pose, poseFor(classifyState(next.name(), ctrl), next.poseTime(), speed),
-                             anim->transitionWeight(0));
+                pose = blend(pose, poseFor(next.pose(), next.poseTime(), speed), anim->transitionWeight(0));
         }
     }
     buildSkeleton(pose, out, static_cast<int>(r.build));

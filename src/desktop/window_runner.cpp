@@ -12,6 +12,7 @@
 #include "desktop/frame_pacer.h"
 #include "desktop/frame_renderer.h"
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/audio.h"
 #include "platform/device.h"

@@ -1,6 +1,8 @@
 // The master mute and the installed audio backend; silence until a front end installs one.
 #include "platform/audio.h"
 
+#include "engine/setup.h"
+
 namespace platform {
 namespace {
 struct AudioState {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/json_text.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/log.h"
 #include "platform/storage.h"
@@ -329,6 +330,9 @@ GameObject* buildObject(const json& j, const std::string& ptr, Transform* parent
         World::markTemplate(g);
         ctx.store->push_back(std::move(obj));
     }
+    if (ctx.store->size() > kLargestTree)
+        throw ContentError(where(ctx.file, ptr) + ": the file builds more than " +
+                           std::to_string(kLargestTree) + " objects, the templates it places included");
     if (parent) g->transform()->SetParent(parent, false);
     if (!ctx.root) ctx.root = g;
     applyObjectFields(g, j, ptr, ctx, mode);
@@ -428,6 +432,21 @@ GameObject* buildTemplate(const json& doc, const std::string& file,
     return root;
 }
 
+namespace {
+std::size_t descendants(const Transform& t) {
+    std::size_t n = 0;
+    for (int i = 0; i < t.childCount(); ++i) n += 1 + descendants(*t.GetChild(i));
+    return n;
+}
+}  // namespace
+
+void checkLevel(const GameObject& level, const std::string& file) {
+    const std::size_t held = descendants(*level.transform());
+    if (held > kMostLevelObjects)
+        throw ContentError(file + ": the level's pieces hold " + std::to_string(held) +
+                           " objects; a level may hold at most " + std::to_string(kMostLevelObjects));
+}
+
 void clearCache() {
     templateCache().clear();
     assetCache().clear();
@@ -474,6 +493,7 @@ const GameObject* Load(std::string_view path, std::string* error) {
         std::string file;
         nlohmann::json doc = content::readJson(std::string(path), &file);
         entry->root = content::buildTemplate(doc, file, entry->store);
+        if (path.starts_with("Levels/")) content::checkLevel(*entry->root, file);
         entry->root->setName(entry->root->name() == "GameObject"
                                  ? std::string(path.substr(path.rfind('/') + 1))
                                  : entry->root->name());

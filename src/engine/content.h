@@ -43,6 +43,16 @@ std::string where(const std::string& file, const std::string& pointer);
 // Returns the root; the objects are owned by `store`.
 GameObject* buildTemplate(const nlohmann::json& doc, const std::string& file,
                           std::vector<std::unique_ptr<GameObject>>& store);
+// The most objects one file may build, the copies of the templates it places included: far above any
+// real file (the game scene builds about a thousand), and low enough that templates placing templates
+// cannot multiply a few small files into millions of objects.
+constexpr std::size_t kLargestTree = 100000;
+
+// What a level (a file under Levels/) may hold: its pieces with everything they contain. Every
+// object a level holds costs every frame of its run; the longest shipped level holds about 1,250.
+constexpr std::size_t kMostLevelObjects = 20000;
+// Counts what the level built from `file` holds; throws ContentError when it is more than a level may.
+void checkLevel(const GameObject& level, const std::string& file);
 
 // Where content is read from unless the front end names a folder: $BRAVADA_CONTENT when set, else
 // the first folder found beside the executable (the installed data folder, then "content").

@@ -51,5 +51,9 @@ std::optional<std::uintmax_t> freeSpace(const std::string& dir);
 // Tests: the disk fills after `bytes` more bytes are written through this layer (the write that
 // crosses the mark gets what fits and then fails as a full disk does); negative lifts the fault.
 void failWritesFromByte(std::int64_t bytes);
+// Tests make the next writes fail as a full disk would (count < 0: every write until reset).
+void failNextWrites(int count);
+// Tests make the next renames fail as a read-only folder would (count < 0: every one until reset).
+void failNextRenames(int count);
 
 }  // namespace platform::storage

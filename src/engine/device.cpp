@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "engine/setup.h"
 #include "platform/log.h"
 
 extern char** environ;
@@ -17,8 +18,8 @@ struct DeviceState {
     NetworkReachability reach = NetworkReachability::ReachableViaLocalArea;
     int vibrations = 0;
     int memoryOverride = 0;
-    Device::Capturer capturer;
-    Device::Opener opener;
+    device::Capturer capturer;
+    device::Opener opener;
 };
 DeviceState& st() {
     static DeviceState s;
@@ -32,10 +33,10 @@ bool startsWith(const std::string& s, const char* p) {
 RuntimePlatform Device::platform() {
     return st().platform;
 }
-void Device::setPlatform(RuntimePlatform p) {
+void device::setPlatform(RuntimePlatform p) {
     st().platform = p;
 }
-void Device::setSystemMemorySize(int megabytes) {
+void device::setSystemMemorySize(int megabytes) {
     st().memoryOverride = megabytes > 0 ? megabytes : 0;
 }
 int Device::systemMemorySize() {
@@ -47,7 +48,7 @@ int Device::systemMemorySize() {
 NetworkReachability Device::internetReachability() {
     return st().reach;
 }
-void Device::setInternetReachability(NetworkReachability r) {
+void device::setInternetReachability(NetworkReachability r) {
     st().reach = r;
 }
 const std::string& Device::applicationIdentifier() {
@@ -107,10 +108,10 @@ void Device::CaptureScreenshot(const std::string& path) {
     }
     if (!st().capturer(path)) log::error("device: could not write the screen capture " + path);
 }
-void Device::setCapturer(Capturer c) {
+void device::setCapturer(Capturer c) {
     st().capturer = std::move(c);
 }
-void Device::setOpener(Opener o) {
+void device::setOpener(Opener o) {
     st().opener = std::move(o);
 }
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <map>
 
+#include "engine/setup.h"
+
 namespace platform::log {
 namespace {
 struct LogState {

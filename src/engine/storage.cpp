@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "engine/data_folder.h"
+#include "engine/setup.h"
 
 namespace fs = std::filesystem;
 

@@ -3,6 +3,7 @@
 #include "frame/flow.h"
 #include "frame/static_objects.h"
 #include "level_end/end_coins.h"
+#include "level_end/meter_script.h"
 #include "meta/chest_script.h"
 #include "meta/coin_flight.h"
 #include "meta/map_script.h"
@@ -35,6 +36,14 @@ void show(const platform::Ref<GameObject>& g, bool on) {
 }
 void showCoinsScreen(bool on) {
     if (CanvasChecker* c = CanvasChecker::scr.get()) show(c->coins, on);
+}
+// The panel says the multiplier itself; the meter's labels on the floor behind it would read
+// through the backdrop as a second, larger one.
+void hideMeterLabels() {
+    if (MeterScript* m = MeterScript::scr.get())
+        if (platform::TextMesh* t = m->txt.get()) t->gameObject()->SetActive(false);
+    if (MeterPart* paid = MeterPart::touchedLast.get())
+        if (platform::TextMesh* t = paid->bigLabel()) t->gameObject()->SetActive(false);
 }
 }  // namespace
 
@@ -77,6 +86,7 @@ platform::Routine GameScript::EndSequence(float delay) {
     co_await platform::WaitForSecondsRealtime{delay};
     if (Values::levelCompleted.value_or(false)) {
         if (!MapScript::levelActiv) SA::AddLevel();
+        hideMeterLabels();
         OpenSkinOrWin();
         RateUsScript::winOnce = true;
         SA::PlaySound(SA::Sounds::win);

@@ -1,6 +1,7 @@
 #include "frame/static_objects.h"
 
 #include "meta/rate_us_script.h"
+#include "platform/canvas.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "state/sa.h"
@@ -13,7 +14,8 @@ namespace StandardAssets {
 
 BRAVADA_COMPONENT_NAMED(CanvasSetup, "CanvasSetup", field("ownCamera", &CanvasSetup::ownCamera),
                         field("canvasType", &CanvasSetup::canvasType));
-BRAVADA_COMPONENT_NAMED(CanvasChecker, "CanvasChecker", field("canvases", &CanvasChecker::canvases));
+BRAVADA_COMPONENT_NAMED(CanvasChecker, "CanvasChecker", field("canvases", &CanvasChecker::canvases),
+                        field("hud", &CanvasChecker::hud));
 BRAVADA_COMPONENT_NAMED(StaticObjects, "StaticObjects",
                         platform::operation("OpenMenu", &StaticObjects::OpenMenu),
                         platform::operation("OpenGame", &StaticObjects::OpenGame),
@@ -119,6 +121,10 @@ void apply(const Switch& s, const char* operation, bool tolerateMissingShopAndMa
     set(c->map, s.map, "map", tolerateMissingShopAndMap);
     set(c->rate, s.rate, "rate", false);
     set(c->gift, s.gift, "gift", false);
+    // Their canvas only stops drawing: the hint keeps its fade and the counter its count.
+    for (const Ref<GameObject>& h : c->hud)
+        if (GameObject* g = h.get())
+            if (auto* canvas = g->GetComponent<platform::Canvas>()) canvas->setEnabled(s.level);
 }
 }  // namespace
 

@@ -20,6 +20,9 @@ class CanvasChecker : public platform::Behaviour {
   public:
     static inline platform::Ref<CanvasChecker> scr;
     std::vector<platform::Ref<platform::GameObject>> canvases;
+    // Overlays that belong to the menu and the run (the run's coin counter, the hint): drawn while
+    // the level screen is up, hidden under every screen that covers it, so none shows through.
+    std::vector<platform::Ref<platform::GameObject>> hud;
     platform::Ref<platform::GameObject> menu, settings, game, level, coins, shop, map, rate, debug, gift;
 
     void Awake() override;

@@ -13,6 +13,7 @@
 #include "engine/data_folder.h"
 #include "engine/plain_number.h"
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/device.h"
 #include "platform/input.h"
@@ -253,7 +254,7 @@ int runApp(int argc, char** argv) {
     }
     if (!lockError.empty()) platform::log::warning("bravada: " + lockError);
     platform::Input::setDeveloperKeys(o->devKeys);
-    platform::Device::setPlatform(o->platform == "android" ? platform::RuntimePlatform::Android
+    platform::device::setPlatform(o->platform == "android" ? platform::RuntimePlatform::Android
                                                            : platform::RuntimePlatform::Desktop);
     if (o->headless || !g_window) {
         if (!o->headless) platform::log::info("bravada: no window front end in this build; running headless");

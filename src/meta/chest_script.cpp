@@ -6,6 +6,7 @@
 
 #include "frame/flow.h"
 #include "meta/coin_flight.h"
+#include "meta/coin_text.h"
 #include "meta/map_script.h"
 #include "meta/shop_script.h"
 #include "meta/skin_builder.h"
@@ -30,7 +31,8 @@ std::vector<platform::FieldInfo<ChestScript::UnlockObjects>> ChestScript::Unlock
 
 BRAVADA_COMPONENT(ChestScript, field("unlockObjects", &ChestScript::unlockObjects),
                   field("show", &ChestScript::show), field("fill", &ChestScript::fill),
-                  field("objUnlockSkin", &ChestScript::objUnlockSkin), field("cam", &ChestScript::cam),
+                  field("objUnlockSkin", &ChestScript::objUnlockSkin),
+                  field("showUnlocked", &ChestScript::showUnlocked), field("cam", &ChestScript::cam),
                   field("objButtonExit", &ChestScript::objButtonExit), field("objKey", &ChestScript::objKey),
                   field("haveObj", &ChestScript::haveObj), field("haveNotObj", &ChestScript::haveNotObj),
                   field("room", &ChestScript::room),
@@ -154,6 +156,7 @@ void ChestScript::Keys2Added() {
 
 void ChestScript::CloseUnlocked() {
     setShown(objUnlockSkin, false);
+    RefreshKeys();  // the room's own controls come back from under the display
     if (!ChestsLeft()) FinishVisit(0.f);
     CheckNextObject();
     if (ChestFill* bar = fill.get()) bar->StartInit();
@@ -223,8 +226,11 @@ void ChestObject::Open() {
     } else {
         CoinSpawner* spawner = CoinSpawner::scr.get();
         platform::Camera* cam = room->cam.get();
-        if (spawner && cam) spawner->MoveAll(cam->WorldToScreenPoint(transform()->position()), v.count);
+        const bool flying =
+            spawner && cam && spawner->MoveAll(cam->WorldToScreenPoint(transform()->position()), v.count);
         Values::coins = StandardAssets::Saturate::Add(Values::coins, v.count);
+        if (!flying)
+            if (CoinText* t = CoinText::scr.get()) t->Refresh();
     }
     room->values.erase(room->values.begin());
     room->RefreshKeys();
@@ -233,6 +239,10 @@ void ChestObject::Open() {
     const ChestScript::UnlockObjects* target = room->currentObject;
     if (target && Values::star >= target->needStar) {
         setShown(room->objUnlockSkin, true);
+        if (ShowScript* won = room->showUnlocked.get()) won->Refresh(target->skinName);
+        // The display stands alone: the key offer and the exit wait until it is closed.
+        setShown(room->haveNotObj, false);
+        setShown(room->objButtonExit, false);
         if (ShopScript* shop = ShopScript::scr.get())
             if (ShopScript::Skin* k = shop->GetSkin(target->skinName)) shop->UnlockSkin(*k, true, "chest");
         Values::star = 0;

@@ -61,7 +61,7 @@ void CoinSpawner::SpawnCash() {
     }
 }
 
-void CoinSpawner::MoveAll(const Vector3& startPos, int value) {
+bool CoinSpawner::MoveAll(const Vector3& startPos, int value) {
     const int k =
         std::min(IconsFor(value, static_cast<int>(cashsCM.size())), static_cast<int>(cashsCM.size()));
     for (int i = 0; i < k; ++i) {
@@ -70,6 +70,7 @@ void CoinSpawner::MoveAll(const Vector3& startPos, int value) {
                                cashsCM[static_cast<std::size_t>(i)], startPos, std::to_string(label),
                                i == k - 1));
     }
+    return k > 0;
 }
 
 platform::Routine CoinSpawner::WaitFor(float waitTime, platform::Ref<CoinMover> c, Vector3 startPos,

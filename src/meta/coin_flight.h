@@ -44,8 +44,9 @@ class CoinSpawner : public platform::Behaviour {
     void Awake() override;
     void OnDestroy() override;
     void SpawnCash();
-    // Call while Values::coins still holds the old balance, then add the gain.
-    void MoveAll(const platform::Vector3& startPos, int value);
+    // Call while Values::coins still holds the old balance, then add the gain. False when no icon
+    // flies (none were made), so the caller shows the new balance itself.
+    bool MoveAll(const platform::Vector3& startPos, int value);
     platform::Routine WaitFor(float waitTime, platform::Ref<CoinMover> c, platform::Vector3 startPos,
                               std::string s, bool isLast);
 };

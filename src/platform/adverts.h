@@ -2,6 +2,16 @@
 // The ad-mediation SDK as the game sees it: the SDK key, initialisation with the consent-dialog
 // state, the user's consent, interstitial and rewarded adverts by unit id, and the banner.
 //
+// adverts.h: what a script may ask
+//   services::adverts()                 the SDK (AdvertsSdk below):
+//     SetSdkKey(key), InitializeSdk()     OnSdkInitialized follows, with the consent-dialog state
+//     SetHasUserConsent(consent)
+//     LoadInterstitial(unit), IsInterstitialReady(unit), ShowInterstitial(unit, placement)
+//     LoadRewardedAd(unit), IsRewardedAdReady(unit), ShowRewardedAd(unit, placement)
+//     CreateBanner(unit, position), SetBannerBackgroundColor(unit, color), ShowBanner, HideBanner
+//   services::advertNotifications()     one handler list per kind (AdvertNotifications below):
+//     OnRewardedAdReceivedReward.Add(handler) returns a token for Remove(token); likewise the others
+//
 // Every notification reaches the game on the main thread at one fixed point of the frame: at the
 // start of the scheduled-calls step, after Update and before the scheduled calls and routines that
 // are due. A handler may call any operation here; what that causes is delivered at the same point
@@ -136,8 +146,6 @@ class AdvertsSdk {
 
 namespace services {
 AdvertsSdk& adverts();
-// Replaces the provider (tests install recording fakes); null restores the simulated network.
-void setAdverts(std::unique_ptr<AdvertsSdk> sdk);
 // The handlers the game subscribes; they outlive every provider.
 AdvertNotifications& advertNotifications();
 }  // namespace services

@@ -4,7 +4,6 @@
 // analytics.h: what a script may ask
 //   services::analytics().ReportEvent(name, params)   one event; parameters keep their order
 //   services::analytics().SendEventsImmediately()     flush what is queued
-// services::setAnalytics(sdk) replaces the provider (tests install recording fakes).
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,8 +29,6 @@ class AnalyticsSdk {
 
 namespace services {
 AnalyticsSdk& analytics();
-// Replaces the provider (tests install recording fakes); null restores the simulated one.
-void setAnalytics(std::unique_ptr<AnalyticsSdk> sdk);
 }  // namespace services
 
 }  // namespace platform

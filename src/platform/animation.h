@@ -15,7 +15,8 @@
 // and events that call a named operation on the behaviours of the animator's object. The Animator
 // plays one controller; the engine advances every live, enabled animator once per frame with the
 // scaled frame time, after Update and the routines and before LateUpdate. A front end poses figures
-// from the state names and normalised times an Animator reports per layer.
+// from the base layer's states: each names its pose in content ("pose": "Run"), and the normalised
+// time an Animator reports moves it.
 //
 // Playback rules:
 // - Normalised time counts state lengths: a looping state goes on counting (1.25 is a quarter into
@@ -128,8 +129,27 @@ struct AnimationCurve {
     void sample(float t, float* out) const;
 };
 
+// How a front end that draws figures poses one playing a state: content's "pose", by these names. A
+// layer names a pose in every state or in none; None is a state of no figure (a chest's, a spike's).
+enum class FigureAction {
+    None,
+    Idle,
+    IdleRock,
+    Guard,
+    Walk,
+    Run,
+    RunAlt,
+    Jump,
+    Fall,
+    Die,
+    Attack,
+    AttackLeft,
+    Hit
+};
+
 struct AnimatorState {
     std::string name;
+    FigureAction pose = FigureAction::None;
     int nameHash = 0;
     float length = 1.f;  // seconds at speed 1
     bool loop = false;
@@ -176,6 +196,7 @@ struct AnimatorStateInfo {
     float length() const { return state ? state->length : 0.f; }
     bool loop() const { return state && state->loop; }
     bool IsName(std::string_view n) const { return state && state->name == n; }
+    FigureAction pose() const { return state ? state->pose : FigureAction::None; }
     // Where in the clip the pose is: the cycle's fraction when looping, else clamped to 0..1.
     float poseTime() const;
 };

@@ -3,7 +3,6 @@
 //
 // attribution.h: what a script may ask
 //   services::attribution().initSDK(devKey, appId), startSDK()   once, at launch
-// services::setAttribution(sdk) replaces the provider (tests install recording fakes).
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +18,6 @@ class AttributionSdk {
 
 namespace services {
 AttributionSdk& attribution();
-void setAttribution(std::unique_ptr<AttributionSdk> sdk);
 }  // namespace services
 
 }  // namespace platform

@@ -9,8 +9,6 @@
 //   Device::OpenURL(address)         http, https and market:// only; others refused and logged
 //   Device::Vibrate()                one short vibration
 //   Device::CaptureScreenshot(path)  a PNG of the next drawn frame (nothing without a drawing front end)
-// The setters below are for the command line and tests.
-#include <functional>
 #include <string>
 
 namespace platform {
@@ -21,11 +19,8 @@ enum class NetworkReachability { NotReachable, ReachableViaCarrier, ReachableVia
 class Device {
   public:
     static RuntimePlatform platform();
-    static void setPlatform(RuntimePlatform p);      // --platform
-    static int systemMemorySize();                   // megabytes
-    static void setSystemMemorySize(int megabytes);  // tests and --platform android; 0: the machine's
+    static int systemMemorySize();  // megabytes
     static NetworkReachability internetReachability();
-    static void setInternetReachability(NetworkReachability r);  // tests
     static const std::string& applicationIdentifier();
     static const std::string& applicationVersion();
     static const std::string& productName();
@@ -34,13 +29,8 @@ class Device {
     static bool OpenURL(const std::string& address);
     static void Vibrate();
     static int vibrationCount();
-    // Writes a PNG of the next drawn frame; front ends that draw install the capturer.
+    // Writes a PNG of the next drawn frame; nothing without a front end that draws.
     static void CaptureScreenshot(const std::string& path);
-    using Capturer = std::function<bool(const std::string& path)>;
-    static void setCapturer(Capturer c);
-    // Tests see opened addresses instead of launching a browser.
-    using Opener = std::function<void(const std::string& address)>;
-    static void setOpener(Opener o);
 };
 
 }  // namespace platform

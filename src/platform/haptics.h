@@ -3,7 +3,6 @@
 //
 // haptics.h: what a script may ask
 //   services::haptics().PlayPulse(kind)   one pulse now
-// services::setHaptics(sdk) replaces the provider (tests install recording fakes).
 #include <memory>
 
 namespace platform {
@@ -29,7 +28,6 @@ class HapticsSdk {
 
 namespace services {
 HapticsSdk& haptics();
-void setHaptics(std::unique_ptr<HapticsSdk> sdk);
 }  // namespace services
 
 }  // namespace platform

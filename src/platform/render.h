@@ -344,7 +344,6 @@ struct RenderSettings {
     static inline float fogStartDistance = 0.f;
     static inline float fogEndDistance = 300.f;
     static inline std::shared_ptr<Material> skybox;  // null: the camera's clear colour
-    static void reset();                             // the defaults above (tests)
 };
 
 // Applies its values to RenderSettings when it becomes live, so each scene brings its own sky and
@@ -404,7 +403,6 @@ struct QualitySettings {
     static inline int asyncUploadTimeSlice = 2;   // milliseconds
     static inline int asyncUploadBufferSize = 4;  // megabytes
     static inline bool asyncUploadPersistentBuffer = true;
-    static void reset();  // the defaults above (tests)
 };
 
 // ---- particles -------------------------------------------------------------------------------------

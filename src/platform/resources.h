@@ -581,7 +581,6 @@ template <class T>
 std::shared_ptr<T> LoadAsset(std::string_view path);
 std::shared_ptr<void> loadAssetErased(const std::type_info& type, std::string_view path, std::string* error);
 // The folder content files are read from (default: $BRAVADA_CONTENT, else beside the executable).
-void setContentRoot(const std::string& dir);
 const std::string& contentRoot();
 }  // namespace resources
 

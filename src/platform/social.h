@@ -4,7 +4,6 @@
 // social.h: what a script may ask
 //   services::social().Init(done)        done runs once the SDK is ready (IsInitialized() then true)
 //   services::social().ActivateApp(), LogAppEvent(name, value, params)
-// services::setSocial(sdk) replaces the provider (tests install recording fakes).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,7 +25,6 @@ class SocialSdk {
 
 namespace services {
 SocialSdk& social();
-void setSocial(std::unique_ptr<SocialSdk> sdk);
 }  // namespace services
 
 }  // namespace platform

@@ -19,7 +19,6 @@ namespace platform::storage {
 // otherwise $XDG_DATA_HOME/bravada or ~/.local/share/bravada (absolute paths only), and empty when
 // neither is set, in which case the front end refuses to start. Created on first use.
 const std::string& persistentDataPath();
-void setPersistentDataPath(const std::string& dir);
 // Creates the folder if need be and proves it writable with a scratch file; false with the reason
 // naming the folder. The front end checks the data folder this way before the game starts.
 bool prepareFolder(const std::string& dir, std::string* error = nullptr);
@@ -40,10 +39,5 @@ bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& b
 bool writeFileAtomic(const std::string& path, const std::string& text, std::string* error = nullptr);
 bool createDirectories(const std::string& path, std::string* error = nullptr);
 bool renameFile(const std::string& from, const std::string& to, std::string* error = nullptr);
-
-// Tests make the next writes fail as a full disk would (count < 0: every write until reset).
-void failNextWrites(int count);
-// Tests make the next renames fail as a read-only folder would (count < 0: every one until reset).
-void failNextRenames(int count);
 
 }  // namespace platform::storage

@@ -1,6 +1,7 @@
 #include "run/block_wall.h"
 
 #include "platform/resources.h"
+#include "run/run_feedback.h"
 #include "state/sa.h"
 
 BRAVADA_COMPONENT(BlockWall);
@@ -17,6 +18,7 @@ void BlockWall::OnTriggerEnter(platform::Collider* other) {
     if (!other || !other->CompareTag("Stickman")) return;
     StandardAssets::SA::PlayHaptic(platform::HapticTypes::HeavyImpact);
     Explode(other->transform());
+    RunFeedback::Wall(transform()->position());
     // Once: later members pass the fallen pieces.
     if (platform::Collider* c = GetComponent<platform::Collider>()) c->setEnabled(false);
 }

@@ -1,7 +1,7 @@
 #include "run/camera_script.h"
 
 #include "platform/time.h"
-#include "run/player_script.h"
+#include "run/crowd.h"
 #include "run/track_end.h"
 #include "state/sa.h"
 #include "state/settings.h"
@@ -50,7 +50,7 @@ void CameraScript::SetCamera(CameraType type) {
 Transform* CameraScript::TargetFor(CameraType type) const {
     // The run follows the crowd root; the end of the level follows the giant, then the boy's hips.
     if (type == CameraType::Start || type == CameraType::Follow) {
-        PlayerScript* p = PlayerScript::scr.get();
+        Crowd* p = Crowd::live.get();
         return p ? p->tr.get() : nullptr;
     }
     TrackEnd* e = TrackEnd::live.get();
@@ -68,7 +68,7 @@ void CameraScript::FixedUpdate() {
 
 float CameraScript::Widening() const {
     if (!camScale) return 1.f;
-    PlayerScript* p = PlayerScript::scr.get();
+    Crowd* p = Crowd::live.get();
     const float a = p ? math::Clamp(p->maxX - p->minX - minScale, 0.f, 10.f) * 0.15f + 1.f : 1.f;
     return a * StandardAssets::SA::CameraScale();
 }
@@ -84,7 +84,7 @@ void CameraScript::Follow(Transform* target) {
         if (TrackEnd* e = TrackEnd::live.get())
             desired.y = v.pos.y + math::Clamp(static_cast<float>(e->merged()) * 0.5f, 1.f, 6.f) *
                                       (Settings::scaleFactor * 2.f);
-    PlayerScript* p = PlayerScript::scr.get();
+    Crowd* p = Crowd::live.get();
     // Follow centres on the crowd's width and keeps its distance from the crowd's front; an empty
     // crowd has no extents, so the camera stays with the root.
     if (v.type == CameraType::Follow && p && !p->stickmans.empty()) {

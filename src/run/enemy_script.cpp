@@ -17,6 +17,7 @@ BRAVADA_COMPONENT(EnemyScript, field("alive", &EnemyScript::alive), field("healt
 namespace {
 const int kRun = Animator::StringToHash("run");
 const int kAttack = Animator::StringToHash("attack");
+const int kDie = Animator::StringToHash("die");
 }  // namespace
 
 void EnemyScript::Start() {
@@ -65,6 +66,11 @@ void EnemyScript::StartAI(StickmanScript* stickman) {
     const Vector3 at = tr->position();
     v3 = at + (stickman->tr->position() - at) * 0.5f;
     if (Animator* a = anim.get()) a->SetInteger(kRun, 1);
+}
+
+void EnemyScript::Fall() {
+    alive = false;
+    if (Animator* a = anim.get()) a->SetTrigger(kDie);
 }
 
 void EnemyScript::GetDamage(float dmg) {

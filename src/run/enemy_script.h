@@ -4,10 +4,11 @@
 #include "platform/animation.h"
 #include "platform/math.h"
 #include "platform/scene_graph.h"
+#include "run/rival.h"
 
 class StickmanScript;
 
-class EnemyScript : public platform::Behaviour {
+class EnemyScript : public Rival {
   public:
     platform::Ref<StickmanScript> target;
     bool alive = true;
@@ -22,12 +23,13 @@ class EnemyScript : public platform::Behaviour {
     platform::Vector3 v3{0.f};  // the meeting point
 
     static constexpr float reach = 20.f;
-    static constexpr float meetDistance = 1.75f;
 
     void Start() override;
     void Update() override;
 
     void StartAI(StickmanScript* stickman);
-    void GetDamage(float dmg);
+    platform::Vector3 MeetingPoint() const override { return v3; }
+    void Fall() override;
+    void GetDamage(float dmg) override;
     void Die();
 };

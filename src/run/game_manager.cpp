@@ -32,10 +32,6 @@ BRAVADA_COMPONENT(GameManager, field("prefStickman", &GameManager::prefStickman)
                   field("skinFill", &GameManager::skinFill));
 
 namespace {
-const int kIdle = Animator::StringToHash("Idle");
-const int kIdle0 = Animator::StringToHash("Idle 0");
-const int kRock = Animator::StringToHash("rock");
-
 // A non-negative remainder, so a damaged save with a negative level still picks a level.
 int wrap(int n, int m) {
     const int r = n % m;
@@ -54,7 +50,7 @@ void revive(StickmanScript& m) {
 void settle(StickmanScript& m) {
     if (Animator* a = m.anim.get()) {
         a->Rebind();
-        GameManager::ApplyIdlePose(a);
+        StickmanScript::ApplyIdlePose(a);
     }
     m.targetEnemy = nullptr;
     m.enemy = nullptr;
@@ -66,16 +62,9 @@ void settle(StickmanScript& m) {
 }
 }  // namespace
 
-void GameManager::ApplyIdlePose(Animator* anim) {
-    if (!anim) return;
-    const std::string* skin = WornSkin();
-    const bool rock = skin && UsesAltAnimations(*skin);
-    anim->Play(rock ? kIdle0 : kIdle, 0, 0.f);
-    anim->SetBool(kRock, rock);
-}
-
 void GameManager::Awake() {
     scr = this;
+    StickmanScript::jumpParent = rbParent;
 }
 
 void GameManager::Start() {
@@ -89,7 +78,7 @@ void GameManager::Start() {
 
 void GameManager::OnDestroy() {
     if (PlayerScript* p = PlayerScript::scr.get()) p->Clear();
-    spawns.clear();
+    StickmanSpawn::all.clear();
     // A member caught mid-jump hangs under this scene's jump parent; bring it out before the scene
     // takes it along, so the pools stay whole.
     auto rescue = [](StickmanScript* m) {
@@ -110,7 +99,10 @@ void GameManager::OnDestroy() {
             leader->jumping = false;
         }
     }
-    if (scr.get() == this) scr = nullptr;
+    if (scr.get() == this) {
+        scr = nullptr;
+        StickmanScript::jumpParent = nullptr;
+    }
 }
 
 void GameManager::SpawnStickman() {
@@ -235,8 +227,9 @@ void GameManager::ResetMultiStickmans() {
 void GameManager::Pool::Reset(int i) {
     StickmanScript* m = stickmans[static_cast<std::size_t>(i)].get();
     if (!m) return;
-    StickmanSpawn* s =
-        i < static_cast<int>(spawns.size()) ? spawns[static_cast<std::size_t>(i)].get() : nullptr;
+    StickmanSpawn* s = i < static_cast<int>(StickmanSpawn::all.size())
+                           ? StickmanSpawn::all[static_cast<std::size_t>(i)].get()
+                           : nullptr;
     if (!s) {
         m->gameObject()->SetActive(false);
         return;

@@ -32,8 +32,6 @@ class GameManager : public platform::Behaviour {
 
     static inline platform::Ref<GameManager> scr;
     static inline std::unique_ptr<Pool> pool;
-    // Spawn markers of the current level in registration order; emptied with the level scene.
-    static inline std::vector<platform::Ref<StickmanSpawn>> spawns;
 
     platform::Ref<platform::GameObject> prefStickman;       // the leader's template
     std::vector<platform::Ref<platform::GameObject>> lvls;  // level templates held in the scene, or empty
@@ -56,8 +54,6 @@ class GameManager : public platform::Behaviour {
 
     // The level resource the current level number loads ("Levels/LevelTut", "Levels/Level3").
     std::string LevelPath() const;
-    // The idle pose of the selected skin, started on layer 0 from the beginning.
-    static void ApplyIdlePose(platform::Animator* anim);
 
   private:
     bool PoolIsLive() const;

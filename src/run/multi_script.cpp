@@ -11,6 +11,7 @@
 #include "platform/resources.h"
 #include "run/game_manager.h"
 #include "run/player_script.h"
+#include "run/run_feedback.h"
 #include "run/stickman_script.h"
 #include "state/sa.h"
 #include "state/saturate.h"
@@ -89,7 +90,9 @@ void MultiScript::OnTriggerEnter(platform::Collider* c) {
 
 void MultiScript::Touch() {
     SA::PlayHaptic(platform::HapticTypes::MediumImpact);
-    SA::PlaySound(type == Type::Add || type == Type::Mul ? SA::Sounds::gateGood : SA::Sounds::gateBad);
+    const bool good = type == Type::Add || type == Type::Mul;
+    SA::PlaySound(good ? SA::Sounds::gateGood : SA::Sounds::gateBad);
+    if (const platform::TextMesh* t = txt.get()) RunFeedback::Gate(t->text, good);
     if (platform::ParticleSystem* p = psEnter.get()) {
         // Detached so that it plays on after the gate is gone.
         p->transform()->SetParent(nullptr, true);

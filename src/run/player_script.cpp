@@ -42,6 +42,7 @@ void PlayerScript::Awake() {
         return;
     }
     scr = this;
+    live = this;
     owner_ = true;
     tr = transform();
     tr->setPosition(kStart);
@@ -49,7 +50,10 @@ void PlayerScript::Awake() {
 }
 
 void PlayerScript::OnDestroy() {
-    if (owner_ && scr.get() == this) scr = nullptr;
+    if (owner_ && scr.get() == this) {
+        scr = nullptr;
+        live = nullptr;
+    }
 }
 
 namespace {

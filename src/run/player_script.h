@@ -7,28 +7,20 @@
 
 #include "platform/math.h"
 #include "platform/scene_graph.h"
+#include "run/crowd.h"
 
-class StickmanScript;
-
-class PlayerScript : public platform::Behaviour {
+class PlayerScript : public Crowd {
   public:
     static inline platform::Ref<PlayerScript> scr;
     static inline platform::Ref<StickmanScript> playerStickman;  // the leader
 
-    platform::Ref<platform::Transform> tr;
-    float distX = 0.f;                                     // the world x the root steers to
-    std::vector<platform::Ref<StickmanScript>> stickmans;  // the crowd, in joining order
-    bool fight = false;                                    // the end of the track was reached
-    bool tutDone = false;                                  // the tutorial's "release" prompt is over
-    bool showTut = false;                                  // that prompt is up and time is frozen
-    bool move = false;                                     // the finger is down
-    platform::Vector3 v3{0.f};                             // desired root position this step
+    float distX = 0.f;          // the world x the root steers to
+    bool tutDone = false;       // the tutorial's "release" prompt is over
+    bool showTut = false;       // that prompt is up and time is frozen
+    platform::Vector3 v3{0.f};  // desired root position this step
     float distSpeed = 0.f;
-    float minX = 0.f, maxX = 0.f, minZ = 0.f, maxZ = 0.f;  // members' extents; maxZ is the front
     float speedNow = 0.f;
-    bool boost = false;
     float boostTime = 0.f;
-    bool fusion = false;  // the merge phase at the end of the track
     float fusSpeed = 0.f;
     // A run that can no longer reach the end is lost: this many game seconds with the finger down
     // and no step closer to the end trigger.
@@ -44,7 +36,7 @@ class PlayerScript : public platform::Behaviour {
     void OnDestroy() override;
 
     void ResetValues();
-    void Run(bool run);
+    void Run(bool run) override;
     void SetBoost();
     void SetSpeed();
     void GetInput();
@@ -62,9 +54,9 @@ class PlayerScript : public platform::Behaviour {
     // Members join and leave through these, so their triggers stop pairing with each other while
     // they run together and pair again once they leave.
     static constexpr int kCrowdPairGroup = 1;
-    void Add(StickmanScript* s);
+    void Add(StickmanScript* s) override;
     // Removes a member from the crowd list; true when it was in it.
-    bool Remove(StickmanScript* s);
+    bool Remove(StickmanScript* s) override;
     void Clear();
     // False when no member can be within `distance` of `at`: a box around the members, taken once
     // a frame (and again after a join), spares every enemy a scan of the whole crowd while it is far.

@@ -8,10 +8,8 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "run/camera_script.h"
-#include "run/enemy_script.h"
-#include "run/game_manager.h"
 #include "run/group_script.h"
-#include "run/player_script.h"
+#include "run/run_feedback.h"
 #include "run/speed_object.h"
 #include "run/track_end.h"
 #include "state/sa.h"
@@ -46,12 +44,23 @@ const int kDie = Animator::StringToHash("die");
 const int kJump = Animator::StringToHash("jump");
 const int kAttack = Animator::StringToHash("attack");
 const int kPop = Animator::StringToHash("pop");
+const int kIdle = Animator::StringToHash("Idle");
+const int kIdle0 = Animator::StringToHash("Idle 0");
+const int kRock = Animator::StringToHash("rock");
 
 // Every member's run value while it runs.
 int running() {
     return Settings::runID + 1;
 }
 }  // namespace
+
+void StickmanScript::ApplyIdlePose(Animator* anim) {
+    if (!anim) return;
+    const std::string* skin = WornSkin();
+    const bool rock = skin && UsesAltAnimations(*skin);
+    anim->Play(rock ? kIdle0 : kIdle, 0, 0.f);
+    anim->SetBool(kRock, rock);
+}
 
 void StickmanScript::Awake() {
     tr = transform();
@@ -60,12 +69,12 @@ void StickmanScript::Awake() {
 
 void StickmanScript::Start() {
     Animator* a = anim ? anim.get() : GetComponentInChildren<Animator>();
-    GameManager::ApplyIdlePose(a);
+    ApplyIdlePose(a);
 }
 
 void StickmanScript::Init() {
     Transform* parent = tr->parent();
-    PlayerScript* p = parent ? parent->gameObject()->GetComponent<PlayerScript>() : nullptr;
+    Crowd* p = parent ? parent->gameObject()->GetComponent<Crowd>() : nullptr;
     if (!p) return;
     player = p;
     p->Add(this);
@@ -82,16 +91,16 @@ void StickmanScript::Update() {
         return;
     }
     if (GameObject* skin = objSkin.get(); skin && !skin->activeSelf()) {
-        PlayerScript* p = PlayerScript::scr.get();
+        Crowd* p = Crowd::live.get();
         if (p && math::Distance(p->tr->position(), tr->position()) <= skinDistance) {
             skin->SetActive(true);
-            GameManager::ApplyIdlePose(anim ? anim.get() : GetComponentInChildren<Animator>());
+            ApplyIdlePose(anim ? anim.get() : GetComponentInChildren<Animator>());
         }
     }
-    EnemyScript* e = enemy.get();
+    Rival* e = enemy.get();
     if (!e) {
         Animator* a = anim.get();
-        PlayerScript* p = player.get();
+        Crowd* p = player.get();
         if (a && a->gameObject()->activeInHierarchy() && a->GetInteger(kRun) != 0 && p && !p->move &&
             !p->fusion)
             a->SetInteger(kRun, 0);
@@ -100,21 +109,22 @@ void StickmanScript::Update() {
     if (isAttacking) return;
     // The duel: run to the meeting point and fall together with the enemy.
     const float step = Settings::attackSpeed * 2.f * Time::deltaTime();
-    const Vector3 pos = math::MoveTowards(tr->position(), e->v3, step);
+    const Vector3 meet = e->MeetingPoint();
+    const Vector3 pos = math::MoveTowards(tr->position(), meet, step);
     tr->setPosition(pos);
-    Vector3 look = e->v3 - pos;
+    Vector3 look = meet - pos;
     look.y = 0.f;
     if (math::SqrMagnitude(look) > 1e-6f)
         tr->setRotation(math::Lerp(tr->rotation(), math::LookRotation(look), math::Clamp01(step)));
-    if (math::Distance(e->transform()->position(), pos) < EnemyScript::meetDistance) {
-        e->alive = false;
-        if (Animator* ea = e->anim.get()) ea->SetTrigger(kDie);
+    if (math::Distance(e->transform()->position(), pos) < Rival::meetDistance) {
+        e->Fall();
         if (Animator* a = anim.get()) a->SetTrigger(kDie);
         setEnabled(false);
+        RunFeedback::Loss();
     }
 }
 
-void StickmanScript::JoinCrowd(PlayerScript& p, const Vector3& at) {
+void StickmanScript::JoinCrowd(Crowd& p, const Vector3& at) {
     setEnabled(true);
     scaleDead = false;
     gameObject()->SetActive(true);
@@ -126,7 +136,7 @@ void StickmanScript::JoinCrowd(PlayerScript& p, const Vector3& at) {
     if (Collider* c = col.get()) c->setEnabled(true);
     if (Animator* a = anim.get()) {
         a->Rebind();
-        GameManager::ApplyIdlePose(a);
+        ApplyIdlePose(a);
     }
     t->setPosition(at);
     p.Add(this);
@@ -184,7 +194,7 @@ void StickmanScript::OnTriggerEnter(Collider* other) {
         return;
     }
     if (o->CompareTag("End")) {
-        PlayerScript* p = player.get();
+        Crowd* p = player.get();
         if (p && !p->fight) {
             CameraScript::SetCamera(CameraScript::CameraType::Fusion);
             p->fight = true;
@@ -200,8 +210,7 @@ void StickmanScript::OnTriggerEnter(Collider* other) {
         jumping = true;
         StartCoroutine(SimulateProjectile());
         preParent = tr->parent();
-        GameManager* gm = GameManager::scr.get();
-        tr->SetParent(gm ? gm->rbParent.get() : nullptr, true);
+        tr->SetParent(jumpParent.get(), true);
         if (Animator* a = anim.get()) a->SetTrigger(kJump);
         SA::PlayHaptic(HapticTypes::MediumImpact);
         return;
@@ -209,12 +218,12 @@ void StickmanScript::OnTriggerEnter(Collider* other) {
     if (o->CompareTag("Speed")) {
         SA::PlayHaptic(HapticTypes::MediumImpact);
         if (SpeedObject* pad = o->GetComponent<SpeedObject>()) pad->Collect();
-        if (PlayerScript* p = PlayerScript::scr.get()) p->boost = true;
+        if (Crowd* p = Crowd::live.get()) p->boost = true;
     }
 }
 
 void StickmanScript::Collect(StickmanScript* collect) {
-    PlayerScript* p = player.get();
+    Crowd* p = player.get();
     // A recruit that died while it waited stays where it fell.
     if (!collect || !p || collect->player || !collect->alive) return;
     SA::PlayHaptic(HapticTypes::LightImpact);
@@ -234,9 +243,13 @@ void StickmanScript::ShowSpeech() {
 }
 
 void StickmanScript::Die() {
-    PlayerScript* p = PlayerScript::scr.get();
-    // Only the loss of the last member ends the level; a recruit dying on the track does not.
-    if (p && p->Remove(this) && p->stickmans.empty()) SA::End(false, 0.f);
+    Crowd* p = Crowd::live.get();
+    // Only the loss of the last member ends the level; a recruit dying on the track does not, and
+    // only a member's loss flashes.
+    if (p && p->Remove(this)) {
+        RunFeedback::Loss();
+        if (p->stickmans.empty()) SA::End(false, 0.f);
+    }
     if (Animator* a = anim.get()) a->SetTrigger(kDie);
     tr->SetParent(nullptr, true);
     SA::PlayHaptic(HapticTypes::MediumImpact);
@@ -249,9 +262,9 @@ void StickmanScript::GetDamage(float dmg) {
     if (health <= 0.f) Die();
 }
 
-void StickmanScript::StartAI(EnemyScript* e) {
+void StickmanScript::StartAI(Rival* e) {
     if (Collider* c = col.get()) c->setEnabled(false);
-    PlayerScript* p = PlayerScript::scr.get();
+    Crowd* p = Crowd::live.get();
     const bool removed = p && p->Remove(this);
     if (Animator* a = anim.get()) a->SetInteger(kRun, running());
     tr->SetParent(nullptr, true);
@@ -261,7 +274,7 @@ void StickmanScript::StartAI(EnemyScript* e) {
 
 void StickmanScript::Attack() {
     if (!alive) return;
-    EnemyScript* e = targetEnemy.get();
+    Rival* e = targetEnemy.get();
     if (isAttacking && e && math::Distance(e->transform()->position(), tr->position()) < 2.f) {
         Invoke(&StickmanScript::Attack, 1.f);
         e->GetDamage(static_cast<float>(StandardAssets::Values::upgradeMoney) * 5.f + 25.f);

@@ -8,17 +8,17 @@
 #include "platform/physics.h"
 #include "platform/scene_graph.h"
 #include "platform/time.h"
+#include "run/crowd.h"
+#include "run/rival.h"
 
-class PlayerScript;
 class GroupScript;
-class EnemyScript;
 namespace StandardAssets {
 class IconEffect;
 }
 
 class StickmanScript : public platform::Behaviour, public SkinWearer {
   public:
-    platform::Ref<PlayerScript> player;  // none for a waiting recruit or a parked gate member
+    platform::Ref<Crowd> player;  // none for a waiting recruit or a parked gate member
     platform::Ref<platform::Transform> tr;
     bool fusion = false;
     platform::Ref<platform::GameObject> objSkin;
@@ -31,12 +31,12 @@ class StickmanScript : public platform::Behaviour, public SkinWearer {
     float gravity = 9.81f;
     bool jumping = false;
     platform::Ref<platform::Transform> Projectile;  // what the jump moves
-    platform::Ref<EnemyScript> targetEnemy;
+    platform::Ref<Rival> targetEnemy;
     platform::Ref<platform::Animator> anim;
     bool isAttacking = false;
     bool alive = true;
     float health = 100.f;
-    platform::Ref<EnemyScript> enemy;  // paired in a duel
+    platform::Ref<Rival> enemy;  // paired in a duel
     platform::Ref<platform::Collider> col;
     bool scaleDead = false;
     float scaleTime = 0.f;
@@ -44,6 +44,9 @@ class StickmanScript : public platform::Behaviour, public SkinWearer {
 
     // Within this distance of the crowd root a hidden skin shows.
     static constexpr float skinDistance = 60.f;
+    // Where a jumping member flies: the level's jump parent, set by the level assembly while its
+    // scene lives; none puts a jumping member at the scene root.
+    static inline platform::Ref<platform::Transform> jumpParent;
 
     platform::Ref<platform::GameObject>& skinObject() override { return objSkin; }
     platform::Ref<platform::Animator>& skinAnimator() override { return anim; }
@@ -59,7 +62,7 @@ class StickmanScript : public platform::Behaviour, public SkinWearer {
     void Collect(StickmanScript* collect);
     void Die();
     void GetDamage(float dmg);
-    void StartAI(EnemyScript* e);
+    void StartAI(Rival* e);
     void Attack();
     void GoInUp();
     void SetSkin();
@@ -71,11 +74,13 @@ class StickmanScript : public platform::Behaviour, public SkinWearer {
     static constexpr float kShrinkDelay = 1.5f;
     // A gate's new member: a free one of the pool comes back to life at `at` and joins p's crowd
     // (the end of its list), running, with its speech bubble and its pop.
-    void JoinCrowd(PlayerScript& p, const platform::Vector3& at);
+    void JoinCrowd(Crowd& p, const platform::Vector3& at);
     // A gate takes this member: it leaves its crowd's root and shrinks away at once, without the
     // fall. The crowd drops it from its list.
     void LeaveCrowd();
     platform::Routine SimulateProjectile();
+    // The idle pose of the selected skin, started on layer 0 from the beginning.
+    static void ApplyIdlePose(platform::Animator* anim);
 
   private:
     void ShrinkAway();

@@ -19,6 +19,7 @@
 #include "desktop/frame_renderer.h"
 #include "desktop/input_mapper.h"
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "headless/app.h"
 #include "platform/audio.h"
@@ -261,7 +262,7 @@ int runPage(const Options& o) {
         return 1;
     }
     p.captures.install();
-    platform::Device::setOpener([](const std::string& address) { pageOpen(address.c_str()); });
+    platform::device::setOpener([](const std::string& address) { pageOpen(address.c_str()); });
     platform::audio::setBackend(WebAudio::open(platform::resources::contentRoot() + "/Sounds"));
     syncSize(p);
     p.world = std::make_unique<platform::World>();

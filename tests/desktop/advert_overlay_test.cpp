@@ -9,6 +9,7 @@
 
 #include "desktop_test_support.h"
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "meta/rate_us_script.h"

@@ -1,36 +1,46 @@
-// Figures are posed from their animator's state: the state's name picks the action, its time moves it.
+// Figures are posed from their animator's state: the state's pose in content picks the action, its time
+// moves it.
 #include "desktop/figure_pose.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "platform/resources.h"
+
 using namespace bravada::desktop;
 
-TEST(FigurePose, StatesOfTheControllersMapToActions) {
+// The figures' controllers name each state's pose; the names of the states do not matter to it.
+TEST(FigurePose, TheFiguresStatesNameTheirPoses) {
     struct Case {
-        const char* state;
         const char* controller;
+        const char* state;
         FigureAction want;
     } cases[] = {
-        {"Idle", "Stickman", FigureAction::Idle},
-        {"Idle 0", "Stickman", FigureAction::IdleRock},
-        {"Walk0", "Stickman", FigureAction::Walk},
-        {"Run 0", "Stickman", FigureAction::Run},
-        {"Run 1", "Stickman", FigureAction::RunAlt},
-        {"Jump", "Stickman", FigureAction::Jump},
-        {"Fall", "Stickman", FigureAction::Fall},
-        {"Die", "Stickman", FigureAction::Die},
-        {"Attack", "Stickman", FigureAction::Attack},
-        {"Idle", "Giant", FigureAction::Guard},
-        {"Attack", "Giant", FigureAction::Attack},
-        {"Attack 1", "Giant", FigureAction::AttackLeft},
-        {"Hit", "Boy", FigureAction::Hit},
-        {"Idle", "Boy", FigureAction::Idle},
-        {"Something else", "Stickman", FigureAction::Idle},
+        {"Animations/Stickman", "Idle", FigureAction::Idle},
+        {"Animations/Stickman", "Idle 0", FigureAction::IdleRock},
+        {"Animations/Stickman", "Walk0", FigureAction::Walk},
+        {"Animations/Stickman", "Walk1", FigureAction::Walk},
+        {"Animations/Stickman", "Run 0", FigureAction::Run},
+        {"Animations/Stickman", "Run 1", FigureAction::RunAlt},
+        {"Animations/Stickman", "Jump", FigureAction::Jump},
+        {"Animations/Stickman", "Fall", FigureAction::Fall},
+        {"Animations/Stickman", "Die", FigureAction::Die},
+        {"Animations/Stickman", "Attack", FigureAction::Attack},
+        {"Animations/Giant", "Idle", FigureAction::Guard},
+        {"Animations/Giant", "Attack", FigureAction::Attack},
+        {"Animations/Giant", "Attack 1", FigureAction::AttackLeft},
+        {"Animations/Boy", "Hit", FigureAction::Hit},
+        {"Animations/Boy", "Idle", FigureAction::Idle},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(classifyState(c.state, c.controller), c.want) << c.state << " of " << c.controller;
+    for (const auto& c : cases) {
+        auto ctrl = platform::resources::LoadAsset<platform::AnimatorController>(c.controller);
+        ASSERT_TRUE(ctrl) << c.controller;
+        const int i = ctrl->findState(0, platform::Animator::StringToHash(c.state));
+        ASSERT_GE(i, 0) << c.state << " of " << c.controller;
+        EXPECT_EQ(ctrl->layers[0].states[static_cast<std::size_t>(i)].pose, c.want)
+            << c.state << " of " << c.controller;
+    }
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "desktop/frame_capture.h"
 #include "desktop_test_support.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/animation.h"
 #include "platform/canvas.h"
@@ -31,15 +32,15 @@ std::shared_ptr<Material> material(Color c, ShaderKind shader = ShaderKind::Stan
 // A clean environment for every test: no fog, flat grey ambient, and the default quality.
 struct Environment {
     Environment() {
-        RenderSettings::reset();
-        QualitySettings::reset();
+        platform::resetRenderSettings();
+        platform::resetQualitySettings();
         RenderSettings::ambientMode = AmbientMode::Flat;
         RenderSettings::ambientLight = Color(0.4f, 0.4f, 0.4f);
         QualitySettings::shadows = ShadowQuality::Disable;
     }
     ~Environment() {
-        RenderSettings::reset();
-        QualitySettings::reset();
+        platform::resetRenderSettings();
+        platform::resetQualitySettings();
     }
 };
 
@@ -576,6 +577,7 @@ TEST(FrameRenderer, HatsFollowTheFiguresHead) {
         st.name = n;
         st.nameHash = Animator::StringToHash(n);
         st.loop = std::string(n) == "Idle";
+        st.pose = st.loop ? FigureAction::Idle : FigureAction::Die;
         layer.states.push_back(st);
     }
     controller->layers.push_back(layer);

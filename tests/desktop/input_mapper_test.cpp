@@ -66,6 +66,9 @@ TEST(InputMapper, LeftButtonIsPrimaryPointerAndTouchZero) {
 
 TEST(InputMapper, FingersGetTheLowestFreeTouchIdAndFocusLossReleasesAll) {
     platform::World world;
+    // The game turns multi-touch off when it starts, and the setting outlives its world.
+    const bool multiTouch = Input::multiTouchEnabled();
+    Input::setMultiTouchEnabled(true);
     InputMapper m;
     m.setWindowSize(100, 100, 100, 100);
     m.fingerDown(7001, 0.1f, 0.1f);
@@ -95,6 +98,7 @@ TEST(InputMapper, FingersGetTheLowestFreeTouchIdAndFocusLossReleasesAll) {
     world.frame(1.f / 60.f);
     EXPECT_EQ(Input::touchCount(), 0);
     EXPECT_FALSE(m.mouseHeld());
+    Input::setMultiTouchEnabled(multiTouch);
 }
 
 TEST(InputMapper, KeysAreFedByLowerCaseName) {

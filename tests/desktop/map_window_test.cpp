@@ -9,6 +9,7 @@
 
 #include "desktop_test_support.h"
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/initialize.h"
 #include "frame/static_objects.h"

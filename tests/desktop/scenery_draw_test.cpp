@@ -6,6 +6,7 @@
 
 #include "desktop/screenshot.h"
 #include "desktop_test_support.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/random.h"
 #include "platform/render.h"
@@ -40,7 +41,7 @@ bool onScreen(const DrawingWindow& w, const Vector3& s) {
 TEST(SceneryDrawing, CloudsInTheSkyAndRailsBesideTheTrack) {
     BRAVADA_NEED_WINDOW(w);
     World world;
-    RenderSettings::reset();
+    platform::resetRenderSettings();
     RenderSettings::ambientMode = AmbientMode::Flat;
     RenderSettings::ambientLight = Color(0.55f, 0.58f, 0.62f);
     Random::InitState(5);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "desktop_test_support.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/game_script.h"
 #include "frame/initialize.h"

@@ -7,6 +7,7 @@
 
 #include "engine/input_feed.h"
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/app_settings.h"
 #include "platform/input.h"

@@ -271,7 +271,7 @@ TEST(CurvesLoad, GameControllersMoveWhatTheyPlay) {
          "",
          {0.f, -300.f, 0.f},
          AnimatedProperty::Position,
-         0.4f,
+         0.64f,
          {-140.f, -300.f, 0.f}},
         {"Animations/Chest",
          "Open",

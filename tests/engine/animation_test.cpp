@@ -500,6 +500,12 @@ TEST(AnimLoad, ErrorsNameTheFileAndTheLocation) {
          "at /layers/0/states/0/events/0", "but no argument is given"},
         {R"({"layers":[{"states":[{"name":"A","length":1,"events":[{"time":0.5,"function":"Shake","argument":[1]}]}]}]})",
          "at /layers/0/states/0/events/0/argument", "expected an argument"},
+        {R"({"layers":[{"states":[{"name":"A","pose":"Running","length":1}]}]})",
+         "at /layers/0/states/0/pose", "\"Running\" is no pose; the poses are Idle, IdleRock,"},
+        {R"({"layers":[{"states":[{"name":"A","pose":"Run","length":1},{"name":"B","length":1}]}]})",
+         "at /layers/0/states/1", "state \"B\" names no \"pose\" while others of its layer do"},
+        {R"({"layers":[{"states":[{"name":"A","length":1},{"name":"B","pose":"Run","length":1}]}]})",
+         "at /layers/0/states/0", "state \"A\" names no \"pose\""},
         {R"({"layers":[{"states":[{"name":"A","length":1}],"anyState":[{"to":"A","exitTime":1}]}]})",
          "at /layers/0/anyState/0/exitTime", "unknown key"},
     };
@@ -521,6 +527,30 @@ TEST(AnimLoad, ErrorsNameTheFileAndTheLocation) {
     EXPECT_NE(error.find("Prefabs/Figure.json at /components/0/controller"), std::string::npos) << error;
     EXPECT_NE(error.find("Animations/Broken.json at /layers/0/anyState/0/exitTime"), std::string::npos)
         << error;
+}
+
+TEST(AnimLoad, PosesAreReadByTheirNames) {
+    const std::pair<const char*, FigureAction> poses[] = {
+        {"Idle", FigureAction::Idle},
+        {"IdleRock", FigureAction::IdleRock},
+        {"Guard", FigureAction::Guard},
+        {"Walk", FigureAction::Walk},
+        {"Run", FigureAction::Run},
+        {"RunAlt", FigureAction::RunAlt},
+        {"Jump", FigureAction::Jump},
+        {"Fall", FigureAction::Fall},
+        {"Die", FigureAction::Die},
+        {"Attack", FigureAction::Attack},
+        {"AttackLeft", FigureAction::AttackLeft},
+        {"Hit", FigureAction::Hit},
+    };
+    for (const auto& [name, want] : poses) {
+        auto c = parse(R"({"layers":[{"states":[{"name":"A","pose":")" + std::string(name) +
+                       R"(","length":1}]}]})");
+        EXPECT_EQ(c->layers[0].states[0].pose, want) << name;
+    }
+    // A layer of no figure names no pose.
+    EXPECT_EQ(parse(oneState(true, 0.5f))->layers[0].states[1].pose, FigureAction::None);
 }
 
 TEST(AnimLoad, TemplatesCarryControllerAndSpeedIntoCopies) {

@@ -396,3 +396,66 @@ TEST(Content, WhatIsNotAFileIsRefusedUnreadSayingWhatItIs) {
         EXPECT_EQ(error.find("malformed"), std::string::npos) << error;
     }
 }
+
+namespace {
+// A template of `copies` copies of `inner` (plain objects when empty) and `plain` more plain objects.
+std::string treeOf(int copies, const std::string& inner = "", int plain = 0) {
+    std::string s = R"({"name": "T", "children": [)";
+    for (int i = 0; i < copies + plain; ++i)
+        s += std::string(i ? ", " : "") +
+             (inner.empty() || i >= copies ? R"({"name": "C"})" : R"({"template": ")" + inner + "\"}");
+    return s + "]}";
+}
+}  // namespace
+
+// A level holds at most kMostLevelObjects objects, counted through the templates it places, and the
+// message names the file and the count; the same tree elsewhere is no level and loads.
+TEST(Content, ALevelHoldsABoundedNumberOfObjects) {
+    testing_support::ScratchContent content;
+    constexpr int kPieceSize = 100;  // a root and 99 children
+    static_assert(content::kMostLevelObjects % kPieceSize == 0);
+    const int pieces = static_cast<int>(content::kMostLevelObjects / kPieceSize);
+    content.write("Prefabs/Piece", treeOf(kPieceSize - 1));
+    content.write("Prefabs/Pieces", treeOf(pieces, "Prefabs/Piece"));  // every piece under one holder
+    const struct {
+        const char* path;
+        std::string json;
+        const char* error;  // empty: loads
+    } cases[] = {
+        {"Levels/AtTheBound", treeOf(pieces, "Prefabs/Piece"), ""},
+        {"Levels/OneMore", treeOf(pieces, "Prefabs/Piece", 1),
+         "the level's pieces hold 20001 objects; a level may hold at most 20000"},
+        {"Levels/Nested", treeOf(1, "Prefabs/Pieces"), "the level's pieces hold 20001 objects"},
+        {"Prefabs/NoLevel", treeOf(pieces, "Prefabs/Piece", 1), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        content.write(c.path, c.json);
+        std::string error;
+        const GameObject* loaded = resources::Load(c.path, &error);
+        if (!*c.error) {
+            EXPECT_NE(loaded, nullptr) << error;
+            continue;
+        }
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_NE(error.find((content.dir() / (std::string(c.path) + ".json")).string() + ": " + c.error),
+                  std::string::npos)
+            << error;
+    }
+}
+
+// Templates placing templates cannot multiply a few small files into millions of objects: a file
+// stops building past kLargestTree objects, and the error names the place.
+TEST(Content, TemplatesThatMultiplyStopAtTheLargestTree) {
+    testing_support::ScratchContent content;
+    content.write("Prefabs/T1", treeOf(9));  // 10 objects; each next one holds ten of the last
+    for (int i = 2; i <= 6; ++i)
+        content.write("Prefabs/T" + std::to_string(i), treeOf(10, "Prefabs/T" + std::to_string(i - 1)));
+    std::string error;
+    EXPECT_NE(resources::Load("Prefabs/T4", &error), nullptr) << error;  // 10,111 objects
+    EXPECT_EQ(resources::Load("Prefabs/T6", &error), nullptr);           // T5 would build 101,111
+    EXPECT_NE(error.find("T5.json at /children/9: the file builds more than 100000 objects, the templates it "
+                         "places included"),
+              std::string::npos)
+        << error;
+}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/data_folder.h"
+#include "engine/setup.h"
 #include "platform/analytics.h"
 #include "platform/storage.h"
 #include "test_support.h"

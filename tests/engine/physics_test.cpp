@@ -154,7 +154,35 @@ TEST(PhysicsTriggers, ReenteringAfterSeparatingIsReportedAgain) {
     }
 }
 
-// Trigger spheres standing on one spot, as a crowd's members do; `group` is their pair group.
+// Triggers a level places on one spot (a stack of gates, a careless edit) never enter each other and
+// make no pairs, however many there are; once one of them moves, it meets the others, and an overlap it
+// already had where it rested is no entry.
+TEST(PhysicsTriggers, TriggersAtRestMeetOnlyOnceOneOfThemMoves) {
+    World world;
+    constexpr int kStack = 500;
+    for (int i = 0; i < kStack; ++i) coinAt({0.f, 0.5f, 0.f});
+    GameObject* probe = object("Probe", {0.2f, 0.5f, 0.f});
+    probe->AddComponent<SphereCollider>()->setIsTrigger(true);
+    probe->AddComponent<EnterLog>();
+    g_heard.clear();
+    steps(world, 3);
+    EXPECT_EQ(world.physics().stats().triggerPairs, 0);
+    EXPECT_TRUE(g_heard.empty());
+    const struct {
+        float x;
+        int enters;  // the probe hears, and the stack hears in all
+    } path[] = {{0.3f, 0}, {3.f, 0}, {0.f, kStack}, {0.1f, kStack}, {3.f, kStack}, {-0.1f, 2 * kStack}};
+    for (auto& p : path) {
+        SCOPED_TRACE(p.x);
+        probe->transform()->setPosition({p.x, 0.5f, 0.f});
+        steps(world, 3);
+        EXPECT_EQ(heardBy("Probe"), p.enters);
+        EXPECT_EQ(heardBy("Coin"), p.enters);
+        EXPECT_LE(world.physics().stats().triggerPairs, kStack);  // the probe's pairs only
+    }
+}
+
+// Trigger spheres, as a crowd's members are; `group` is their pair group.
 GameObject* probeAt(const std::string& name, const Vector3& p, int group) {
     GameObject* g = object(name, p);
     auto* sphere = g->AddComponent<SphereCollider>();
@@ -168,8 +196,12 @@ GameObject* probeAt(const std::string& name, const Vector3& p, int group) {
 TEST(PhysicsTriggers, CollidersOfOneGroupNeverPairButMeetEverythingElse) {
     World world;
     GameObject* a = probeAt("A", {0, 0, 0}, 1);
-    probeAt("B", {0.3f, 0, 0}, 1);
-    probeAt("C", {-0.3f, 0, 0}, 2);  // another group
+    GameObject* b = probeAt("B", {0.3f, 20, 0}, 1);
+    GameObject* c = probeAt("C", {-0.3f, 40, 0}, 2);  // another group
+    steps(world, 1);
+    // Scripts bring them together, as the crowd's formation brings its members.
+    b->transform()->setPosition({0.3f, 0, 0});
+    c->transform()->setPosition({-0.3f, 0, 0});
     g_heard.clear();
     steps(world, 2);
     // A and B overlap each other and C, but only the pairs across groups exist.

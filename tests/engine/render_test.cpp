@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/draw_data.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "test_support.h"
 
@@ -334,7 +335,7 @@ TEST(RenderParticles, PlayStopClearAndMotion) {
 
 TEST(RenderSettingsTest, SceneEnvironmentAppliesWhenItGoesLive) {
     World world;
-    RenderSettings::reset();
+    platform::resetRenderSettings();
     GameObject* g = CreateGameObject("Environment");
     g->SetActive(false);
     auto* env = g->AddComponent<RenderEnvironment>();
@@ -346,5 +347,5 @@ TEST(RenderSettingsTest, SceneEnvironmentAppliesWhenItGoesLive) {
     EXPECT_TRUE(RenderSettings::fog);
     EXPECT_EQ(RenderSettings::fogColor, env->fogColor);
     EXPECT_EQ(RenderSettings::ambientMode, AmbientMode::Flat);
-    RenderSettings::reset();
+    platform::resetRenderSettings();
 }

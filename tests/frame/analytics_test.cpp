@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "fakes.h"
 #include "frame/flow.h"
@@ -136,9 +137,9 @@ TEST(Analytics, ASecondScriptStepsAsideAloneAndTheClockCountsOnce) {
 
 TEST(Analytics, AdvertAndSkinEventsAreLowerCasedAndCarryTheConnection) {
     fakes::Services s;
-    platform::Device::setInternetReachability(platform::NetworkReachability::NotReachable);
+    platform::device::setInternetReachability(platform::NetworkReachability::NotReachable);
     AnalyticsScript::video_ads_watch("Rewarded", "Watched", "ad_on_Shop");
-    platform::Device::setInternetReachability(platform::NetworkReachability::ReachableViaLocalArea);
+    platform::device::setInternetReachability(platform::NetworkReachability::ReachableViaLocalArea);
     const fakes::Event* e = s.lastAnalytics("video_ads_watch");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->keys(), (std::vector<std::string>{"ad_type", "placement", "result", "connection"}));

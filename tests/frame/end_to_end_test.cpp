@@ -7,11 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "fakes.h"
 #include "frame/flow.h"
 #include "frame/game_script.h"
 #include "frame/static_objects.h"
+#include "level_end/meter_script.h"
 #include "platform/audio.h"
 #include "platform/canvas.h"
 #include "platform/device.h"
@@ -108,9 +110,13 @@ TEST(EndToEnd, FromProcessStartThroughAWonLevelToTheNextMenu) {
     EXPECT_TRUE(CanvasChecker::scr->game->activeSelf());
     EXPECT_FALSE(CanvasChecker::scr->menu->activeSelf());
     for (int i = 0; i < 150; ++i) g.world->frame(kFrame);  // 2.5 seconds of play
+    ASSERT_TRUE(MeterScript::scr && MeterScript::scr->txt);
+    platform::GameObject* meterLabels = MeterScript::scr->txt->gameObject();
+    EXPECT_TRUE(meterLabels->activeInHierarchy());
     SA::End(true, 1.f);
     ASSERT_TRUE(
         g.runUntil([] { return GameScript::scr->currentVersion.winPanel->activeInHierarchy(); }, 120));
+    EXPECT_FALSE(meterLabels->activeInHierarchy()) << "the meter's labels read through the win panel";
     EXPECT_EQ(Values::currentLevel, 1);
 
     // The first level awards no skin: the panel offers the triple claim and, a moment later, its
@@ -196,7 +202,7 @@ TEST(EndToEnd, SettingsScreenTogglesSaveRedrawAndMuteAtOnce) {
     RealGame g;
     AudioRecord audio;
     std::vector<std::string> opened;
-    platform::Device::setOpener([&](const std::string& a) { opened.push_back(a); });
+    platform::device::setOpener([&](const std::string& a) { opened.push_back(a); });
     ASSERT_TRUE(g.world->loadSceneNow(0));
     ASSERT_TRUE(g.runUntil([] { return menuShown() && Fade::scr && !Fade::scr->animate; }));
 
@@ -249,7 +255,7 @@ TEST(EndToEnd, SettingsScreenTogglesSaveRedrawAndMuteAtOnce) {
     g.click(child(panel, "Back"));
     EXPECT_TRUE(menuShown());
     EXPECT_FALSE(c->settings->activeSelf());
-    platform::Device::setOpener(nullptr);
+    platform::device::setOpener(nullptr);
 }
 
 TEST(EndToEnd, DeveloperKeysDriveTheLevelOnlyWhenTurnedOn) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/setup.h"
 #include "frame/initialize.h"
 #include "frame/load_script.h"
 #include "meta/map_script.h"

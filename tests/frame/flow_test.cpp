@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "fakes.h"
 #include "frame/game_script.h"
@@ -338,9 +339,9 @@ TEST(StartUp, QualityFollowsThePlatformAndMemoryAndIsAppliedWithEveryScene) {
         testing_support::ScratchContent content;
         content.write("Scenes/A",
                       sceneWith(R"({"name": "Initialize", "components": [{"type": "Initialize"}]})"));
-        platform::Device::setPlatform(c.platform);
-        platform::Device::setSystemMemorySize(c.memory);
-        platform::QualitySettings::reset();
+        platform::device::setPlatform(c.platform);
+        platform::device::setSystemMemorySize(c.memory);
+        platform::resetQualitySettings();
         platform::World world;
         world.setSceneList({"Scenes/A", "Scenes/A"});
         ASSERT_TRUE(world.loadSceneNow(0));
@@ -354,13 +355,13 @@ TEST(StartUp, QualityFollowsThePlatformAndMemoryAndIsAppliedWithEveryScene) {
         EXPECT_EQ(platform::RenderSettings::ambientMode, platform::AmbientMode::Flat);
 
         // The copy that comes with the next scene removes itself but applies the settings again.
-        platform::QualitySettings::reset();
+        platform::resetQualitySettings();
         platform::scenes::LoadScene(1);
         world.frame(kFrame);
         world.frame(kFrame);
         EXPECT_EQ(platform::QualitySettings::antiAliasing, c.antiAliasing);
         EXPECT_EQ(platform::FindObjectsOfType<Initialize>().size(), 1u);
     }
-    platform::Device::setPlatform(platform::RuntimePlatform::Desktop);
-    platform::Device::setSystemMemorySize(0);
+    platform::device::setPlatform(platform::RuntimePlatform::Desktop);
+    platform::device::setSystemMemorySize(0);
 }

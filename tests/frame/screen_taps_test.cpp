@@ -9,6 +9,7 @@
 
 #include "../services/ads_fixture.h"
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "frame/flow.h"

@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/setup.h"
 #include "frame/fakes.h"
 #include "headless/app.h"
 #include "platform/adverts.h"
@@ -26,7 +27,7 @@ TEST(AutoplayAdverts, TenLevelsOnAndroidPassTheConsentPanelAndReportInterstitial
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     const int status = bravada::runApp(static_cast<int>(argv.size()), argv.data());
-    platform::Device::setPlatform(platform::RuntimePlatform::Desktop);
+    platform::device::setPlatform(platform::RuntimePlatform::Desktop);
     platform::services::setAdverts(nullptr);
     platform::storage::setPersistentDataPath(previous);
     EXPECT_EQ(status, 0);

@@ -17,6 +17,7 @@
 #include "autoplay/autoplayer.h"
 #include "engine/data_folder.h"
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "platform/random.h"

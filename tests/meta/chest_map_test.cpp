@@ -11,6 +11,7 @@
 
 #include "../services/ads_fixture.h"
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "frame/flow.h"
@@ -153,6 +154,7 @@ class Game {
     GameObject* moreKeys() { return room().haveNotObj.get(); }
     void buyKeys() {
         rewardedReady = true;
+        frames(2);  // like every advert offer, the button takes taps once an advert is ready
         click(moreKeys());
         ASSERT_EQ(count("ShowRewardedAd"), 1);
         advertPays();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "frame/static_objects.h"
@@ -35,7 +36,7 @@ struct GameScene {
     // Prepares the state, then loads the game scene as a level's reload does.
     template <class Setup>
     explicit GameScene(Setup setup) {
-        platform::Device::setOpener([this](const std::string& a) { opened.push_back(a); });
+        platform::device::setOpener([this](const std::string& a) { opened.push_back(a); });
         setup();
         world = std::make_unique<platform::World>();
         world->setSceneList({"Scenes/Game", "Scenes/Game"});
@@ -45,7 +46,7 @@ struct GameScene {
     }
     ~GameScene() {
         world.reset();
-        platform::Device::setOpener(nullptr);
+        platform::device::setOpener(nullptr);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) world->frame(kFrame);

@@ -9,6 +9,7 @@
 
 #include "../frame/fakes.h"
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/game_script.h"
 #include "level_end/end_coins.h"

@@ -83,7 +83,7 @@ TEST(Tutorial, ShowsDragAtTheStartAndReleaseAtSeventyWhileTimeIsFrozen) {
     w.content.write("Levels/LevelTut", level({run_test::ground(), group(0.f, 40.f, {{0.f, 0.f}})}));
     Settings::tut = true;
     w.reload();
-    ASSERT_EQ(GameManager::spawns.size(), 1u);
+    ASSERT_EQ(StickmanSpawn::all.size(), 1u);
     TutorialScript* tut = TutorialScript::scr.get();
     ASSERT_NE(tut, nullptr);
     EXPECT_EQ(tut->currentTutorial, TutorialScript::Tutorial::DragLR);

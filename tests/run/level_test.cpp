@@ -43,14 +43,14 @@ TEST(Levels, TheFirstLevelBuildsThePoolsAndEveryRecruitStandsOnItsMarker) {
     EXPECT_EQ(GameManager::pool->multiStickmans.size(), 100u);
     ASSERT_EQ(w.crowdSize(), 1);
     EXPECT_EQ(w.crowd().stickmans[0].get(), PlayerScript::playerStickman.get());
-    ASSERT_EQ(GameManager::spawns.size(), 5u);
+    ASSERT_EQ(StickmanSpawn::all.size(), 5u);
     for (int i = 0; i < 59; ++i) {
         StickmanScript* m = GameManager::pool->stickmans[static_cast<std::size_t>(i)].get();
         if (i >= 5) {
             EXPECT_FALSE(m->gameObject()->activeSelf());
             continue;
         }
-        StickmanSpawn* s = GameManager::spawns[static_cast<std::size_t>(i)].get();
+        StickmanSpawn* s = StickmanSpawn::all[static_cast<std::size_t>(i)].get();
         EXPECT_TRUE(platform::math::Equal(m->tr->position(), s->tr->position()));
         EXPECT_EQ(m->myGroup.get(), s->GetComponentInParent<GroupScript>());
     }
@@ -74,13 +74,13 @@ TEST(Levels, TwoLevelsInARowReuseThePoolsOnTheNewMarkers) {
     w.reload();
     EXPECT_EQ(platform::FindObjectsOfType<StickmanScript>(true).size(), 160u) << "no member made twice";
     EXPECT_EQ(MultiScript::index, cursor) << "the gate cursor carries on";
-    ASSERT_EQ(GameManager::spawns.size(), 3u);
+    ASSERT_EQ(StickmanSpawn::all.size(), 3u);
     ASSERT_EQ(w.crowdSize(), 1);
     EXPECT_FLOAT_EQ(w.rootZ(), 10.f);
     for (int i = 0; i < 3; ++i) {
         StickmanScript* m = GameManager::pool->stickmans[static_cast<std::size_t>(i)].get();
         EXPECT_TRUE(platform::math::Equal(m->tr->position(),
-                                          GameManager::spawns[static_cast<std::size_t>(i)]->tr->position()));
+                                          StickmanSpawn::all[static_cast<std::size_t>(i)]->tr->position()));
         EXPECT_FALSE(m->player);
     }
     for (int i = 3; i < 59; ++i)

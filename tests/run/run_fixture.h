@@ -15,6 +15,7 @@
 #include "run/multi_script.h"
 #include "run/player_script.h"
 #include "run/stickman_script.h"
+#include "run/stickman_spawn.h"
 #include "scenery/ground_script.h"
 #include "state/settings.h"
 #include "test_support.h"
@@ -58,7 +59,7 @@ class RunWorld {
         for (std::size_t i = 0; i < levels.size(); ++i)
             content.write("Levels/Level" + std::to_string(i + 1), levels[i]);
         content.write("Scenes/Game", scene(static_cast<int>(levels.size()), extraObjects, gameManagerFields));
-        GameManager::spawns.clear();
+        StickmanSpawn::all.clear();
         GroundScript::rand = 0.f;
         Settings::mul = 1.f;
         Settings::sens = 1.f / 40.f;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "meta/map_script.h"
 #include "platform/render.h"
@@ -134,7 +135,7 @@ TEST(SkyboxScript, AnIslandsLevelGetsItsSkyAndFogNormalLevelsKeepTheirOwn) {
     } cases[] = {{false, "Pirate", false}, {true, "Pirate", true}, {true, "Nobody", false}};
     for (const Case& c : cases) {
         World world;
-        RenderSettings::reset();
+        platform::resetRenderSettings();
         RenderSettings::skybox = own;
         GameObject* mapObject = CreateGameObject("Map");
         auto* map = mapObject->AddComponent<MapScript>();
@@ -154,7 +155,7 @@ TEST(SkyboxScript, AnIslandsLevelGetsItsSkyAndFogNormalLevelsKeepTheirOwn) {
     MapScript::levelActiv = false;
     MapScript::scr.reset();
     MapScript::currentMap.reset();
-    RenderSettings::reset();
+    platform::resetRenderSettings();
 }
 
 TEST(LagTest, StripsItsObjectsOnlyWhenTesting) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "meta/gdpr_script.h"
@@ -61,7 +62,7 @@ class AdsWorld {
 
     explicit AdsWorld(platform::RuntimePlatform p = platform::RuntimePlatform::Desktop) {
         platform::services::setAdverts(std::make_unique<FakeAds>(calls, interstitialReady, rewardedReady));
-        platform::Device::setPlatform(p);
+        platform::device::setPlatform(p);
         platform::Time::setTimeScale(1.f);
         content.write("Scenes/Loader", R"({"objects": [
             {"name": "Ads", "components": [{"type": "AdsScript"}]},
@@ -73,7 +74,7 @@ class AdsWorld {
     ~AdsWorld() {
         world.reset();
         platform::services::setAdverts(nullptr);
-        platform::Device::setPlatform(platform::RuntimePlatform::Desktop);
+        platform::device::setPlatform(platform::RuntimePlatform::Desktop);
     }
     platform::AdvertNotifications& notes() { return platform::services::advertNotifications(); }
     AdsScript& ads() { return *AdsScript::scr.get(); }

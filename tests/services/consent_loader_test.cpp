@@ -7,6 +7,7 @@
 
 #include "engine/input_feed.h"
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "meta/gdpr_script.h"
@@ -33,7 +34,7 @@ struct Attribution final : platform::AttributionSdk {
 struct Loader {
     std::unique_ptr<platform::World> world;
     explicit Loader(platform::RuntimePlatform p) {
-        platform::Device::setPlatform(p);
+        platform::device::setPlatform(p);
         platform::AppSettings::reload();
         platform::sdk::resetSimulatedAdNetwork(3);
         world = std::make_unique<platform::World>();
@@ -41,7 +42,7 @@ struct Loader {
     }
     ~Loader() {
         world.reset();
-        platform::Device::setPlatform(platform::RuntimePlatform::Desktop);
+        platform::device::setPlatform(platform::RuntimePlatform::Desktop);
         platform::services::setAdverts(nullptr);
     }
     template <class F>

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "meta/shop_script.h"

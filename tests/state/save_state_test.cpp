@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/data_folder.h"
+#include "engine/setup.h"
 #include "meta/map_script.h"
 #include "meta/rate_us_script.h"
 #include "meta/shop_script.h"

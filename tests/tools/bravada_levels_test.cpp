@@ -94,6 +94,8 @@ TEST_F(LevelsTool, EachFaultIsNamedWithItsFileAndObject) {
         sixtyMarkers += std::string(i ? ", " : "") +
                         R"({"template": "Prefabs/Track/Group12", "position": [0, 0, )" +
                         std::to_string(30 + 20 * i) + "]}";
+    std::string crowdedLevel;  // more objects than a level may hold
+    for (int i = 0; i < 20000; ++i) crowdedLevel += R"({"name": "P"}, )";
     const struct {
         const char* name;
         std::string pieces;
@@ -168,6 +170,7 @@ TEST_F(LevelsTool, EachFaultIsNamedWithItsFileAndObject) {
          "number out of range: -1 is not within 0 to 10000"},
         {"divide_by_nothing", gatePair("A", 60, "/0", "+1") + ", " + kEnd, true, "content error",
          "a division gate needs a value from 1 to 10000, not 0"},
+        {"crowded", crowdedLevel + kEnd, true, "content error", "objects; a level may hold at most 20000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

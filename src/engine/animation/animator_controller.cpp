@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <string_view>
 
 #include "engine/animation/animator_controller_loader.h"
 #include "engine/content.h"
@@ -314,8 +316,23 @@ void checkReceivers(const Parser& p, const AnimationEvent& e, const std::string&
     p.fail(e.argument.kind == OperationArgument::Kind::None ? ptr : ptr + "/argument", why);
 }
 
+// The poses by their content names, in FigureAction's order after None.
+constexpr std::array<std::string_view, 12> kPoseNames = {"Idle", "IdleRock", "Guard",      "Walk",
+                                                         "Run",  "RunAlt",   "Jump",       "Fall",
+                                                         "Die",  "Attack",   "AttackLeft", "Hit"};
+
+FigureAction readPose(const Parser& p, const json& j, const std::string& ptr) {
+    const std::string name = p.string(j, ptr);
+    for (std::size_t i = 0; i < kPoseNames.size(); ++i)
+        if (kPoseNames[i] == name) return static_cast<FigureAction>(i + 1);
+    std::string known;
+    for (std::string_view n : kPoseNames) known += (known.empty() ? "" : ", ") + std::string(n);
+    p.fail(ptr, "\"" + name + "\" is no pose; the poses are " + known);
+}
+
 void readState(const Parser& p, const AnimatorController& c, const json& j, const std::string& ptr,
                AnimatorState& s) {
+    if (const json* pose = p.find(j, "pose")) s.pose = readPose(p, *pose, ptr + "/pose");
     if (const json* len = p.find(j, "length")) {
         double v = p.number(*len, ptr + "/length");
         if (!(v > 0)) p.fail(ptr + "/length", "a state's length must be more than 0 seconds");
@@ -482,8 +499,9 @@ void readLayer(const Parser& p, const json& j, const std::string& ptr, AnimatorC
     for (std::size_t i = 0; i < states->size(); ++i) {
         const std::string sp = ptr + "/states/" + std::to_string(i);
         const json& sj = (*states)[i];
-        p.object(sj, sp,
-                 {"name", "length", "loop", "speed", "speedParameter", "events", "transitions", "curves"});
+        p.object(
+            sj, sp,
+            {"name", "pose", "length", "loop", "speed", "speedParameter", "events", "transitions", "curves"});
         const json* name = p.find(sj, "name");
         if (!name) p.fail(sp, "a state needs a \"name\"");
         AnimatorState s;
@@ -509,6 +527,15 @@ void readLayer(const Parser& p, const json& j, const std::string& ptr, AnimatorC
                     readTransition(p, c, layer, (*tr)[k], sp + "/transitions/" + std::to_string(k), false));
         }
     }
+    // A figure's layer names every state's pose: one left out would silently stand the figure idle.
+    for (std::size_t i = 1; i < layer.states.size(); ++i)
+        if ((layer.states[i].pose == FigureAction::None) != (layer.states[0].pose == FigureAction::None)) {
+            const std::size_t bare = layer.states[i].pose == FigureAction::None ? i : 0;
+            p.fail(ptr + "/states/" + std::to_string(bare),
+                   "state \"" + layer.states[bare].name +
+                       "\" names no \"pose\" while others of its layer do; a layer names a pose in every "
+                       "state or in none");
+        }
     for (AnimatorState& s : layer.states) {
         s.curveOf.assign(layer.targets.size(), -1);
         for (std::size_t k = 0; k < s.curves.size(); ++k)

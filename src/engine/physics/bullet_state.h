@@ -98,6 +98,10 @@ struct ColliderState {
     int child = -1;                            // inCompound: index in the compound
     btTransform local;                         // inCompound: pose in the body's frame
     std::unique_ptr<btCollisionObject> query;  // static solids, planes and every trigger
+    // A trigger that left its resting place in this step, and that place: its overlaps with the
+    // triggers at rest are new pairs, judged against where it rested.
+    bool woke = false;
+    btTransform restPose;
     ObjInfo info;
     std::uint64_t version = 0;
     std::vector<const Transform*> chain;  // ancestors when the owner was last resolved
@@ -146,9 +150,9 @@ struct JointState {
 // one shared tree would meet every neighbour on every move only to filter the pair out.
 class CategoryBroadphase final : public btBroadphaseInterface {
   public:
-    // Solid colliders without a body; triggers; kinematic bodies; simulated bodies; bodies with
-    // no solid part, which touch nothing.
-    enum Category { StaticSolid, Trigger, Kinematic, Dynamic, Inert, CategoryCount };
+    // Solid colliders without a body; triggers that have not moved since they were made; triggers
+    // that have; kinematic bodies; simulated bodies; bodies with no solid part, which touch nothing.
+    enum Category { StaticSolid, Trigger, MovingTrigger, Kinematic, Dynamic, Inert, CategoryCount };
 
     CategoryBroadphase();
     ~CategoryBroadphase() override;
@@ -170,6 +174,10 @@ class CategoryBroadphase final : public btBroadphaseInterface {
     // Drops pairs whose (enlarged) bounds no longer meet and keeps the trees balanced; new pairs
     // are found as soon as a proxy is created or its bounds move.
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    // A trigger at rest is about to move: from now on it meets the other triggers at rest too. False
+    // when it was no trigger at rest.
+    bool wake(btBroadphaseProxy* proxy);
+    bool resting(const btBroadphaseProxy* proxy) const;
     btOverlappingPairCache* getOverlappingPairCache() override { return &pairs_; }
     const btOverlappingPairCache* getOverlappingPairCache() const override { return &pairs_; }
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
@@ -180,6 +188,7 @@ class CategoryBroadphase final : public btBroadphaseInterface {
     void findPairs(Proxy* p, const btDbvtVolume* before);
 
     btDbvt trees_[CategoryCount];
+    bool changed_[CategoryCount] = {};  // since the last rebalancing
     btHashedOverlappingPairCache pairs_;
     btNodeStack stack_;
     btAlignedObjectArray<const btDbvtNode*> rayStack_;
@@ -326,6 +335,9 @@ struct PhysicsSystem::Impl {
     bool buildJoint(physics_detail::JointState& j);
     void applyJointLimits(physics_detail::JointState& j);
     void considerPair(physics_detail::ColliderState& a, physics_detail::ColliderState& b, bool fresh);
+    bool restingOrWoke(const physics_detail::ColliderState& c) const;
+    // A static collider or trigger follows its object to `pose`.
+    void moveQuery(physics_detail::ColliderState& c, const btTransform& pose);
 };
 
 }  // namespace platform

@@ -7,14 +7,18 @@ namespace platform::physics_detail {
 
 namespace {
 
-// Which kinds can make a pair: contacts need something simulated, and triggers report anything.
+// Which kinds can make a pair: contacts need something simulated, and triggers report anything but
+// another trigger at rest. Triggers that stay where they were placed (a level's gates, coins and pads,
+// however many overlap) never enter each other, and pairing them all would cost the square of their
+// number in every step.
 constexpr bool kMeets[CategoryBroadphase::CategoryCount][CategoryBroadphase::CategoryCount] = {
-    // StaticSolid, Trigger, Kinematic, Dynamic, Inert
-    {false, true, false, true, false},    // StaticSolid
-    {true, true, true, true, false},      // Trigger
-    {false, true, false, true, false},    // Kinematic
-    {true, true, true, true, false},      // Dynamic
-    {false, false, false, false, false},  // Inert
+    // StaticSolid, Trigger, MovingTrigger, Kinematic, Dynamic, Inert
+    {false, true, true, false, true, false},     // StaticSolid
+    {true, false, true, true, true, false},      // Trigger
+    {true, true, true, true, true, false},       // MovingTrigger
+    {false, true, true, false, true, false},     // Kinematic
+    {true, true, true, true, true, false},       // Dynamic
+    {false, false, false, false, false, false},  // Inert
 };
 
 constexpr btScalar kMargin = 0.05f;    // bounds are kept this much larger than the shape
@@ -53,6 +57,7 @@ btBroadphaseProxy* CategoryBroadphase::createProxy(const btVector3& aabbMin, con
     btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
     volume.Expand(btVector3(kMargin, kMargin, kMargin));
     p->leaf = trees_[p->category].insert(volume, p);
+    changed_[p->category] = true;
     findPairs(p, nullptr);
     return p;
 }
@@ -60,6 +65,7 @@ btBroadphaseProxy* CategoryBroadphase::createProxy(const btVector3& aabbMin, con
 void CategoryBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
     auto* p = static_cast<Proxy*>(proxy);
     trees_[p->category].remove(p->leaf);
+    changed_[p->category] = true;
     pairs_.removeOverlappingPairsContainingProxy(p, dispatcher);
     delete p;
 }
@@ -82,6 +88,7 @@ void CategoryBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabb
     if (moved.length2() < kTeleport * kTeleport) volume.SignedExpand(moved * kPrediction);
     const btDbvtVolume before = p->leaf->volume;
     trees_[p->category].update(p->leaf, volume);
+    changed_[p->category] = true;
     findPairs(p, &before);
 }
 
@@ -103,6 +110,22 @@ void CategoryBroadphase::findPairs(Proxy* p, const btDbvtVolume* before) {
     for (int t = 0; t < CategoryCount; ++t)
         if (kMeets[p->category][t] && trees_[t].m_root)
             trees_[t].collideTVNoStackAlloc(trees_[t].m_root, p->leaf->volume, stack_, collector);
+}
+
+bool CategoryBroadphase::wake(btBroadphaseProxy* proxy) {
+    auto* p = static_cast<Proxy*>(proxy);
+    if (!p || p->category != Trigger) return false;
+    const btDbvtVolume volume = p->leaf->volume;
+    trees_[Trigger].remove(p->leaf);
+    p->category = MovingTrigger;
+    p->leaf = trees_[MovingTrigger].insert(volume, p);
+    changed_[Trigger] = changed_[MovingTrigger] = true;
+    findPairs(p, nullptr);
+    return true;
+}
+
+bool CategoryBroadphase::resting(const btBroadphaseProxy* proxy) const {
+    return proxy && static_cast<const Proxy*>(proxy)->category == Trigger;
 }
 
 void CategoryBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
@@ -145,11 +168,14 @@ void CategoryBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
         auto* b = static_cast<Proxy*>(pairs[i].m_pProxy1);
         if (!Intersect(a->leaf->volume, b->leaf->volume)) pairs_.removeOverlappingPair(a, b, dispatcher);
     }
-    trees_[Kinematic].optimizeIncremental(1 + trees_[Kinematic].m_leaves / 20);
-    trees_[Dynamic].optimizeIncremental(1 + trees_[Dynamic].m_leaves / 20);
-    trees_[Trigger].optimizeIncremental(1 + trees_[Trigger].m_leaves / 50);
-    trees_[StaticSolid].optimizeIncremental(1 + trees_[StaticSolid].m_leaves / 100);
-    trees_[Inert].optimizeIncremental(1 + trees_[Inert].m_leaves / 100);
+    // A tree that did not change since the last pass is left alone: thousands of pieces at rest
+    // cost nothing while they rest.
+    const int share[CategoryCount] = {100, 50, 20, 20, 20, 100};
+    for (int t = 0; t < CategoryCount; ++t) {
+        if (!changed_[t]) continue;
+        changed_[t] = false;
+        trees_[t].optimizeIncremental(1 + trees_[t].m_leaves / share[t]);
+    }
 }
 
 void CategoryBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {

@@ -694,11 +694,7 @@ void PhysicsSystem::Impl::sync() {
             if (c.built && c.transform->lossyScale() != c.scale) teardownCollider(c);
             if (c.built && c.query) {
                 const btTransform pose = shapePose(c);
-                if (!samePose(pose, c.query->getWorldTransform())) {
-                    c.motion.note(c.query->getWorldTransform(), pose);
-                    c.query->setWorldTransform(pose);
-                    dynamics.updateSingleAabb(c.query.get());
-                }
+                if (!samePose(pose, c.query->getWorldTransform())) moveQuery(c, pose);
             } else if (c.built && c.inCompound && c.transform != c.body->transform && !c.body->dirty) {
                 // A part on a child object: keep its place in the body if a script moved it.
                 const btTransform frame(toBt(c.body->transform->rotation()),
@@ -816,10 +812,18 @@ void PhysicsSystem::Impl::writeBack() {
         c.version = c.transform->version();
         const btTransform pose = shapePose(c);
         if (samePose(pose, c.query->getWorldTransform())) continue;
-        c.motion.note(c.query->getWorldTransform(), pose);
-        c.query->setWorldTransform(pose);
-        dynamics.updateSingleAabb(c.query.get());
+        moveQuery(c, pose);
     }
+}
+
+void PhysicsSystem::Impl::moveQuery(ColliderState& c, const btTransform& pose) {
+    if (broadphase.wake(c.query->getBroadphaseHandle())) {
+        c.woke = true;
+        c.restPose = c.query->getWorldTransform();
+    }
+    c.motion.note(c.query->getWorldTransform(), pose);
+    c.query->setWorldTransform(pose);
+    dynamics.updateSingleAabb(c.query.get());
 }
 
 // ---- triggers ---------------------------------------------------------------------------------------------
@@ -834,6 +838,10 @@ const Motion& motionOf(const ColliderState& c, bool& ownChange) {
 constexpr btScalar kSameShift2 = 1e-8f;
 }  // namespace
 
+bool PhysicsSystem::Impl::restingOrWoke(const ColliderState& c) const {
+    return c.woke || (c.query && broadphase.resting(c.query->getBroadphaseHandle()));
+}
+
 void PhysicsSystem::Impl::considerPair(ColliderState& a, ColliderState& b, bool fresh) {
     const std::uint32_t lo = std::min(a.id, b.id), hi = std::max(a.id, b.id);
     const std::uint64_t key = (static_cast<std::uint64_t>(lo) << 32) | hi;
@@ -843,7 +851,12 @@ void PhysicsSystem::Impl::considerPair(ColliderState& a, ColliderState& b, bool 
     const bool moved = ownA || ownB || ma.moved || mb.moved;
     const bool rigid =
         !ownA && !ownB && !ma.reshaped && !mb.reshaped && (ma.shift - mb.shift).length2() <= kSameShift2;
-    const bool was = overlapping[current].contains(key);
+    bool was = overlapping[current].contains(key);
+    // Two triggers at rest have no pair: when one of them moves, whether they overlapped is judged
+    // where it rested, so a pair that already overlapped is no new entry.
+    if (fresh && (a.woke || b.woke) && restingOrWoke(a) && restingOrWoke(b))
+        was =
+            overlaps(a.scaled, a.woke ? a.restPose : worldOf(a), b.scaled, b.woke ? b.restPose : worldOf(b));
     bool now = was;
     if (fresh || (moved && !rigid)) {
         ++stats.overlapTests;
@@ -879,7 +892,10 @@ void PhysicsSystem::Impl::findTriggerEnters() {
     }
     current ^= 1;
     stats.overlapping = static_cast<int>(overlapping[current].size());
-    for (auto& c : colliders) c->motion.clear();
+    for (auto& c : colliders) {
+        c->motion.clear();
+        c->woke = false;
+    }
     for (auto& b : bodies) b->motion.clear();
 }
 

@@ -1,6 +1,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/render_system.h"
+#include "engine/setup.h"
 #include "platform/render.h"
 
 namespace platform {
@@ -115,20 +116,20 @@ Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
 }
 
 // ---- scene-wide settings ----------------------------------------------------------------------------------
-void RenderSettings::reset() {
-    ambientLight = {0.212f, 0.227f, 0.259f, 1.f};
-    ambientMode = AmbientMode::Skybox;
-    ambientSkyColor = {0.212f, 0.227f, 0.259f, 1.f};
-    ambientEquatorColor = {0.114f, 0.125f, 0.133f, 1.f};
-    ambientGroundColor = {0.047f, 0.043f, 0.035f, 1.f};
-    ambientIntensity = 1.f;
-    fog = false;
-    fogColor = {0.5f, 0.5f, 0.5f, 1.f};
-    fogMode = FogMode::ExponentialSquared;
-    fogDensity = 0.01f;
-    fogStartDistance = 0.f;
-    fogEndDistance = 300.f;
-    skybox.reset();
+void resetRenderSettings() {
+    RenderSettings::ambientLight = {0.212f, 0.227f, 0.259f, 1.f};
+    RenderSettings::ambientMode = AmbientMode::Skybox;
+    RenderSettings::ambientSkyColor = {0.212f, 0.227f, 0.259f, 1.f};
+    RenderSettings::ambientEquatorColor = {0.114f, 0.125f, 0.133f, 1.f};
+    RenderSettings::ambientGroundColor = {0.047f, 0.043f, 0.035f, 1.f};
+    RenderSettings::ambientIntensity = 1.f;
+    RenderSettings::fog = false;
+    RenderSettings::fogColor = {0.5f, 0.5f, 0.5f, 1.f};
+    RenderSettings::fogMode = FogMode::ExponentialSquared;
+    RenderSettings::fogDensity = 0.01f;
+    RenderSettings::fogStartDistance = 0.f;
+    RenderSettings::fogEndDistance = 300.f;
+    RenderSettings::skybox.reset();
 }
 
 void RenderEnvironment::Apply() const {
@@ -151,31 +152,31 @@ void RenderEnvironment::onLiveChanged(bool live) {
     if (live) Apply();
 }
 
-void QualitySettings::reset() {
-    vSyncCount = 1;
-    antiAliasing = 0;
-    pixelLightCount = 4;
-    masterTextureLimit = 0;
-    anisotropicFiltering = AnisotropicFiltering::Enable;
-    softParticles = false;
-    realtimeReflectionProbes = false;
-    billboardsFaceCameraPosition = false;
-    resolutionScalingFixedDPIFactor = 1.f;
-    streamingMipmapsActive = false;
-    shadows = ShadowQuality::All;
-    shadowResolution = ShadowResolution::Medium;
-    shadowmaskMode = ShadowmaskMode::Shadowmask;
-    shadowProjection = ShadowProjection::StableFit;
-    shadowDistance = 150.f;
-    shadowNearPlaneOffset = 3.f;
-    shadowCascades = 4;
-    skinWeights = SkinWeights::FourBones;
-    lodBias = 1.f;
-    maximumLODLevel = 0;
-    particleRaycastBudget = 256;
-    asyncUploadTimeSlice = 2;
-    asyncUploadBufferSize = 4;
-    asyncUploadPersistentBuffer = true;
+void resetQualitySettings() {
+    QualitySettings::vSyncCount = 1;
+    QualitySettings::antiAliasing = 0;
+    QualitySettings::pixelLightCount = 4;
+    QualitySettings::masterTextureLimit = 0;
+    QualitySettings::anisotropicFiltering = AnisotropicFiltering::Enable;
+    QualitySettings::softParticles = false;
+    QualitySettings::realtimeReflectionProbes = false;
+    QualitySettings::billboardsFaceCameraPosition = false;
+    QualitySettings::resolutionScalingFixedDPIFactor = 1.f;
+    QualitySettings::streamingMipmapsActive = false;
+    QualitySettings::shadows = ShadowQuality::All;
+    QualitySettings::shadowResolution = ShadowResolution::Medium;
+    QualitySettings::shadowmaskMode = ShadowmaskMode::Shadowmask;
+    QualitySettings::shadowProjection = ShadowProjection::StableFit;
+    QualitySettings::shadowDistance = 150.f;
+    QualitySettings::shadowNearPlaneOffset = 3.f;
+    QualitySettings::shadowCascades = 4;
+    QualitySettings::skinWeights = SkinWeights::FourBones;
+    QualitySettings::lodBias = 1.f;
+    QualitySettings::maximumLODLevel = 0;
+    QualitySettings::particleRaycastBudget = 256;
+    QualitySettings::asyncUploadTimeSlice = 2;
+    QualitySettings::asyncUploadBufferSize = 4;
+    QualitySettings::asyncUploadPersistentBuffer = true;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include "engine/plain_number.h"
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "platform/app_settings.h"
 #include "platform/log.h"
 

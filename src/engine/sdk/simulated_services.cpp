@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/data_folder.h"
+#include "engine/setup.h"
 #include "platform/analytics.h"
 #include "platform/attribution.h"
 #include "platform/haptics.h"

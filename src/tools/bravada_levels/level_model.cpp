@@ -569,6 +569,7 @@ Level load(const std::string& file) {
         // The game's own reader, so a level fails here exactly as it would in the game.
         const nlohmann::json doc = platform::content::readFile(file);
         GameObject* root = platform::content::buildTemplate(doc, file, store);
+        platform::content::checkLevel(*root, file);
         Reader(level, root->transform()).run();
         level.loaded = true;
     } catch (const platform::content::ContentError& e) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/setup.h"
 #include "platform/resources.h"
 #include "tools/bravada_levels/design.h"
 #include "tools/bravada_levels/level_model.h"

@@ -1,0 +1,106 @@
+#pragma once
+// The shipped game, headless, from the loader to the menu of scene 1, with a recording advert SDK
+// whose rewarded advert a test pays out; taps go through the input source as a finger's would.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../services/ads_fixture.h"
+#include "engine/input_feed.h"
+#include "engine/world.h"
+#include "frame/fakes.h"
+#include "frame/static_objects.h"
+#include "meta/chest_script.h"
+#include "meta/rate_us_script.h"
+#include "platform/canvas.h"
+#include "platform/input.h"
+#include "state/settings.h"
+#include "ui_kit/sa_effects.h"
+
+namespace meta_test {
+
+inline constexpr float kFrame = 1.f / 60.f;
+
+class GameScene {
+  public:
+    fakes::Services services;
+    std::vector<ads_test::Call> calls;
+    bool interstitialReady = false, rewardedReady = false;
+    std::unique_ptr<platform::World> world;
+
+    // `setup` runs on the fresh state, before the loader starts: the player's save as it stands.
+    explicit GameScene(
+        const std::function<void()>& setup = [] {}, int width = 720, int height = 1280) {
+        platform::Screen::setSize(width, height);
+        platform::services::setAdverts(
+            std::make_unique<ads_test::FakeAds>(calls, interstitialReady, rewardedReady));
+        ChestScript::chestRoomEnter = 0;
+        RateUsScript::rated = true;  // the menu opens without the prompt
+        setup();
+        world = std::make_unique<platform::World>();
+        world->loadSceneNow(0);
+        platform::services::advertNotifications().OnSdkInitialized.Raise(
+            platform::SdkConfiguration{platform::ConsentDialogState::DoesNotApply});
+        EXPECT_TRUE(runUntil([] { return platform::scenes::activeSceneIndex() == 1 && settled(); }));
+        frames(30);  // the menu's pop-in settles
+    }
+    ~GameScene() {
+        world.reset();
+        platform::services::setAdverts(nullptr);
+        platform::Screen::setSize(720, 1280);
+        Settings::adventure = false;
+        ChestScript::chestRoomEnter = 0;
+    }
+    template <class F>
+    bool runUntil(F done, int limit = 900) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            world->frame(kFrame);
+        }
+        return done();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world->frame(kFrame);
+    }
+    static bool settled() {
+        return StandardAssets::CanvasChecker::scr && StandardAssets::Fade::scr &&
+               !StandardAssets::Fade::scr->animate;
+    }
+    static bool shown(const platform::GameObject* g) { return g && g->activeInHierarchy(); }
+
+    // The middle of `button`, which must be what the pointer hits there.
+    static platform::Vector2 middle(const platform::GameObject* button) {
+        EXPECT_TRUE(shown(button));
+        if (!button) return platform::Vector2(0.f);
+        const platform::Vector2 p = button->GetComponent<platform::RectTransform>()->screenRect().center();
+        platform::GameObject* top = platform::EventSystem::RaycastTop(p);
+        EXPECT_TRUE(top && top->transform()->IsChildOf(button->transform()))
+            << "something covers " << button->name() << ": " << (top ? top->name() : std::string("nothing"));
+        return p;
+    }
+    void tap(const platform::GameObject* button) {
+        const platform::Vector2 p = middle(button);
+        platform::input_feed::pointerDown(p);
+        world->frame(kFrame);
+        platform::input_feed::pointerUp(p);
+        world->frame(kFrame);
+    }
+    // The object at `path` below the root object `root`.
+    static platform::GameObject* at(const char* root, const char* path) {
+        platform::GameObject* r = platform::FindGameObject(root);
+        platform::Transform* t = r ? r->transform()->Find(path) : nullptr;
+        return t ? t->gameObject() : nullptr;
+    }
+    // The rewarded advert on screen pays out and closes.
+    void payAdvert() {
+        auto& notes = platform::services::advertNotifications();
+        notes.OnRewardedAdDisplayed.Raise("r");
+        notes.OnRewardedAdReceivedReward.Raise("r", platform::AdReward{});
+        notes.OnRewardedAdHidden.Raise("r");
+    }
+};
+
+}  // namespace meta_test
