@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
-#include "platform/adverts.h"
 #include "platform/input.h"
 
 using bravada::desktop::InputMapper;
