@@ -13,15 +13,11 @@ target_compile_options(bravada_web PRIVATE ${BRAVADA_WARNINGS})
 target_link_libraries(bravada_web PUBLIC bravada_frontend)
 target_include_directories(bravada_web SYSTEM PRIVATE "${BRAVADA_WEB_INCLUDE}/stb")
 
-# The link's own optimiser (binaryen) at -O2: -O3 took it twice as long for a module within 2 % of
-# the size and no slower a frame; the objects are compiled at the build type's level as usual.
-set(BRAVADA_WEB_LINK_OPT -O2)
-
 set(BRAVADA_FONT_DIR /usr/share/fonts/truetype/dejavu)
 target_link_libraries(bravada PRIVATE bravada_web)
 set_target_properties(bravada PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRAVADA_WEB_SITE}")
 # Only the faces the game uses go with the page, where the native build looks for them.
-target_link_options(bravada PRIVATE ${BRAVADA_WEB_LINK_OPT}
+target_link_options(bravada PRIVATE
   -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','callMain','UTF8ToString']" -sINVOKE_RUN=0
@@ -40,5 +36,5 @@ add_executable(bravada-node src/main.cpp)
 target_compile_options(bravada-node PRIVATE ${BRAVADA_WARNINGS})
 target_link_libraries(bravada-node PRIVATE bravada_frontend bravada_game bravada_engine)
 set_target_properties(bravada-node PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/node")
-target_link_options(bravada-node PRIVATE ${BRAVADA_WEB_LINK_OPT} -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+target_link_options(bravada-node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1)

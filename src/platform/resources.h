@@ -8,6 +8,7 @@
 //   BRAVADA_ENUM(Type, "A", "B")   an enum's names in content
 //   resources::Load(path)          a template ("Prefabs/Stickman"), loaded once and cached; null and
 //                                  a logged error when missing or malformed; give it to Instantiate
+//   resources::Release(path)       drops a cached template copied once (a level) from the cache
 //   resources::LoadAsset<T>(path)  a controller, mesh, material or texture by path, cached
 //   PersistentCalls                content-bound calls (button clicks) plus code listeners, in order
 //
@@ -288,59 +289,26 @@ struct FieldInfo {
     std::function<void(Owner&, const Owner&, const RefRemap&)> copy;
 };
 
-// What `field` returns: a member and its content name (and a range for numbers), made into the
-// type-erased FieldInfo where it is registered. Kept apart so each field costs one pair of
-// readers and copiers, not a wrapper around another pair.
 template <class C, class M>
-struct FieldSpec {
-    std::string name;
-    M C::*member;
-    // The reader and copier for an object of type Owner (C itself or, for a component, Component).
-    template <class Owner>
-    FieldInfo<Owner> erased() && {
-        M C::*m = member;
-        return {std::move(name),
-                [m](Owner& o, const FieldSource& s) { FieldCodec<M>::read(s, static_cast<C&>(o).*m); },
-                [m](Owner& d, const Owner& s, const RefRemap& r) {
-                    FieldCodec<M>::copy(static_cast<C&>(d).*m, static_cast<const C&>(s).*m, r);
-                }};
-    }
-    operator FieldInfo<C>() && { return std::move(*this).template erased<C>(); }
-};
-template <class C, class M>
-struct RangedFieldSpec {
-    std::string name;
-    M C::*member;
-    M lo, hi;
-    template <class Owner>
-    FieldInfo<Owner> erased() && {
-        M C::*m = member;
-        return {std::move(name),
-                [m, lo = lo, hi = hi](Owner& o, const FieldSource& s) {
-                    M v{};
-                    FieldCodec<M>::read(s, v);
-                    if (v < lo || v > hi)
-                        s.fail("number out of range: " + std::to_string(v) + " is not within " +
-                               std::to_string(lo) + " to " + std::to_string(hi));
-                    static_cast<C&>(o).*m = v;
-                },
-                [m](Owner& d, const Owner& s, const RefRemap& r) {
-                    FieldCodec<M>::copy(static_cast<C&>(d).*m, static_cast<const C&>(s).*m, r);
-                }};
-    }
-    operator FieldInfo<C>() && { return std::move(*this).template erased<C>(); }
-};
-
-template <class C, class M>
-FieldSpec<C, M> field(std::string name, M C::*member) {
-    return {std::move(name), member};
+FieldInfo<C> field(std::string name, M C::*member) {
+    return {std::move(name), [member](C& o, const FieldSource& s) { FieldCodec<M>::read(s, o.*member); },
+            [member](C& d, const C& s, const RefRemap& r) { FieldCodec<M>::copy(d.*member, s.*member, r); }};
 }
 
 // A number field content must keep within [lo, hi]; a value beyond fails the load at its place.
 template <class C, class M>
-RangedFieldSpec<C, M> field(std::string name, M C::*member, M lo, M hi) {
+FieldInfo<C> field(std::string name, M C::*member, M lo, M hi) {
     static_assert(std::is_arithmetic_v<M> && !std::is_same_v<M, bool>);
-    return {std::move(name), member, lo, hi};
+    FieldInfo<C> f = field(std::move(name), member);
+    f.read = [member, lo, hi](C& o, const FieldSource& s) {
+        M v{};
+        FieldCodec<M>::read(s, v);
+        if (v < lo || v > hi)
+            s.fail("number out of range: " + std::to_string(v) + " is not within " + std::to_string(lo) +
+                   " to " + std::to_string(hi));
+        o.*member = v;
+    };
+    return f;
 }
 
 // Plain records (e.g. a shop's skin entries) declare `static std::vector<FieldInfo<T>> bravadaFields();`.
@@ -481,16 +449,6 @@ struct Registrar {
         static_assert(std::is_base_of_v<C, T>);
         info.fields.push_back(eraseField<C>(std::move(f)));
     }
-    template <class C, class M>
-    static void addItem(TypeInfo& info, FieldSpec<C, M> f) {
-        static_assert(std::is_base_of_v<C, T>);
-        info.fields.push_back(std::move(f).template erased<Component>());
-    }
-    template <class C, class M>
-    static void addItem(TypeInfo& info, RangedFieldSpec<C, M> f) {
-        static_assert(std::is_base_of_v<C, T>);
-        info.fields.push_back(std::move(f).template erased<Component>());
-    }
     static void addItem(TypeInfo& info, OperationInfo o) { info.operations.push_back(std::move(o)); }
 };
 }  // namespace detail
@@ -577,6 +535,11 @@ namespace resources {
 const GameObject* Load(std::string_view path);
 // Same, with the error message instead of a log line.
 const GameObject* Load(std::string_view path, std::string* error);
+// Forgets the template Load cached at `path`, for content copied once and then not needed (a level:
+// each play copies it anew, and twenty cached levels each hold their own copy of their scenery).
+// The next Load reads the file again. Copies made from it are untouched; pointers to the template
+// itself must not be kept. A template still being loaded is kept.
+void Release(std::string_view path);
 template <class T>
 std::shared_ptr<T> LoadAsset(std::string_view path);
 std::shared_ptr<void> loadAssetErased(const std::type_info& type, std::string_view path, std::string* error);
