@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "desktop/advert_overlay.h"
-
 namespace bravada::desktop {
 
 DesktopWindow::~DesktopWindow() {
@@ -127,12 +125,6 @@ void DesktopWindow::swap() {
     if (window_) SDL_GL_SwapWindow(window_);
 }
 
-bool DesktopWindow::advertTakes(platform::Vector2 screen) const {
-    int w = 0, h = 0;
-    drawableSize(w, h);
-    return advertPointerDown(screen, w, h);
-}
-
 bool DesktopWindow::pollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -151,49 +143,28 @@ bool DesktopWindow::pollEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                    if (advertTakes(input_.toScreen(static_cast<float>(e.button.x),
-                                                    static_cast<float>(e.button.y)))) {
-                        mouseToAdvert_ = true;  // its release and moves are the advert's too
-                        break;
-                    }
-                    SDL_CaptureMouse(SDL_TRUE);  // a drag that leaves the window still ends in it
                     input_.mouseDown(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                    // A drag that leaves the window still ends in it.
+                    if (input_.mouseHeld()) SDL_CaptureMouse(SDL_TRUE);
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
-                    mouseToAdvert_) {
-                    mouseToAdvert_ = false;
-                    break;
-                }
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                    SDL_CaptureMouse(SDL_FALSE);
+                    if (input_.mouseHeld()) SDL_CaptureMouse(SDL_FALSE);
                     input_.mouseUp(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID && !mouseToAdvert_)
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
                     input_.mouseMove(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
                 break;
             case SDL_FINGERDOWN:
-                if (advertTakes(input_.normalisedToScreen(e.tfinger.x, e.tfinger.y))) {
-                    fingersToAdvert_.push_back(e.tfinger.fingerId);
-                    break;
-                }
                 input_.fingerDown(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
                 break;
             case SDL_FINGERMOTION:
-                if (std::find(fingersToAdvert_.begin(), fingersToAdvert_.end(), e.tfinger.fingerId) !=
-                    fingersToAdvert_.end())
-                    break;
                 input_.fingerMove(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
                 break;
             case SDL_FINGERUP:
-                if (auto it = std::find(fingersToAdvert_.begin(), fingersToAdvert_.end(), e.tfinger.fingerId);
-                    it != fingersToAdvert_.end()) {
-                    fingersToAdvert_.erase(it);
-                    break;
-                }
                 input_.fingerUp(e.tfinger.fingerId, e.tfinger.x, e.tfinger.y);
                 break;
             case SDL_KEYDOWN:

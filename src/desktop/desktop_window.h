@@ -3,7 +3,6 @@
 // fit a smaller desktop, resizable; its events go to the engine's input feed through InputMapper.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "desktop/input_mapper.h"
 
@@ -49,10 +48,6 @@ class DesktopWindow {
 
   private:
     void syncSize();
-    // A press the simulated adverts take (the advert on screen, the banner); it never reaches the game.
-    bool advertTakes(platform::Vector2 screen) const;
-    bool mouseToAdvert_ = false;
-    std::vector<std::int64_t> fingersToAdvert_;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     InputMapper input_;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 
+#include "desktop/advert_overlay.h"
 #include "engine/input_feed.h"
 #include "platform/input.h"
 
@@ -29,23 +30,39 @@ Vector2 InputMapper::normalisedToScreen(float x, float y) const {
     return toScreen(x * static_cast<float>(windowW_), y * static_cast<float>(windowH_));
 }
 
+bool InputMapper::advertTakes(Vector2 screen) const {
+    return advertPointerDown(screen, drawableW_, drawableH_);
+}
+
 void InputMapper::mouseDown(float x, float y) {
-    mouseLast_ = toScreen(x, y);
+    if (mouseToAdvert_) return;
+    const Vector2 p = toScreen(x, y);
     if (mouseHeld_) {
+        mouseLast_ = p;
         feed::pointerMove(mouseLast_);
         return;
     }
+    if (advertTakes(p)) {
+        mouseToAdvert_ = true;
+        return;
+    }
+    mouseLast_ = p;
     mouseHeld_ = true;
     feed::pointerDown(mouseLast_);
 }
 
 void InputMapper::mouseMove(float x, float y) {
+    if (mouseToAdvert_) return;
     // Also while no button is held: the pointer position follows the mouse.
     mouseLast_ = toScreen(x, y);
     feed::pointerMove(mouseLast_);
 }
 
 void InputMapper::mouseUp(float x, float y) {
+    if (mouseToAdvert_) {
+        mouseToAdvert_ = false;
+        return;
+    }
     mouseLast_ = toScreen(x, y);
     if (!mouseHeld_) return;
     mouseHeld_ = false;
@@ -54,16 +71,25 @@ void InputMapper::mouseUp(float x, float y) {
 
 int InputMapper::slotOf(std::int64_t finger) const {
     for (std::size_t i = 0; i < fingers_.size(); ++i)
-        if (fingers_[i].touchId >= 0 && fingers_[i].sdlId == finger) return static_cast<int>(i);
+        if (fingers_[i].touchId != kFree && fingers_[i].sdlId == finger) return static_cast<int>(i);
     return -1;
 }
 
 void InputMapper::fingerDown(std::int64_t finger, float x, float y) {
     Vector2 p = normalisedToScreen(x, y);
     if (int s = slotOf(finger); s >= 0) {  // a repeated press without a release: move there
-        fingers_[static_cast<std::size_t>(s)].last = p;
-        feed::touchMove(fingers_[static_cast<std::size_t>(s)].touchId, p);
+        Finger& f = fingers_[static_cast<std::size_t>(s)];
+        f.last = p;
+        if (f.touchId != kAdvert) feed::touchMove(f.touchId, p);
         return;
+    }
+    if (advertTakes(p)) {
+        for (auto& f : fingers_) {
+            if (f.touchId != kFree) continue;
+            f = {finger, kAdvert, p};
+            return;
+        }
+        return;  // every slot is in use: the advert has had the press anyway
     }
     // The lowest touch id nobody holds.
     for (int id = mouseHeld_ ? 1 : 0; id < static_cast<int>(fingers_.size()) + 1; ++id) {
@@ -71,7 +97,7 @@ void InputMapper::fingerDown(std::int64_t finger, float x, float y) {
             std::any_of(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.touchId == id; });
         if (taken) continue;
         for (auto& f : fingers_) {
-            if (f.touchId >= 0) continue;
+            if (f.touchId != kFree) continue;
             f = {finger, id, p};
             feed::touchDown(id, p);
             return;
@@ -85,7 +111,7 @@ void InputMapper::fingerMove(std::int64_t finger, float x, float y) {
     if (s < 0) return;
     auto& f = fingers_[static_cast<std::size_t>(s)];
     f.last = normalisedToScreen(x, y);
-    feed::touchMove(f.touchId, f.last);
+    if (f.touchId != kAdvert) feed::touchMove(f.touchId, f.last);
 }
 
 void InputMapper::fingerUp(std::int64_t finger, float x, float y) {
@@ -93,19 +119,19 @@ void InputMapper::fingerUp(std::int64_t finger, float x, float y) {
     if (s < 0) return;
     auto& f = fingers_[static_cast<std::size_t>(s)];
     f.last = normalisedToScreen(x, y);
-    feed::touchUp(f.touchId, f.last);
-    f.touchId = -1;
+    if (f.touchId != kAdvert) feed::touchUp(f.touchId, f.last);
+    f.touchId = kFree;
 }
 
 void InputMapper::releaseAll() {
+    mouseToAdvert_ = false;
     if (mouseHeld_) {
         mouseHeld_ = false;
         feed::pointerUp(mouseLast_);
     }
     for (auto& f : fingers_) {
-        if (f.touchId < 0) continue;
-        feed::touchUp(f.touchId, f.last);
-        f.touchId = -1;
+        if (f.touchId >= 0) feed::touchUp(f.touchId, f.last);
+        f.touchId = kFree;
     }
 }
 

@@ -15,7 +15,6 @@
 
 #include "autoplay/autoplayer.h"
 #include "autoplay/game_view.h"
-#include "desktop/advert_overlay.h"
 #include "desktop/frame_capture.h"
 #include "desktop/frame_renderer.h"
 #include "desktop/input_mapper.h"
@@ -79,10 +78,10 @@ struct Page {
     double start = 0.0, last = 0.0;
     std::int64_t frames = 0;
     bool stopped = false;
-    // The primary touch is the finger; a second one is ignored. A press the advert takes keeps
-    // its moves and release from the game.
+    // The primary touch is the finger; a second one is ignored. (What the adverts take is the
+    // input mapper's business, as in the window.)
     long primaryTouch = -1;
-    bool touchToAdvert = false, mouseDown = false, mouseToAdvert = false;
+    bool mouseDown = false;
     int width = 1, height = 1;
     double cssWidth = 1.0, cssHeight = 1.0;
     std::uint64_t dataStamp = 0;
@@ -98,10 +97,6 @@ void syncSize(Page& p) {
     p.input.setWindowSize(std::max(1, static_cast<int>(std::lround(p.cssWidth))),
                           std::max(1, static_cast<int>(std::lround(p.cssHeight))), p.width, p.height);
     platform::Screen::setSize(p.width, p.height);
-}
-
-bool advertTakes(const Page& p, platform::Vector2 screen) {
-    return desktop::advertPointerDown(screen, p.width, p.height);
 }
 
 void stop(Page& p) {
@@ -166,15 +161,13 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
             if (p.primaryTouch >= 0 || p.mouseDown) continue;  // a second finger is not the finger
             p.primaryTouch = t.identifier;
-            p.touchToAdvert = advertTakes(p, p.input.normalisedToScreen(nx, ny));
-            if (!p.touchToAdvert) p.input.fingerDown(t.identifier, nx, ny);
+            p.input.fingerDown(t.identifier, nx, ny);
         } else if (t.identifier == p.primaryTouch) {
             if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-                if (!p.touchToAdvert) p.input.fingerMove(t.identifier, nx, ny);
+                p.input.fingerMove(t.identifier, nx, ny);
             } else {
-                if (!p.touchToAdvert) p.input.fingerUp(t.identifier, nx, ny);
+                p.input.fingerUp(t.identifier, nx, ny);
                 p.primaryTouch = -1;
-                p.touchToAdvert = false;
             }
         }
     }
@@ -189,16 +182,15 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void*) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (p.primaryTouch >= 0 || p.mouseDown) break;
             p.mouseDown = true;
-            p.mouseToAdvert = advertTakes(p, p.input.toScreen(x, y));
-            if (!p.mouseToAdvert) p.input.mouseDown(x, y);
+            p.input.mouseDown(x, y);
             break;
         case EMSCRIPTEN_EVENT_MOUSEMOVE:
-            if (p.mouseDown && !p.mouseToAdvert) p.input.mouseMove(x, y);
+            if (p.mouseDown) p.input.mouseMove(x, y);
             break;
         case EMSCRIPTEN_EVENT_MOUSEUP:
             if (!p.mouseDown) break;
-            if (!p.mouseToAdvert) p.input.mouseUp(x, y);
-            p.mouseDown = p.mouseToAdvert = false;
+            p.input.mouseUp(x, y);
+            p.mouseDown = false;
             break;
         default:
             break;
@@ -212,8 +204,8 @@ EM_BOOL onWindowMouseUp(int, const EmscriptenMouseEvent* e, void*) {
     if (!p.mouseDown || e->button != 0) return EM_FALSE;
     const double x = std::clamp(static_cast<double>(e->targetX), 0.0, p.cssWidth);
     const double y = std::clamp(static_cast<double>(e->targetY), 0.0, p.cssHeight);
-    if (!p.mouseToAdvert) p.input.mouseUp(static_cast<float>(x), static_cast<float>(y));
-    p.mouseDown = p.mouseToAdvert = false;
+    p.input.mouseUp(static_cast<float>(x), static_cast<float>(y));
+    p.mouseDown = false;
     return EM_FALSE;
 }
 
@@ -228,7 +220,7 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
     Page& p = *g_page;
     p.input.releaseAll();
     p.primaryTouch = -1;
-    p.mouseDown = p.mouseToAdvert = p.touchToAdvert = false;
+    p.mouseDown = false;
     return EM_FALSE;
 }
 

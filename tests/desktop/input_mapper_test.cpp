@@ -1,9 +1,14 @@
 // Window events become the game's input: screen pixels with the origin at the bottom left, the
-// mouse as the primary pointer and touch 0, real fingers as touches with small stable ids.
+// mouse as the primary pointer and touch 0, real fingers as touches with small stable ids, and
+// presses on the test adverts kept from the game.
 #include "desktop/input_mapper.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/input.h"
 
@@ -107,4 +112,87 @@ TEST(InputMapper, KeysAreFedByLowerCaseName) {
     EXPECT_TRUE(Input::GetKeyDown("space"));
     EXPECT_TRUE(Input::GetKeyDown("f1"));
     EXPECT_FALSE(Input::GetKeyDown("g"));
+}
+
+// A press the test adverts take (the advert on screen, the banner) is theirs with its moves and
+// release, for the mouse and a finger alike; the game sees none of it.
+TEST(InputMapper, PressesTheAdvertsTakeNeverReachTheGame) {
+    platform::sdk::AdNetworkSettings settings;
+    settings.loadLatency = 0.1f;
+    auto owned = std::make_unique<platform::sdk::SimulatedAdNetwork>(settings, 1);
+    owned->setAutoClose(false);
+    platform::sdk::SimulatedAdNetwork* net = owned.get();
+    platform::services::setAdverts(std::move(owned));
+    {
+        platform::World world;
+        InputMapper m;
+        m.setWindowSize(360, 640, 720, 1280);
+        net->InitializeSdk();
+        net->advance(0.2f);
+        net->CreateBanner("banner", platform::BannerPosition::BottomCenter);
+        net->ShowBanner("banner");
+        net->LoadInterstitial("inter");
+        net->advance(0.5f);
+        ASSERT_TRUE(net->bannerVisible());
+        ASSERT_TRUE(net->IsInterstitialReady("inter"));
+
+        // The banner strip along the bottom takes a finger; another finger above it is the game's,
+        // with touch id 0.
+        m.fingerDown(11, 0.5f, 0.995f);
+        m.fingerDown(12, 0.5f, 0.5f);
+        world.frame(1.f / 60.f);
+        ASSERT_EQ(Input::touchCount(), 1);
+        EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
+        EXPECT_EQ(Input::GetTouch(0).position, Vector2(360, 640));
+        m.fingerMove(11, 0.2f, 0.5f);
+        m.fingerUp(11, 0.2f, 0.5f);
+        world.frame(1.f / 60.f);
+        ASSERT_EQ(Input::touchCount(), 1);
+        EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+        m.fingerUp(12, 0.5f, 0.5f);
+        world.frame(1.f / 60.f);
+        world.frame(1.f / 60.f);
+        EXPECT_EQ(Input::touchCount(), 0);
+
+        // While an interstitial is up every press, mouse or finger, anywhere, is the advert's until
+        // it closes.
+        net->ShowInterstitial("inter", "test");
+        ASSERT_NE(net->onScreen(), nullptr);
+        struct Press {
+            bool mouse;
+            float x, y;  // window points
+        } presses[] = {{true, 180, 320}, {true, 10, 10}, {false, 180, 320}, {false, 350, 630}};
+        for (const Press& p : presses) {
+            if (p.mouse) {
+                m.mouseDown(p.x, p.y);
+                m.mouseMove(p.x + 40, p.y);
+                EXPECT_TRUE(m.mouseHeldByAdvert());
+            } else {
+                m.fingerDown(21, p.x / 360.f, p.y / 640.f);
+                m.fingerMove(21, p.x / 360.f + 0.1f, p.y / 640.f);
+            }
+            world.frame(1.f / 60.f);
+            EXPECT_EQ(Input::touchCount(), 0) << p.mouse << " " << p.x << "," << p.y;
+            EXPECT_FALSE(Input::GetMouseButtonDown(0));
+            if (p.mouse)
+                m.mouseUp(p.x + 40, p.y);
+            else
+                m.fingerUp(21, p.x / 360.f + 0.1f, p.y / 640.f);
+            world.frame(1.f / 60.f);
+            EXPECT_EQ(Input::touchCount(), 0);
+            EXPECT_FALSE(Input::GetMouseButtonUp(0));
+            EXPECT_FALSE(m.mouseHeldByAdvert());
+        }
+
+        // Closed, the next press is the game's again.
+        net->advance(settings.advertSeconds + 0.1f);
+        ASSERT_TRUE(net->closeAdvert());
+        m.mouseDown(180, 320);
+        world.frame(1.f / 60.f);
+        EXPECT_TRUE(Input::GetMouseButtonDown(0));
+        ASSERT_EQ(Input::touchCount(), 1);
+        m.mouseUp(180, 320);
+        world.frame(1.f / 60.f);
+    }
+    platform::services::setAdverts(nullptr);
 }

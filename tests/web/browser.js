@@ -10,12 +10,12 @@ const SITE = process.env.BRAVADA_WEB_SITE || path.join(ROOT, 'build/web');
 const SHOTS = process.env.BRAVADA_WEB_SHOTS || path.join(ROOT, 'build/web-test');
 const PHONE = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 
-async function launch() {
+async function launch(extraArgs = []) {
   return puppeteer.launch({
     executablePath: process.env.BRAVADA_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-           '--autoplay-policy=no-user-gesture-required'],
+           '--autoplay-policy=no-user-gesture-required', ...extraArgs],
   });
 }
 

@@ -1,12 +1,16 @@
 // The page in headless chromium on a touch phone: it starts on the menu, a tap starts the run, the
 // finger steers, a level played to its end is kept across a reload, bad parameters and damaged
-// content show their error, and the service worker serves the page with the server gone.
+// content show their error, the service worker serves the page with the server gone, and served
+// over HTTPS (scripts/web --tls) the page is a secure origin with its certificate to trust.
 'use strict';
 const assert = require('node:assert');
+const {execFileSync} = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const {test, before, after} = require('node:test');
-const {SITE, SHOTS, PHONE, serve, launch, phonePage, started, view, until} = require('./browser.js');
+const {ROOT, SITE, SHOTS, PHONE, serve, launch, phonePage, started, view, until} = require('./browser.js');
 
 let browser, server, base;
 before(async () => {
@@ -167,4 +171,41 @@ test('the service worker serves the page a second time without the server', asyn
   await until(page, v => v.menu, 30000, 'the menu, offline');
   await page.screenshot({path: path.join(SHOTS, 'offline.png')});
   await context.close();
+});
+
+// What a phone sees once it trusts the certificate scripts/web-cert made (chromium is told to trust
+// that key only): the page over HTTPS in a secure context, its worker in control, and the
+// certificate itself to download. A browser that does not trust it refuses the page.
+test('over HTTPS with the certificate made for it the page installs its worker', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bravada-tls-'));
+  execFileSync(path.join(ROOT, 'scripts/web-cert'), ['127.0.0.1', dir], {stdio: 'ignore'});
+  const tls = {key: fs.readFileSync(path.join(dir, 'key.pem')), cert: fs.readFileSync(path.join(dir, 'cert.pem'))};
+  assert.strictEqual(fs.statSync(path.join(dir, 'key.pem')).mode & 0o077, 0, 'the key is for this user only');
+  const own = await serve(SITE, 0, '127.0.0.1', {tls});
+  const url = `https://127.0.0.1:${own.address().port}/`;
+  const spki = crypto.createHash('sha256')
+                   .update(new crypto.X509Certificate(tls.cert).publicKey.export({type: 'spki', format: 'der'}))
+                   .digest('base64');
+  const trusting = await launch([`--ignore-certificate-errors-spki-list=${spki}`]);
+  try {
+    const untrusted = await browser.createBrowserContext();
+    const refused = await (await untrusted.newPage()).goto(url).then(() => null, e => e.message);
+    await untrusted.close();
+    assert.match(String(refused), /ERR_CERT/, 'a browser that does not trust the certificate refuses');
+
+    const page = await phonePage(await trusting.createBrowserContext());
+    await page.goto(url + '?test');
+    assert.strictEqual((await started(page)).failure, null);
+    assert.strictEqual(await page.evaluate(() => window.isSecureContext), true);
+    await page.waitForFunction(() => !!navigator.serviceWorker.controller, {timeout: 30000}).catch(async () => {
+      await page.reload();
+      await page.waitForFunction(() => !!navigator.serviceWorker.controller, {timeout: 30000});
+    });
+    const served = await page.evaluate(async () => (await fetch('/bravada-page.crt')).text());
+    assert.strictEqual(served, tls.cert.toString());
+  } finally {
+    await trusting.close();
+    await new Promise(resolve => own.close(resolve));
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
 });
