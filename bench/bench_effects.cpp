@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "alloc_count.h"
+#include "engine/sdk/outside_services.h"
 #include "run/run_feedback.h"
 #include "run/run_fixture.h"
 
 namespace {
 void BM_RunFrameWithEffects(benchmark::State& state) {
     platform::log::setMinimumLevel(platform::LogLevel::Warning);
+    // A fresh ad network: an advert left on screen by an earlier benchmark would hold the tap back.
+    platform::sdk::resetSimulatedAdNetwork(1);
     // The end far ahead: the crowd keeps closing in on it, so the run stays on.
     const std::string end = R"({"name": "End", "tag": "End", "position": [0, 0, 29000]})";
     const bool effects = state.range(0) != 0;

@@ -14,9 +14,11 @@
 
 namespace {
 // Hazards beside the lane, `rows` of them 25 units apart: a bar and a trap, a coin, an enemy and
-// a gate per row, left and right in turn.
+// a gate per row, left and right in turn. The end stands far beyond the frames timed, so the crowd
+// keeps coming closer to it (a run that does not is lost).
 std::string hazards(int rows, bool recruits) {
-    std::vector<std::string> pieces{run_test::ground(30000.f, 60.f)};
+    std::vector<std::string> pieces{run_test::ground(30000.f, 60.f),
+                                    R"({"name": "Finish", "tag": "End", "position": [0, 0, 29000]})"};
     std::vector<std::pair<float, float>> grid;
     for (int i = 0; i < 59; ++i)
         grid.push_back({static_cast<float>(i % 8) * 0.6f - 2.1f, static_cast<float>(i / 8) * 0.6f});

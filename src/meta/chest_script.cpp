@@ -31,7 +31,8 @@ std::vector<platform::FieldInfo<ChestScript::UnlockObjects>> ChestScript::Unlock
 
 BRAVADA_COMPONENT(ChestScript, field("unlockObjects", &ChestScript::unlockObjects),
                   field("show", &ChestScript::show), field("fill", &ChestScript::fill),
-                  field("objUnlockSkin", &ChestScript::objUnlockSkin), field("cam", &ChestScript::cam),
+                  field("objUnlockSkin", &ChestScript::objUnlockSkin),
+                  field("showUnlocked", &ChestScript::showUnlocked), field("cam", &ChestScript::cam),
                   field("objButtonExit", &ChestScript::objButtonExit), field("objKey", &ChestScript::objKey),
                   field("haveObj", &ChestScript::haveObj), field("haveNotObj", &ChestScript::haveNotObj),
                   field("room", &ChestScript::room),
@@ -155,6 +156,7 @@ void ChestScript::Keys2Added() {
 
 void ChestScript::CloseUnlocked() {
     setShown(objUnlockSkin, false);
+    RefreshKeys();  // the room's own controls come back from under the display
     if (!ChestsLeft()) FinishVisit(0.f);
     CheckNextObject();
     if (ChestFill* bar = fill.get()) bar->StartInit();
@@ -237,6 +239,10 @@ void ChestObject::Open() {
     const ChestScript::UnlockObjects* target = room->currentObject;
     if (target && Values::star >= target->needStar) {
         setShown(room->objUnlockSkin, true);
+        if (ShowScript* won = room->showUnlocked.get()) won->Refresh(target->skinName);
+        // The display stands alone: the key offer and the exit wait until it is closed.
+        setShown(room->haveNotObj, false);
+        setShown(room->objButtonExit, false);
         if (ShopScript* shop = ShopScript::scr.get())
             if (ShopScript::Skin* k = shop->GetSkin(target->skinName)) shop->UnlockSkin(*k, true, "chest");
         Values::star = 0;

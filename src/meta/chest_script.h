@@ -43,6 +43,7 @@ class ChestScript : public platform::Behaviour {
     platform::Ref<ShowScript> show;
     platform::Ref<ChestFill> fill;
     platform::Ref<platform::GameObject> objUnlockSkin;
+    platform::Ref<ShowScript> showUnlocked;  // the unlock display's portrait of the skin won
     platform::Ref<platform::Camera> cam;
     std::vector<ChestValue> values;  // this visit's prizes, from the front in opening order
     platform::Ref<platform::GameObject> objButtonExit;

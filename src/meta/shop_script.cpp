@@ -1,6 +1,7 @@
 #include "meta/shop_script.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "frame/flow.h"
@@ -363,7 +364,10 @@ void ShopScript::SetSkinButtonColor(Category& cat, Skin& s) {
     const bool S = is(ShopValues::select.get(cat.categoryName), s.skinName);
     setShown(b->objLvl, !(C && L));
     setShown(b->objWatch, L && C && !W);
-    b->clickable = O || (!s.condition && !W && (s.lvl == 0 || L)) || (s.condition && C);
+    // A locked skin of the random pool can be tapped too: it is previewed, so the player sees what
+    // the roulette may bring.
+    const bool pool = s.watch == 0 && !s.condition;
+    b->clickable = O || pool || (!s.condition && !W && (s.lvl == 0 || L)) || (s.condition && C);
     if (platform::Image* i = b->imgIconUnlocked.get()) i->setEnabled(O || (L && !W));
     if (platform::Image* i = b->imgIconLocked.get()) i->setEnabled(!O && (!L || W));
     platform::Image* out = b->imgOut.get();
@@ -461,6 +465,7 @@ void ShopScript::UnlockSkin(Skin& s, bool direct, const std::string& how) {
         SelectSkinButton(s.skinName, false);
         SetUnlockButtons();
         if (cat) SetSkinButtonColor(*cat, s);
+        Pop(s);
     }
     StandardAssets::SA::Hide::Save();
 }
@@ -508,6 +513,30 @@ void ShopScript::StartRandomEffect(Skin& s) {
 void ShopScript::Update() {
     const float t = c == 0 ? 0.75f : std::clamp(1.f / static_cast<float>(c), 0.1f, 0.75f);
     CheckNextRandom(t);
+    advancePop(platform::Time::unscaledDeltaTime());
+}
+
+void ShopScript::Pop(const Skin& s) {
+    // Only a shop on screen pops; an unlock from elsewhere (the chest room) shows its own display.
+    if (!gameObject()->activeInHierarchy()) return;
+    if (popButton_) popButton_->setLocalScale(platform::Vector3(1.f));
+    SkinButton* b = s.button.get();
+    popButton_ = b ? b->transform() : nullptr;
+    popTime_ = 0.f;
+    advancePop(0.f);
+}
+
+void ShopScript::advancePop(float dt) {
+    if (popTime_ < 0.f) return;
+    popTime_ += dt;
+    const bool done = popTime_ >= kPopSeconds;
+    const float k = done ? 1.f : 1.f + 0.3f * std::sin(3.14159265f * popTime_ / kPopSeconds);
+    if (ShowScript* s = show.get()) s->transform()->setLocalScale(platform::Vector3(k, k, 1.f));
+    if (platform::Transform* t = popButton_.get()) t->setLocalScale(platform::Vector3(k, k, 1.f));
+    if (done) {
+        popTime_ = -1.f;
+        popButton_ = nullptr;
+    }
 }
 
 void ShopScript::CheckNextRandom(float t) {
@@ -544,6 +573,7 @@ void ShopScript::SetNextRandom() {
     highlight(rdSkin);
     if (platform::CanvasGroup* g = cg.get()) g->blocksRaycasts = true;
     StandardAssets::SA::PlayHaptic(platform::HapticTypes::Success);
+    if (rdSkin) Pop(*rdSkin);
 }
 
 // ---- ad skins and coins ----------------------------------------------------------------------------------

@@ -95,7 +95,15 @@ class ShopScript : public SkinCatalogue {
     void SpecificUnlocked(const std::string& s);  // the level skin's reward
     void SetEndSkinPanel();
 
+    // A purchase pops the preview and the new skin's button: up and back in kPopSeconds.
+    static constexpr float kPopSeconds = 0.4f;
+    void Pop(const Skin& s);
+    bool popping() const { return popTime_ >= 0.f; }
+
   private:
     bool begun_ = false;
+    float popTime_ = -1.f;
+    platform::Ref<platform::Transform> popButton_;
     void highlight(const Skin* on);
+    void advancePop(float dt);
 };

@@ -43,7 +43,7 @@ BRAVADA_COMPONENT(SkinValue, field("skinCategory", &SkinValue::skinCategory),
                   field("skinName", &SkinValue::skinName));
 BRAVADA_COMPONENT(SkinValues, field("skinValues", &SkinValues::skinValues));
 BRAVADA_COMPONENT(ShowScript, field("skinValues", &ShowScript::skinValues),
-                  field("dressRigs", &ShowScript::dressRigs));
+                  field("dressRigs", &ShowScript::dressRigs), field("txtName", &ShowScript::txtName));
 BRAVADA_COMPONENT(SkinScript, field("mats", &SkinScript::mats), field("mr", &SkinScript::mr));
 BRAVADA_COMPONENT(HatScript);
 
@@ -273,8 +273,16 @@ void SkinValues::ChangeSkin_() {
     }
 }
 
+std::string ShowScript::DisplayName(const std::string& skinName) {
+    std::string s = skinName;
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return s;
+}
+
 void ShowScript::Refresh(const std::string& skinName) {
     if (dressRigs) SkinBuilder::RefreshAll(skinName);
+    if (platform::Text* t = txtName.get()) t->text = DisplayName(skinName);
     for (auto& r : skinValues) {
         SkinValue* v = r.get();
         if (!v) continue;

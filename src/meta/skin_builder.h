@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/animation.h"
+#include "platform/canvas.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/scene_graph.h"
@@ -131,7 +132,11 @@ class ShowScript : public platform::Behaviour {
     // Also dress the scene's rigs (the crowd's leader on the menu) in the shown skin; leaving the
     // shop dresses them back in the chosen one.
     bool dressRigs = false;
+    // Optional: a label that names the shown skin, so a player knows what a portrait is.
+    platform::Ref<platform::Text> txtName;
     void Refresh(const std::string& skinName);
+    // The name a player reads for a skin: its catalogue name in capitals.
+    static std::string DisplayName(const std::string& skinName);
 };
 
 // A material that follows the level number.

@@ -124,3 +124,38 @@ TEST(ShopWindow, BuyingASkinWithPointerClicksDressesTheRunningCrowdInIt) {
     EXPECT_LT(blues, reds / 4) << "the crowd still runs in the old blue";
     world.reset();
 }
+
+TEST(ShopWindow, ThePadlockOfALockedWhiteSkinStandsOutFromItsFace) {
+    BRAVADA_NEED_WINDOW(w);
+    fakes::Services services;
+    platform::Screen::setSize(w->width, w->height);
+    Values::currentLevel = 1;  // Sailor, the white skin of the first page, is still locked
+    auto world = std::make_unique<platform::World>();
+    ASSERT_TRUE(world->loadSceneNow(0));
+    auto menuReady = [] {
+        auto* screens = StandardAssets::CanvasChecker::scr.get();
+        return platform::scenes::activeSceneIndex() == 1 && screens && screens->menu->activeInHierarchy() &&
+               StandardAssets::Fade::scr && !StandardAssets::Fade::scr->animate;
+    };
+    for (int i = 0; i < 900 && !menuReady(); ++i) world->frame(1.f / 60.f);
+    ASSERT_TRUE(menuReady()) << "the menu did not come up";
+    w->run(30);
+    click(*w, ShopData::scr->menuShopButton.get());
+    w->run(40);
+    ShopScript::Skin* sailor = ShopScript::scr->GetSkin("Sailor");
+    ASSERT_TRUE(sailor && sailor->button);
+    platform::Image* lock = sailor->button->imgIconLocked.get();
+    ASSERT_TRUE(lock && lock->enabled() && lock->gameObject()->activeInHierarchy());
+    const platform::Rect r = lock->rectTransform()->screenRect();
+    // The face behind the lock is near white; the lock must draw pixels a player can tell from it.
+    const int x0 = static_cast<int>(r.x), y0 = static_cast<int>(r.y);
+    const int x1 = static_cast<int>(r.x + r.width), y1 = static_cast<int>(r.y + r.height);
+    int dark = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Rgb c = w->at(x, y);
+            dark += c.r + c.g + c.b < 3 * 120;
+        }
+    EXPECT_GT(dark, (x1 - x0) * (y1 - y0) / 10) << "the padlock is lost on the white face";
+    world.reset();
+}

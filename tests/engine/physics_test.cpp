@@ -241,6 +241,44 @@ TEST(PhysicsTriggers, CollidersOfOneGroupNeverPairButMeetEverythingElse) {
     EXPECT_EQ(heardBy("A"), 1);  // C again, from across the groups
 }
 
+// Scripts that meet several triggers in one step (a crowd reaching a row of gates and coins) must
+// hear them in an order that does not hang on which other pairs the broadphase keeps.
+TEST(PhysicsTriggers, EntersOfOneStepComeInTheOrderTheirCollidersCameToLife) {
+    const struct {
+        const char* what;
+        int fillerGroup;  // probes that overlap each other: 0 pairs them all, a group pairs none
+    } cases[] = {{"filler pairs", 0}, {"no filler pairs", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        GameObject* mover = probeAt("Mover", {0, 0, -10}, 0);
+        std::vector<std::string> expected;
+        for (int i = 0; i < 16; ++i) {
+            // Fillers between the coins, apart from the row the mover enters.
+            probeAt("Filler" + std::to_string(i), {30.f + 0.2f * static_cast<float>(i % 4), 0, 0},
+                    c.fillerGroup);
+            // Coins scattered over the spot the mover jumps to, out of their creation order.
+            const float x = 0.05f * static_cast<float>((i * 7) % 16);
+            expected.push_back("Coin" + std::to_string(i));
+            coinAt({x, 0, 0})->setName(expected.back());
+        }
+        steps(world, 2);
+        g_heard.clear();
+        mover->transform()->setPosition({0.4f, 0, 0});
+        steps(world, 1);
+        std::vector<std::string> order;
+        for (auto& h : g_heard)
+            if (h.receiver == "Mover") order.push_back(h.other);
+        EXPECT_EQ(order, expected);
+        // Each pair is heard by its older side first.
+        ASSERT_EQ(g_heard.size(), 2 * expected.size());
+        for (std::size_t k = 0; k < g_heard.size(); k += 2) {
+            EXPECT_EQ(g_heard[k].receiver, "Mover");
+            EXPECT_EQ(g_heard[k + 1].other, "Mover");
+        }
+    }
+}
+
 TEST(PhysicsTriggers, DisabledCollidersInactiveObjectsAndBehavioursTakeNoPart) {
     struct Case {
         const char* what;

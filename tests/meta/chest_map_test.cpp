@@ -154,6 +154,7 @@ class Game {
     GameObject* moreKeys() { return room().haveNotObj.get(); }
     void buyKeys() {
         rewardedReady = true;
+        frames(2);  // like every advert offer, the button takes taps once an advert is ready
         click(moreKeys());
         ASSERT_EQ(count("ShowRewardedAd"), 1);
         advertPays();

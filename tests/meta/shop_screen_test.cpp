@@ -1,5 +1,6 @@
 // The shop as the player meets it in the shipped game: opened from the menu's SKINS button, its
-// coin offer counted into the counter as the coins land, its badge, and which tabs it shows.
+// coin offer counted into the counter as the coins land, its badge, which tabs it shows, its layout
+// at a phone's and a tablet's shape, what it says of a skin, and the pop of a purchase.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,9 +11,12 @@
 #include "meta/coin_text.h"
 #include "meta/shop_data.h"
 #include "meta/shop_script.h"
+#include "meta/skin_builder.h"
+#include "meta/skin_button.h"
 #include "platform/canvas.h"
 #include "state/settings.h"
 #include "state/values.h"
+#include "ui_kit/button.h"
 
 using meta_test::GameScene;
 using platform::GameObject;
@@ -33,7 +37,31 @@ bool overlap(const platform::Rect& a, const platform::Rect& b) {
     return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
 }
 platform::Rect box(const GameObject* g) {
+    if (!g) {
+        ADD_FAILURE() << "an element is missing";
+        return platform::Rect{-100.f, -100.f, 1.f, 1.f};
+    }
     return g->GetComponent<platform::RectTransform>()->screenRect();
+}
+GameObject* shopAt(const char* path) {
+    return GameScene::at("ShopScreen", (std::string("Shop/") + path).c_str());
+}
+SkinButton* buttonOf(const char* skin) {
+    ShopScript::Skin* s = ShopScript::scr->GetSkin(skin);
+    return s ? s->button.get() : nullptr;
+}
+// The skin the shop's preview shows: its one active portrait.
+std::string previewed() {
+    std::string shown;
+    if (!ShopScript::scr->show) return shown;
+    for (auto& r : ShopScript::scr->show->skinValues)
+        if (SkinValue* v = r.get(); v && v->gameObject()->activeSelf()) shown += v->skinName;
+    return shown;
+}
+std::string shopText(const char* path) {
+    GameObject* g = shopAt(path);
+    platform::Text* t = g ? g->GetComponent<platform::Text>() : nullptr;
+    return t ? t->text : std::string("<no text>");
 }
 }  // namespace
 
@@ -110,5 +138,101 @@ TEST(ShopScreen, TheSpecialTabShowsOnlyOnceTheAdventureMapIsReachedAndTheTabsNev
                     << tabs[i]->name() << " " << tabs[j]->name();
         }
         EXPECT_NEAR((left + right) / 2.f, platform::Screen::width() / 2.f, 2.f) << "the row is off centre";
+    }
+}
+
+TEST(ShopScreen, NothingOverlapsAtAPhonesOrATabletsShape) {
+    struct Size {
+        int w, h;
+    };
+    for (const Size sz : {Size{720, 1280}, Size{900, 1200}}) {
+        SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h));
+        GameScene g([] { Values::currentLevel = 5; }, sz.w, sz.h);
+        Settings::adventure = true;  // four tabs, the widest row
+        openShop(g);
+        const platform::Rect title = box(shopAt("Caption"));
+        const platform::Rect pill = box(GameScene::at("CoinsScreen", "CoinBar"));
+        const platform::Rect name = box(shopAt("SkinName"));
+        EXPECT_FALSE(overlap(title, pill)) << "the title runs under the coin pill";
+        EXPECT_FALSE(overlap(title, box(shopAt("Close"))));
+        EXPECT_LT(name.yMax(), title.yMin()) << "the skin's name is not below the title";
+        std::vector<GameObject*> buttons;
+        for (const auto& page : ShopScript::scr->categorys[0].pages)
+            for (const auto& skin : page.skins)
+                if (SkinButton* b = skin.button.get(); b && GameScene::shown(b->gameObject()))
+                    buttons.push_back(b->gameObject());
+        ASSERT_FALSE(buttons.empty());
+        for (const char* tab : {"TabBasic", "TabCool", "TabLegend", "TabSpecial"}) {
+            GameObject* t = shopAt((std::string("Tabs/") + tab).c_str());
+            ASSERT_TRUE(GameScene::shown(t)) << tab;
+            EXPECT_FALSE(overlap(box(t), name)) << tab << " under the skin's name";
+            for (GameObject* b : buttons)
+                EXPECT_FALSE(overlap(box(t), box(b))) << tab << " clipped by " << b->name();
+        }
+        for (GameObject* b : buttons) {
+            const platform::Rect r = box(b);
+            EXPECT_TRUE(r.xMin() >= 0.f && r.xMax() <= platform::Screen::width())
+                << b->name() << " off screen";
+        }
+    }
+}
+
+TEST(ShopScreen, ALockedSkinOfTheRandomPoolIsPreviewedByNameAndATapAgainPutsTheOwnedOneBack) {
+    GameScene g([] { Values::currentLevel = 2; });
+    openShop(g);
+    EXPECT_EQ(previewed(), "Blue");
+    EXPECT_EQ(shopText("SkinName"), "BLUE");
+    ASSERT_NE(buttonOf("Cyan"), nullptr);
+    g.tap(buttonOf("Cyan")->gameObject());
+    EXPECT_EQ(previewed(), "Cyan");
+    EXPECT_EQ(shopText("SkinName"), "CYAN");
+    EXPECT_FALSE(ShopScript::ShopValues::skins.get("Cyan", false)) << "a preview owns nothing";
+    EXPECT_TRUE(GameScene::shown(shopAt("Pages/UnlockBasic"))) << "the random unlock hid during a preview";
+    g.tap(buttonOf("Cyan")->gameObject());
+    EXPECT_EQ(previewed(), "Blue");
+    EXPECT_EQ(shopText("SkinName"), "BLUE");
+}
+
+TEST(ShopScreen, ABoughtSkinPopsThePreviewAndItsButtonOnce) {
+    GameScene g([] {
+        Values::currentLevel = 2;
+        Values::coins = 600;
+    });
+    openShop(g);
+    g.tap(shopAt("Pages/UnlockBasic/Buy"));
+    ASSERT_EQ(Values::coins, 0);
+    ShopScript& shop = *ShopScript::scr;
+    ASSERT_TRUE(g.runUntil([&shop] { return !shop.randomEffect; }, 600));
+    const std::string won = ShopScript::ShopValues::select.get("Skin").value_or("");
+    platform::Transform* preview = shop.show->transform();
+    ASSERT_NE(buttonOf(won.c_str()), nullptr);
+    platform::Transform* button = buttonOf(won.c_str())->transform();
+    float most = preview->localScale().x, mostButton = button->localScale().x;
+    for (int f = 0; f < 60; ++f) {
+        g.frames(1);
+        most = std::max(most, preview->localScale().x);
+        mostButton = std::max(mostButton, button->localScale().x);
+    }
+    EXPECT_GT(most, 1.15f) << "the preview did not pop";
+    EXPECT_GT(mostButton, 1.15f) << "the new skin's button did not pop";
+    EXPECT_FLOAT_EQ(preview->localScale().x, 1.f) << "the pop did not settle";
+    EXPECT_FLOAT_EQ(button->localScale().x, 1.f);
+    EXPECT_EQ(previewed(), won);
+    EXPECT_EQ(shopText("SkinName"), ShowScript::DisplayName(won));
+}
+
+TEST(ShopScreen, EveryButtonThatPaysByAdvertShowsTheAdvertIcon) {
+    GameScene g([] { Values::currentLevel = 5; });
+    const std::vector<CheckReady*> offers = platform::FindObjectsOfType<CheckReady>(true);
+    ASSERT_GE(offers.size(), 6u) << "the advert offers were not found";
+    for (CheckReady* offer : offers) {
+        std::vector<platform::Image*> images;
+        offer->gameObject()->GetComponentsInChildren<platform::Image>(images, true);
+        // A styled button draws its icon from its settings; a plain one carries the icon's image.
+        const auto* styled = offer->GetComponent<StandardAssets::ButtonScript>();
+        bool icon = styled && styled->button.iconOn && styled->button.uiIcon == StandardAssets::UIIcon::Ad;
+        for (platform::Image* i : images)
+            icon = icon || (i->sprite.name == "icon/ad" && i->enabled() && i->gameObject()->activeSelf());
+        EXPECT_TRUE(icon) << offer->gameObject()->name() << " pays by advert without saying so";
     }
 }

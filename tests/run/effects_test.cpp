@@ -228,4 +228,10 @@ TEST(RunEffects, ABrokenWallThrowsItsBurstWhereItStood) {
             EXPECT_NEAR(ps->transform()->position().z, 30.f, 0.01f);
         }
     EXPECT_EQ(playing, 1);
+    // The pool goes with its level: the next level brings its own and no more.
+    w.reload();
+    int pooled = 0;
+    for (platform::ParticleSystem* ps : platform::FindObjectsOfType<platform::ParticleSystem>(true))
+        pooled += ps->gameObject()->name() == "WallBurst";
+    EXPECT_EQ(pooled, effects().burstPool);
 }

@@ -864,7 +864,11 @@ void PhysicsSystem::Impl::considerPair(ColliderState& a, ColliderState& b, bool 
     }
     if (!now) return;
     overlapping[current ^ 1].insert(key);
-    if (!was) enters.push_back({a.collider, b.collider, a.id, b.id});
+    if (was) return;
+    if (a.id < b.id)
+        enters.push_back({a.collider, b.collider, a.id, b.id});
+    else
+        enters.push_back({b.collider, a.collider, b.id, a.id});
 }
 
 void PhysicsSystem::Impl::findTriggerEnters() {
@@ -890,6 +894,11 @@ void PhysicsSystem::Impl::findTriggerEnters() {
             considerPair(*a->collider, *b->collider, fresh);
         }
     }
+    // In the order the colliders came to life, older side first: Bullet's pair array is ordered by
+    // how its hash table grew, which any pair that comes or goes (a filtered group, a moved proxy)
+    // reshuffles, and scripts that meet several triggers in one step must see them the same way.
+    std::sort(enters.begin(), enters.end(),
+              [](const Enter& x, const Enter& y) { return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB; });
     current ^= 1;
     stats.overlapping = static_cast<int>(overlapping[current].size());
     for (auto& c : colliders) {
