@@ -2,6 +2,7 @@
 // flash and camera shake of a loss, the dust of a broken wall. None of it may change the run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -157,14 +158,21 @@ TEST(RunEffects, EveryGatePopsItsOwnLabelColouredByItsKind) {
     }
 }
 
+// Formatted, not concatenated: g++ 12 reports a false -Wrestrict on "+" + std::to_string(n).
+std::string plusLabel(int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "+%d", n);
+    return buf;
+}
+
 TEST(RunEffects, PopsFromGatesInQuickSuccessionEachShowAndTheOldestMakesWayWhenThePoolIsFull) {
     RunWorld w({level({run_test::ground()})}, kEffects);
     w.startRun();
     const int pool = effects().popPool;
-    for (int i = 0; i <= pool; ++i) RunFeedback::Gate("+" + std::to_string(i), true);
+    for (int i = 0; i <= pool; ++i) RunFeedback::Gate(plusLabel(i), true);
     EXPECT_EQ(effects().popsShown(), pool);
     EXPECT_EQ(effects().popText(0), "+1") << "the oldest, +0, made way";
-    EXPECT_EQ(effects().popText(pool - 1), "+" + std::to_string(pool));
+    EXPECT_EQ(effects().popText(pool - 1), plusLabel(pool));
 }
 
 TEST(RunEffects, ALossFlashesAndShakesTheCameraWhichThenReturnsToItsPath) {
