@@ -142,6 +142,7 @@ void MapScript::LoadMap_() {
     if (!currentMap || !Playable(*currentMap) || !watched(currentMap->skinName)) return;
     using SV = ShopValues;
     levelActiv = true;
+    MapValue::islandName = SkinCatalogue::DisplayName(currentMap->skinName);
     SV::preSelect[SkinCatalogue::kSkin] = SV::select.get(SkinCatalogue::kSkin);
     SV::select[SkinCatalogue::kSkin] = currentMap->skinName;
     StandardAssets::SA::Hide::Save();

@@ -273,16 +273,9 @@ void SkinValues::ChangeSkin_() {
     }
 }
 
-std::string ShowScript::DisplayName(const std::string& skinName) {
-    std::string s = skinName;
-    for (char& ch : s)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return s;
-}
-
 void ShowScript::Refresh(const std::string& skinName) {
     if (dressRigs) SkinBuilder::RefreshAll(skinName);
-    if (platform::Text* t = txtName.get()) t->text = DisplayName(skinName);
+    if (platform::Text* t = txtName.get()) t->text = SkinCatalogue::DisplayName(skinName);
     for (auto& r : skinValues) {
         SkinValue* v = r.get();
         if (!v) continue;

@@ -135,8 +135,6 @@ class ShowScript : public platform::Behaviour {
     // Optional: a label that names the shown skin, so a player knows what a portrait is.
     platform::Ref<platform::Text> txtName;
     void Refresh(const std::string& skinName);
-    // The name a player reads for a skin: its catalogue name in capitals.
-    static std::string DisplayName(const std::string& skinName);
 };
 
 // A material that follows the level number.

@@ -78,6 +78,13 @@ SkinCatalogue::Skin* SkinCatalogue::GetPreNextLevelSkin() {
 bool SkinCatalogue::HaveSkin(std::string_view skinName) {
     return ShopValues::skins.get(skinName, false);
 }
+std::string SkinCatalogue::DisplayName(std::string_view skinName) {
+    std::string s(skinName);
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return s;
+}
+
 bool SkinCatalogue::CheckSkinLevel(const Skin& s) {
     return Values::currentLevel >= s.lvl;
 }

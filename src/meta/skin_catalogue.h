@@ -80,6 +80,8 @@ class SkinCatalogue : public SkinPicker {
 
     // The unlock rules.
     static bool HaveSkin(std::string_view skinName);
+    // The name a player reads for a skin: its catalogue name in capitals.
+    static std::string DisplayName(std::string_view skinName);
     bool HaveSkin(const Skin& s) const { return HaveSkin(s.skinName); }
     static bool CheckSkinLevel(const Skin& s);
     static bool CheckSkinWatch(const Skin& s);

@@ -25,6 +25,8 @@ class MapValue {
   public:
     static inline StandardAssets::OrderedMap<std::string, bool> maps;
     static inline bool levelActiv = false;
+    // The island being played, as the player reads it; what the level texts say while levelActiv.
+    static inline std::string islandName;
 };
 
 // When the rate-us prompt last showed, and whether the player has rated.

@@ -10,6 +10,7 @@
 #include "platform/social.h"
 #include "state/color_util.h"
 #include "state/config.h"
+#include "state/meta_values.h"
 #include "state/saturate.h"
 #include "state/values.h"
 
@@ -27,6 +28,8 @@ int SA::GetLevel() {
 }
 
 std::string SA::GetLevelText() {
+    // An island is no level of the count: it goes by its name.
+    if (MapValue::levelActiv && !MapValue::islandName.empty()) return MapValue::islandName;
     return Config::GameSettings::EndPanel::levelName + " " +
            std::to_string(Saturate::Add(Values::currentLevel, 1));
 }

@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "state/config.h"
+#include "state/meta_values.h"
 #include "state/sa.h"
 #include "state/values.h"
 #include "ui_kit/effects.h"
@@ -107,7 +108,8 @@ void LevelText::Awake() {
 void LevelText::SetLevelText() {
     platform::Text* t = text.get();
     if (!t) return;
-    t->text = minus1Level
+    // The win panel's level was raised already; an island's was not, and goes by its name.
+    t->text = minus1Level && !MapValue::levelActiv
                   ? Config::GameSettings::EndPanel::levelName + " " + std::to_string(Values::currentLevel)
                   : SA::GetLevelText();
 }

@@ -258,6 +258,12 @@ TEST_F(Executable, ASecondGameOnAFolderInUseIsRefusedUntilTheFirstIsGone) {
     // The first game holds the folder once its save is written at start-up.
     for (int i = 0; i < 3000 && !fs::exists(dir / "data/data001.dat"); ++i) ::usleep(10000);
     ASSERT_TRUE(fs::exists(dir / "data/data001.dat")) << "the first game did not start";
+    // Held still, so its own later saves at start-up cannot change the file under the comparison;
+    // a stopped process keeps its lock.
+    ::kill(first, SIGSTOP);
+    int stopped = 0;
+    ASSERT_EQ(::waitpid(first, &stopped, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(stopped));
     const auto firstSave = platform::storage::readFile(data + "/data001.dat");
 
     const RunResult second = runBravada("--headless --frames 2 --data-dir " + data, dir / "work");

@@ -31,6 +31,7 @@
 #include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
+#include "ui_kit/level_bar.h"
 #include "ui_kit/sa_effects.h"
 
 using platform::GameObject;
@@ -491,4 +492,41 @@ TEST(AdventureMap, AWonIslandShowsNoFillNoClaimAndNoRoomAndTheNextLevelFillsAgai
     platform::Transform* next = GameScript::scr->currentVersion.winPanel->transform();
     GameObject* nextFill = next->Find("SkinFill/Fill")->gameObject();
     EXPECT_TRUE(g.runUntil([nextFill] { return nextFill->activeInHierarchy(); }, 300));
+}
+
+TEST(AdventureMap, AnIslandGoesByItsNameOnTheRunsPillTheNewSkinPanelAndTheWinPanel) {
+    Game g;
+    Values::currentLevel = 4;
+    g.openMap();
+    ASSERT_TRUE(MapScript::currentMap);
+    ASSERT_EQ(MapScript::currentMap->skinName, "Surfer");
+    g.rewardedReady = true;
+    g.frames(2);
+    g.click(g.map().playButton.get());
+    g.advertPays();
+    ASSERT_TRUE(g.runUntil([] { return platform::FindGameObject("Island1") != nullptr && Game::settled(); }));
+    auto levelTexts = [] {
+        std::string all;
+        for (StandardAssets::LevelText* t : platform::FindObjectsOfType<StandardAssets::LevelText>())
+            if (t->text) all += "[" + t->text->text + "]";
+        return all;
+    };
+    EXPECT_EQ(levelTexts(), "[SURFER]") << "the island's run shows a level number";
+    SA::StartGame();
+    g.frames(5);
+    SA::End(true, 0.f);
+    GameObject* skinPanel = GameScript::scr->currentVersion.skinPanel.get();
+    ASSERT_TRUE(g.runUntil([skinPanel] { return skinPanel->activeInHierarchy(); }, 300));
+    platform::Transform* name = skinPanel->transform()->Find("SkinName");
+    ASSERT_NE(name, nullptr) << "the new-skin panel has no name label";
+    EXPECT_EQ(name->gameObject()->GetComponent<platform::Text>()->text, "SURFER")
+        << "the skin won is not named";
+    GameObject* winPanel = GameScript::scr->currentVersion.winPanel.get();
+    ASSERT_TRUE(g.runUntil([winPanel] { return winPanel->activeInHierarchy(); }, 300));
+    ASSERT_TRUE(g.runUntil([&] { return !levelTexts().empty(); }, 300))
+        << "the win panel shows no level text";
+    g.frames(3);  // its text is set as it starts
+    const std::string texts = levelTexts();
+    EXPECT_EQ(texts.find("LEVEL"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("[SURFER]"), std::string::npos) << "texts: " << texts;
 }

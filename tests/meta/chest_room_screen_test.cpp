@@ -115,7 +115,7 @@ TEST(ChestRoomScreen, AReachedTargetShowsTheSkinWonAloneAndClosingItGivesTheRoom
     for (auto& r : room.showUnlocked->skinValues)
         if (SkinValue* v = r.get(); v && v->gameObject()->activeSelf()) shown += v->skinName;
     EXPECT_EQ(shown, target) << "the display does not show the skin won";
-    EXPECT_EQ(room.showUnlocked->txtName->text, ShowScript::DisplayName(target));
+    EXPECT_EQ(room.showUnlocked->txtName->text, SkinCatalogue::DisplayName(target));
     GameObject* great = GameScene::at("GiftScreen", "Unlocked/Close");
     for (const auto* b : platform::FindObjectsOfType<StandardAssets::ButtonScript>())
         if (b->gameObject() != great && GameScene::shown(b->gameObject()) &&

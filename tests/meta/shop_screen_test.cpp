@@ -218,7 +218,7 @@ TEST(ShopScreen, ABoughtSkinPopsThePreviewAndItsButtonOnce) {
     EXPECT_FLOAT_EQ(preview->localScale().x, 1.f) << "the pop did not settle";
     EXPECT_FLOAT_EQ(button->localScale().x, 1.f);
     EXPECT_EQ(previewed(), won);
-    EXPECT_EQ(shopText("SkinName"), ShowScript::DisplayName(won));
+    EXPECT_EQ(shopText("SkinName"), SkinCatalogue::DisplayName(won));
 }
 
 TEST(ShopScreen, EveryButtonThatPaysByAdvertShowsTheAdvertIcon) {
