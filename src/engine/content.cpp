@@ -513,6 +513,13 @@ const GameObject* Load(std::string_view path, std::string* error) {
     return result;
 }
 
+void Release(std::string_view path) {
+    for (const std::string& s : content::loadingStack())
+        if (s == path) return;  // its own build is still using it
+    auto& cache = content::templateCache();
+    if (auto it = cache.find(path); it != cache.end()) cache.erase(it);
+}
+
 std::shared_ptr<void> loadAssetErased(const std::type_info& type, std::string_view path, std::string* error) {
     auto key = std::make_pair(std::type_index(type), std::string(path));
     auto& cache = content::assetCache();

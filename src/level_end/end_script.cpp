@@ -254,6 +254,7 @@ void EndScript::MoveBoy() {
     if (CoinInGame* c = CoinInGame::scr.get())
         if (platform::Transform* p = c->transform()->parent()) p->gameObject()->SetActive(false);
     oneEnd = true;
+    if (RagdollScript* r = boy.ragdoll.get()) r->Rest();
     // The paying segment stands out for a moment before the panel covers the meter.
     MeterPart* paid = MeterPart::touchedLast.get();
     if (paid) paid->StandOut();

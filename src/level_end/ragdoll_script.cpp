@@ -44,6 +44,11 @@ void RagdollScript::Velocity(const platform::Vector3& vel) {
         }
 }
 
+void RagdollScript::Rest() {
+    for (auto& r : rbs)
+        if (Rigidbody* rb = r.get(); rb && !ignored(rb)) rb->Sleep();
+}
+
 void RagdollScript::SetTag(platform::GameObject* o) {
     if (o) o->setTag("Enemy");
 }

@@ -19,6 +19,9 @@ class RagdollScript : public platform::Behaviour {
     void Ragdoll(bool on);
     // Every body (not ignored) flies off with this velocity.
     void Velocity(const platform::Vector3& vel);
+    // The flight is over: every body (not ignored) lies still where it is. Left to itself a rag doll
+    // on the ground keeps trembling at its joints and never sleeps, costing every step after.
+    void Rest();
     void SetTag(platform::GameObject* o);
 
   private:

@@ -170,6 +170,8 @@ void GameManager::SpawnLevel() {
         return;
     }
     GameObject* level = platform::Instantiate(tpl);
+    // The copy is all the run needs: a cached level would hold its scenery's objects until exit.
+    platform::resources::Release(path);
     if (!level) return;
     // The pieces go to the scene root; the emptied holder stays.
     const std::vector<Transform*> pieces = level->transform()->children();

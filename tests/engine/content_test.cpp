@@ -142,6 +142,33 @@ TEST(Content, NestedTemplatesTakeOverrides) {
     EXPECT_EQ(live->transform()->Find("A")->gameObject()->GetComponent<Holder>()->number, 9);
 }
 
+TEST(Content, AReleasedTemplateIsReadAgainAndItsCopiesKeepTheirFields) {
+    testing_support::ScratchContent content;
+    content.write("Prefabs/Base", R"({"name": "Base", "components": [{"type": "Holder", "text": "base"}]})");
+    content.write("Levels/One", R"({"name": "One", "children": [
+        {"template": "Prefabs/Base", "name": "A", "components": [{"type": "Holder", "number": 1, "other": "B"}]},
+        {"name": "B"}]})");
+    World world;
+    GameObject* live = Instantiate(resources::Load("Levels/One"));
+    const GameObject* base = resources::Load("Prefabs/Base");
+    resources::Release("Levels/One");
+    resources::Release("Levels/Missing");  // nothing cached there: nothing happens
+    world.frame(0.02f);
+
+    // The copy still holds what the template gave it, its reference inside the copy.
+    auto* h = live->transform()->Find("A")->gameObject()->GetComponent<Holder>();
+    EXPECT_EQ(h->number, 1);
+    EXPECT_EQ(h->text, "base");
+    EXPECT_EQ(h->other.get(), live->transform()->Find("B"));
+    // The level is read again; the templates it used stay cached.
+    content.write("Levels/One", R"({"name": "One", "components": [{"type": "Holder", "number": 2}]})");
+    const GameObject* again = resources::Load("Levels/One");
+    const Holder* fresh = again ? again->GetComponent<Holder>() : nullptr;
+    ASSERT_NE(fresh, nullptr) << "the cached level came back";
+    EXPECT_EQ(fresh->number, 2);
+    EXPECT_EQ(resources::Load("Prefabs/Base"), base);
+}
+
 namespace {
 // A tile whose body carries two Holders and a label, with a badge that is itself a template instance.
 void writeTile(const testing_support::ScratchContent& content) {

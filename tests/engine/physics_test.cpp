@@ -375,6 +375,28 @@ TEST(PhysicsBodies, DynamicPosesAreWrittenBackAndScriptMovesAreSeen) {
     EXPECT_GT(ball->transform()->position().y, 2.9f);
 }
 
+// A body that has come to rest sleeps half a second later and costs no more steps; a push wakes it.
+TEST(PhysicsBodies, ABodyAtRestSleepsSoonAndAPushWakesIt) {
+    World world;
+    object("Ground", {0, -0.5f, 0})->AddComponent<BoxCollider>()->setSize({10, 1, 10});
+    GameObject* crate = object("Crate", {0, 1.5f, 0});
+    auto* rb = crate->AddComponent<Rigidbody>();
+    crate->AddComponent<BoxCollider>();
+    int landed = -1, slept = -1;
+    for (int i = 0; i < 300 && slept < 0; ++i) {
+        steps(world, 1);
+        if (landed < 0 && crate->transform()->position().y < 0.55f && rb->speed() < 0.12f) landed = i;
+        if (rb->IsSleeping()) slept = i;
+    }
+    ASSERT_GE(landed, 0) << "the crate never landed";
+    ASSERT_GE(slept, 0) << "the crate never slept";
+    EXPECT_LE((slept - landed) * Time::fixedDeltaTime(), 0.75f);
+    rb->AddForce({0, 0, 300});
+    steps(world, 10);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_GT(crate->transform()->position().z, 0.05f);
+}
+
 TEST(PhysicsBodies, KinematicBodiesMovedByScriptsPushDynamicOnes) {
     World world;
     object("Ground", {0, 0, 0})->AddComponent<PlaneCollider>();

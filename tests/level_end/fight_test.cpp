@@ -147,6 +147,11 @@ TEST(FinalFight, TheBoyFliesOverTheMeterAndTheWinIsReportedOnceWhenHeRests) {
     EXPECT_GT(s.end().boyHips->transform()->position().z, startZ + 20.f);
     EXPECT_GE(MeterPart::multi, 2.f) << "he landed on the meter";
     EXPECT_EQ(levelFinishes(s), 1);
+    // At rest he lies still: the bodies sleep at once, and no trembling limb reaches another segment.
+    for (auto& rb : doll->rbs) EXPECT_TRUE(rb->IsSleeping()) << rb->name();
+    const float paid = MeterPart::multi;
+    s.frames(120);
+    EXPECT_EQ(MeterPart::multi, paid);
     // Kicked up again, he comes to rest a second time: still one win.
     SA::Hide::isGame = true;
     for (auto& rb : doll->rbs) rb->setVelocity({0.f, 6.f, 2.f});

@@ -11,6 +11,8 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 #pragma GCC diagnostic ignored "-Woverloaded-virtual"
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <btBulletDynamicsCommon.h>
 #pragma GCC diagnostic pop
 
@@ -204,6 +206,9 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 
   protected:
     void saveKinematicState(btScalar timeStep) override;
+    // Fewer solver iterations in a step where no simulated body touches the world: then only joints
+    // and a rag doll's own parts need solving (it flies freely), and they hold well with fewer.
+    void solveConstraints(btContactSolverInfo& info) override;
 };
 
 // The engine's way into the components' private parts.
@@ -286,6 +291,10 @@ struct PhysicsSystem::Impl {
     World& world;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher;
+    // Contacts of a sphere: it touches at one point, so it does not search for the others a flat
+    // face needs.
+    btGjkEpaPenetrationDepthSolver depthSolver;
+    btConvexConvexAlgorithm::CreateFunc pointContact{&depthSolver};
     physics_detail::CategoryBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     physics_detail::DynamicsWorld dynamics;

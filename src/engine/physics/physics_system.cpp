@@ -41,6 +41,11 @@ constexpr btScalar kStaticFriction = 1.f;
 constexpr btScalar kRollingFriction = 0.02f;
 constexpr btScalar kLinearSleep = 0.12f;   // m/s
 constexpr btScalar kAngularSleep = 0.25f;  // rad/s
+// A body below both for this long sleeps (Bullet's default is 2 s): a rag doll lying still stops
+// costing steps soon after it came to rest.
+constexpr btScalar kSleepAfter = 0.5f;  // s
+constexpr int kSolverIterations = 10;   // Bullet's default, for steps where a body touches the world
+constexpr int kFreeIterations = 4;      // the rest: joints and a rag doll's parts on each other
 constexpr int kGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kMask = btBroadphaseProxy::AllFilter;
 
@@ -188,6 +193,18 @@ void PhysicsSystem::Impl::PairSet::grow() {
 }
 
 // ---- the world --------------------------------------------------------------------------------------------
+void DynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+    bool touching = false;
+    btDispatcher* d = getDispatcher();
+    for (int i = 0, n = d->getNumManifolds(); i < n && !touching; ++i) {
+        const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+        touching = m->getNumContacts() > 0 &&
+                   (m->getBody0()->isStaticOrKinematicObject() || m->getBody1()->isStaticOrKinematicObject());
+    }
+    info.m_numIterations = touching ? kSolverIterations : kFreeIterations;
+    btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     if (timeStep <= 0 || !bodies) return;
     const btScalar inverse = 1 / timeStep;
@@ -230,9 +247,17 @@ PhysicsSystem::Impl::Impl(World& w)
       dispatcher(&config),
       dynamics(&dispatcher, &broadphase, &solver, &config) {
     (void)g_allocHook;
-    // Several contact points per shape pair from the first touch, so flat faces land flat.
+    // Several contact points per shape pair from the first touch, so flat faces land flat; a sphere
+    // touches at one point only and looks for no others.
     config.setPlaneConvexMultipointIterations(3, 3);
     config.setConvexConvexMultipointIterations(3, 3);
+    pointContact.m_numPerturbationIterations = 0;
+    pointContact.m_minimumPointsPerturbationThreshold = 0;
+    for (const int other : {BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}) {
+        dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, other, &pointContact);
+        dispatcher.registerCollisionCreateFunc(other, SPHERE_SHAPE_PROXYTYPE, &pointContact);
+    }
+    gDeactivationTime = kSleepAfter;
     dynamics.setGravity(toBt(gravity));
     dynamics.setForceUpdateAllAabbs(false);  // we update what moved
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
