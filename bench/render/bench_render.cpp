@@ -23,7 +23,6 @@
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "scenery/cloud_script.h"
-#include "scenery/mesh_combiner.h"
 
 using namespace platform;
 
@@ -354,8 +353,9 @@ void BM_RenderFrame(benchmark::State& state) {
 BENCHMARK(BM_RenderFrame)->ArgName("shadows")->Arg(1)->Arg(0)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 // A decorated level as the run sees it: the track with its rails, the Meadow's land, decoration
-// sections, spawned props, a street with traffic and the cloud layer. Arg 0: the decoration drawn
-// piece by piece (combiners switched off before they start); 1: merged by the combiners.
+// sections, spawned props, a street with traffic and the cloud layer. Arg merged 0: as the game
+// draws it here, the pieces instanced (the combiners leave them); 1: as on a device without
+// instancing, each section merged by its combiner.
 void BM_DecoratedLevel(benchmark::State& state) {
     Window& win = window();
     if (!win.ok) {
@@ -377,17 +377,17 @@ void BM_DecoratedLevel(benchmark::State& state) {
         GameObject* sun = CreateGameObject("Sun");
         sun->transform()->setEulerAngles({50.f, -30.f, 0.f});
         sun->AddComponent<Light>()->type = LightType::Directional;
+        const bool merged = state.range(0) != 0;
+        Graphics::setSupportsInstancing(!merged);
         Instantiate(resources::Load("Prefabs/Scenery/Instancing"));
         Instantiate(resources::Load("Prefabs/Scenery/Clouds"));
         GameObject* level = CreateGameObject("Level");
         GameObject* ground = Instantiate(resources::Load("Prefabs/Track/Ground"), level->transform());
         ground->transform()->setPosition({0.f, -0.5f, 252.5f});
         ground->transform()->setLocalScale({10.f, 1.f, 515.f});
-        GameObject* decor = Instantiate(resources::Load("Prefabs/Track/Scenery/Meadow"), level->transform());
+        Instantiate(resources::Load("Prefabs/Track/Scenery/Meadow"), level->transform());
         Instantiate(resources::Load("Prefabs/Track/Scenery/Street"), Vector3(-12.f, -2.f, 300.f),
                     Quaternion(1.f, 0.f, 0.f, 0.f), level->transform());
-        if (state.range(0) == 0)
-            for (MeshCombiner* c : decor->GetComponentsInChildren<MeshCombiner>()) c->setEnabled(false);
         for (int i = 0; i < 10; ++i) {
             world.frame(1.f / 60.f);
             win.renderer.draw(win.w, win.h);
@@ -410,13 +410,15 @@ void BM_DecoratedLevel(benchmark::State& state) {
         state.counters["frame_p90_ms"] = percentile(frame, 0.9);
         state.counters["instances"] = s.instances;
         state.counters["batches"] = s.batches;
+        state.counters["shadow_casters"] = s.shadowCasters;
         if (CloudScript::scr) Destroy(CloudScript::scr->gameObject());
         world.frame(1.f / 60.f);
     }
+    Graphics::setSupportsInstancing(true);
     platform::resetRenderSettings();
 }
 BENCHMARK(BM_DecoratedLevel)
-    ->ArgNames({"combined", "horizon"})
+    ->ArgNames({"merged", "horizon"})
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);

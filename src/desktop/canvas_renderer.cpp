@@ -13,7 +13,7 @@ using namespace platform;
 
 namespace {
 constexpr int kModeColor = 0, kModeTexture = 1, kModeCoverage = 2;
-constexpr unsigned kRounded = 4, kFill = 8;
+constexpr unsigned kRounded = 4, kFill = 8, kShapedClip = 16;
 constexpr std::size_t kMaxQuads = 65536;
 constexpr int kSpriteSize = 256;
 
@@ -21,6 +21,7 @@ std::string uiDefines(unsigned k) {
     std::string d = "#define MODE " + std::to_string(k & 3u) + "\n";
     if (k & kRounded) d += "#define ROUNDED 1\n";
     if (k & kFill) d += "#define FILL 1\n";
+    if (k & kShapedClip) d += "#define CLIP 1\n";
     return d;
 }
 std::uint64_t handleKey(const Object* o) {
@@ -48,7 +49,7 @@ CanvasRenderer::~CanvasRenderer() {
 }
 
 bool CanvasRenderer::init(std::string* error) {
-    if (!programs_.check(kModeTexture | kRounded | kFill, error)) return false;
+    if (!programs_.check(kModeTexture | kRounded | kFill | kShapedClip, error)) return false;
     stream_.init();
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
@@ -149,6 +150,13 @@ void CanvasRenderer::execute(bool world, int cullingMask) {
                       y1 = static_cast<int>(std::ceil(c.clip.yMax()));
             glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
         }
+        if (c.variant & kShapedClip) {
+            const Vector2 centre = c.clip.center();
+            glUniform4f(p->uniform("uClipBox"), centre.x, centre.y, c.clip.width * 0.5f,
+                        c.clip.height * 0.5f);
+            glUniform4f(p->uniform("uClipRadii"), c.clipRadii.x, c.clipRadii.y, c.clipRadii.z, c.clipRadii.w);
+            glUniform2f(p->uniform("uClipSoftness"), c.clipSoftness.x, c.clipSoftness.y);
+        }
         glDrawElements(
             GL_TRIANGLES, static_cast<GLsizei>(c.quads * 6), GL_UNSIGNED_INT,
             reinterpret_cast<void*>(static_cast<std::size_t>(c.firstQuad) * 6 * sizeof(std::uint32_t)));
@@ -204,17 +212,21 @@ void CanvasRenderer::quad(const Frame& f, const Rect& r, const Vector2& uv0, con
                           const Vector4& fill, const Vector3& offset, GLuint texture) {
     const auto first = static_cast<std::uint32_t>(vertices_.size() / 4);
     if (first >= kMaxQuads) return;
-    const unsigned variant =
-        static_cast<unsigned>(mode) | (rounded ? kRounded : 0u) | (fill.x >= 0.f ? kFill : 0u);
+    const unsigned variant = static_cast<unsigned>(mode) | (rounded ? kRounded : 0u) |
+                             (fill.x >= 0.f ? kFill : 0u) | (itemShapedClip_ ? kShapedClip : 0u);
     const GLuint tex = mode == kModeColor ? 0 : texture;
     Command* last = commands_.empty() ? nullptr : &commands_.back();
     if (last && last->world == itemWorld_ && last->layer == itemLayer_ && last->variant == variant &&
         (tex == 0 || last->texture == tex) && last->scissor == itemScissor_ &&
-        (!itemScissor_ || last->clip == itemClip_) && last->firstQuad + last->quads == first) {
+        (!itemScissor_ || last->clip == itemClip_) &&
+        (!itemShapedClip_ ||
+         (last->clipRadii == itemClipRadii_ && last->clipSoftness == itemClipSoftness_)) &&
+        last->firstQuad + last->quads == first) {
         ++last->quads;
         if (tex) last->texture = tex;
     } else {
-        commands_.push_back({itemWorld_, itemLayer_, variant, tex, itemScissor_, itemClip_, first, 1});
+        commands_.push_back({itemWorld_, itemLayer_, variant, tex, itemScissor_, itemClip_, itemClipRadii_,
+                             itemClipSoftness_, first, 1});
     }
     const Vector2 c = r.center();
     const Vector4 shape(r.width * 0.5f, r.height * 0.5f, 0.f, 0.f);
@@ -241,6 +253,10 @@ void CanvasRenderer::prepareItem(const UIDrawItem& item) {
     itemLayer_ = item.canvas->gameObject() ? item.canvas->gameObject()->layer() : 0;
     itemScissor_ = !itemWorld_ && item.clipped;
     itemClip_ = item.clipRect;
+    // A rounded or soft-edged mask clips per pixel as well (the button's shine inside its shape).
+    itemClipRadii_ = item.clipRadii;
+    itemClipSoftness_ = item.clipSoftness;
+    itemShapedClip_ = itemScissor_ && (item.clipRadii != Vector4(0.f) || item.clipSoftness != Vector2(0.f));
     Frame f;
     f.rect = r;
     f.world = itemWorld_;

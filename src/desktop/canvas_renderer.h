@@ -56,6 +56,8 @@ class CanvasRenderer {
         GLuint texture;
         bool scissor;
         platform::Rect clip;
+        platform::Vector4 clipRadii;  // the mask's shape (variant kShapedClip), screen pixels
+        platform::Vector2 clipSoftness;
         std::uint32_t firstQuad, quads;
     };
     struct Frame {
@@ -97,7 +99,9 @@ class CanvasRenderer {
     std::vector<Command> commands_;
     std::vector<const platform::Shadow*> shadows_;
     // The element being prepared.
-    bool itemWorld_ = false, itemScissor_ = false;
+    bool itemWorld_ = false, itemScissor_ = false, itemShapedClip_ = false;
+    platform::Vector4 itemClipRadii_{0.f};
+    platform::Vector2 itemClipSoftness_{0.f};
     int itemLayer_ = 0;
     platform::Rect itemClip_{};
     std::uint64_t passId_ = 0;

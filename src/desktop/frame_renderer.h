@@ -30,6 +30,12 @@ class FrameRenderer {
     bool readPixels(int width, int height, std::vector<std::uint8_t>& rgba) const;
 
     const SceneStats& sceneStats() const { return scene_.stats(); }
+    // Samples per pixel of the last frame: the quality settings' anti-aliasing on hardware GL, 1 on a
+    // software renderer (there it would cost the frame rate) and in the browser (whose canvas has
+    // its own setting).
+    int samples() const { return samples_; }
+    // Tests only: multisample with this many samples whatever the renderer (0: as the settings say).
+    void forceSamples(int samples) { forcedSamples_ = samples; }
     int canvasItems() const { return canvas_.drawnItems(); }
     bool textAvailable() const { return text_.ready(); }
 
@@ -42,6 +48,13 @@ class FrameRenderer {
     SceneRenderer::WorldOverlay overlay_;
     std::int64_t frames_ = 0;
     bool ready_ = false;
+    // The multisampled framebuffer the frame is drawn into, resolved into the window's at the end.
+    bool prepareMultisample(int width, int height);
+    void releaseMultisample();
+    void deleteMultisample();
+    GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0;
+    int msWidth_ = 0, msHeight_ = 0, msSamples_ = 0;
+    int samples_ = 1, forcedSamples_ = 0;
 };
 
 }  // namespace bravada::desktop

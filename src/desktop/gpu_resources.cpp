@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace bravada::desktop {
 
@@ -83,9 +84,18 @@ GpuResources::~GpuResources() {
     release();
 }
 
+bool isSoftwareRenderer(const char* name) {
+    if (!name) return false;
+    const std::string n(name);
+    for (const char* cpu : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer", "swrast"})
+        if (n.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
 void GpuResources::init() {
     if (ready_) return;
     ready_ = true;
+    software_ = isSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     meshes_.resize(kFirstUploaded);
     for (int k = 1; k <= static_cast<int>(PrimitiveType::Quad); ++k) {
         auto kind = static_cast<PrimitiveType>(k);

@@ -59,6 +59,9 @@ class GpuResources {
     static GLuint makeAlphaTexture(int width, int height, const std::uint8_t* alpha, bool mipmaps);
     // The largest texture side the context takes (phones' WebGL often 4096).
     static int maxTextureSize();
+    // True when the context draws on the CPU (Mesa's llvmpipe or softpipe, SwiftShader): every pixel
+    // and every vertex costs the processor, so costly extras (multisampling, big shadow maps) stay off.
+    bool softwareRenderer() const { return software_; }
 
     // Drops GPU copies of meshes and textures nobody holds any more.
     void collect();
@@ -84,7 +87,10 @@ class GpuResources {
     std::vector<float> scratch_;
     std::vector<std::uint8_t> pixels_;
     bool ready_ = false;
+    bool software_ = false;
 };
+// Whether a GL_RENDERER string names a renderer that draws on the CPU.
+bool isSoftwareRenderer(const char* rendererName);
 
 void freeMesh(GpuMesh& g);
 

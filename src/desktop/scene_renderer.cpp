@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "desktop/shaders.h"
 #include "engine/draw_data.h"
@@ -43,6 +44,10 @@ std::string billboardDefines(unsigned k) {
 
 // Batch keys: what may not change inside one instanced draw.
 constexpr std::uint64_t kFlipBit = 1u << 2, kNoCastBit = 1u << 1;
+// Instances that cover much of the view (the track, the land) are drawn after the rest of the
+// opaque world, so the pixels hidden under what stands on them are never shaded.
+constexpr std::uint64_t kLargeBit = std::uint64_t{1} << 61;
+constexpr float kLargeRadius = 20.f;
 // Bits 3..19: a per-draw number for instances that must not share a draw.
 constexpr std::uint64_t kSoloShift = 3, kSoloMask = 0x1FFFF;
 std::uint64_t makeKey(bool lit, int mesh, int sub, int tex, bool flip, bool noCast) {
@@ -52,7 +57,7 @@ std::uint64_t makeKey(bool lit, int mesh, int sub, int tex, bool flip, bool noCa
            (flip ? kFlipBit : 0) | (noCast ? kNoCastBit : 0);
 }
 bool keyLit(std::uint64_t k) {
-    return (k >> 60) == 0;
+    return ((k >> 60) & 1u) == 0;
 }
 int keyMesh(std::uint64_t k) {
     return static_cast<int>((k >> 44) & 0xFFFF);
@@ -67,7 +72,17 @@ int keyTex(std::uint64_t k) {
 constexpr int kTextRasterSize = 64;  // world text is drawn at this size and scaled (with mipmaps)
 constexpr float kFineFigurePixels =
     160.f;  // figures taller than this on screen are real meshes, others impostors
+constexpr float kCoarsePropPixels = 24.f;  // round shapes with a radius below this on screen are coarse
+constexpr int kSoftwareShadowSize = 1024;  // the shadow map's largest side on a software renderer
+constexpr float kLightBoxStep = 4.f;       // the light box's sides grow and shrink by this much
+constexpr float kCasterReach = 40.f;       // casters this far beyond the view, towards the light
 
+// Fine built-in shapes whose coarse build looks the same from afar (a cube has one build only).
+bool isRoundPrimitive(int id) {
+    return id == GpuResources::primitiveId(PrimitiveType::Sphere, false) ||
+           id == GpuResources::primitiveId(PrimitiveType::Capsule, false) ||
+           id == GpuResources::primitiveId(PrimitiveType::Cylinder, false);
+}
 Vector4 rgba(const Color& c) {
     return {c.r, c.g, c.b, c.a};
 }
@@ -142,6 +157,7 @@ bool SceneRenderer::init(std::string* error) {
     if (!billboard_.check(2u | (1u << 2), error)) return false;
     if (!sky_.build("sky", "", shaders::kSkyVertex, shaders::kSkyFragment, error)) return false;
     instanceStream_.init();
+    shadowStream_.init();
     billboardStream_.init();
     figureVertexStream_.init();
     figureIndexStream_.init();
@@ -157,6 +173,9 @@ bool SceneRenderer::init(std::string* error) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
     glBindVertexArray(0);
     instances_.reserve(4096);
+    bounds_.reserve(4096);
+    shadowRefs_.reserve(4096);
+    shadowOrdered_.reserve(4096);
     ordered_.reserve(4096);
     opaque_.reserve(4096);
     transparent_.reserve(1024);
@@ -169,6 +188,7 @@ void SceneRenderer::release() {
         if (e.texture) glDeleteTextures(1, &e.texture);
     texts_.clear();
     instanceStream_.release();
+    shadowStream_.release();
     billboardStream_.release();
     figureVertexStream_.release();
     figureIndexStream_.release();
@@ -280,8 +300,13 @@ void SceneRenderer::drawCamera(const Camera& cam, int width, int height, const W
         glActiveTexture(GL_TEXTURE0);
     }
     glVertexAttrib4f(3, 1.f, 1.f, 1.f, 1.f);
-    drawBatches(opaqueBatches_, false);
+    // What stands on the large surfaces first, then the surfaces (their batches sort last).
+    const auto large = std::find_if(opaqueBatches_.begin(), opaqueBatches_.end(),
+                                    [](const Batch& b) { return (b.key & kLargeBit) != 0; });
+    drawBatches(opaqueBatches_.data(), opaqueBatches_.data() + (large - opaqueBatches_.begin()), false);
     drawFigures(false);
+    drawBatches(opaqueBatches_.data() + (large - opaqueBatches_.begin()),
+                opaqueBatches_.data() + opaqueBatches_.size(), false);
 
     if (sky) drawSky();
 
@@ -289,7 +314,7 @@ void SceneRenderer::drawCamera(const Camera& cam, int width, int height, const W
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawBatches(transparentBatches_, false);
+    drawBatches(transparentBatches_.data(), transparentBatches_.data() + transparentBatches_.size(), false);
     glDisable(GL_CULL_FACE);
     drawBillboards();
     if (overlay) overlay(cam, viewProj_);
@@ -300,6 +325,7 @@ void SceneRenderer::drawCamera(const Camera& cam, int width, int height, const W
 // ---- collecting what to draw ---------------------------------------------------------------------------
 void SceneRenderer::collect(const Camera& cam) {
     instances_.clear();
+    bounds_.clear();
     opaque_.clear();
     transparent_.clear();
     textures_.assign(1, 0);
@@ -336,7 +362,7 @@ void SceneRenderer::collect(const Camera& cam) {
                           glm::mat4_cast(glm::angleAxis(p.rotation * math::Deg2Rad, spin)) *
                           glm::scale(Matrix4x4(1.f), Vector3(p.size));
             Color c{p.color.r * tint.r, p.color.g * tint.g, p.color.b * tint.b, p.color.a * tint.a};
-            addInstance(id, 0, mat, m, c, false, false, w);
+            addInstance(id, 0, mat, m, c, false, false, w, p.size);
         }
     }
 }
@@ -351,7 +377,7 @@ int SceneRenderer::textureSlot(GLuint tex) {
 
 void SceneRenderer::addInstance(int meshId, int subMesh, const Material* mat, const Matrix4x4& model,
                                 const Color& color, bool castShadows, bool receiveShadows,
-                                const Vector3& center, bool instanced) {
+                                const Vector3& center, float radius, bool instanced) {
     const bool transparent = isTransparent(mat);
     int tex = 0;
     if (mat && mat->mainTexture) tex = textureSlot(res_.texture(mat->mainTexture));
@@ -359,6 +385,7 @@ void SceneRenderer::addInstance(int meshId, int subMesh, const Material* mat, co
     const bool mirrored = !GpuResources::isSegment(meshId) && glm::determinant(glm::mat3(model)) < 0.f;
     const auto index = static_cast<std::uint32_t>(instances_.size());
     instances_.push_back({model, rgba(color), Vector4(0.f, receiveShadows ? 1.f : 0.f, 0.f, 0.f)});
+    bounds_.push_back(Vector4(center, radius));
     std::uint64_t key =
         makeKey(isLit(mat), meshId, subMesh, tex, mirrored != viewMirrored_, !castShadows || transparent);
     // A material with instancing off is drawn on its own: its own key keeps it out of every batch.
@@ -367,7 +394,7 @@ void SceneRenderer::addInstance(int meshId, int subMesh, const Material* mat, co
         const Vector3 d = center - cameraPos_;
         transparent_.push_back({key, glm::dot(d, d), index});
     } else {
-        opaque_.push_back({key, 0.f, index});
+        opaque_.push_back({radius > kLargeRadius ? key | kLargeBit : key, 0.f, index});
     }
 }
 
@@ -382,15 +409,23 @@ void SceneRenderer::addMesh(const MeshRenderer& r) {
     Matrix4x4 model = r.transform()->localToWorldMatrix();
     if (Matrix4x4 motion; attachMotion(r, motion)) model = motion * model;
     const Vector3 center = Vector3(model * Vector4(g.center(), 1.f));
-    if (!frustum_.sphereVisible(center, g.radius() * maxScale(model))) {
+    const float radius = g.radius() * maxScale(model);
+    if (!frustum_.sphereVisible(center, radius)) {
         ++stats_.culled;
         return;
     }
     const bool cast = r.shadowCastingMode != ShadowCastingMode::Off;
+    // Round shapes seen small take their coarse build: the same outline at a third of the vertices.
+    int drawId = id;
+    if (isRoundPrimitive(id)) {
+        const float distance = std::max(glm::length(center - cameraPos_), 1e-3f);
+        const float pixels = cameraOrtho_ ? radius * focalPixels_ : radius * focalPixels_ / distance;
+        if (pixels < kCoarsePropPixels) drawId = id + GpuResources::kCoarseOffset;
+    }
     for (std::size_t k = 0; k < g.subMeshes.size(); ++k) {
         const Material* mat = slot(r.sharedMaterials, k);
-        addInstance(id, static_cast<int>(k), mat, model, mat ? mat->color : Color::white(), cast,
-                    r.receiveShadows, center, !mat || mat->enableInstancing);
+        addInstance(drawId, static_cast<int>(k), mat, model, mat ? mat->color : Color::white(), cast,
+                    r.receiveShadows, center, radius, !mat || mat->enableInstancing);
     }
 }
 
@@ -518,7 +553,8 @@ bool SceneRenderer::addRagdoll(const SkinnedMeshRenderer& r, const Animator* ani
         m[0] = Vector4(a, 1.f);
         m[1] = Vector4(b, 1.f);
         m[2] = Vector4(radius, 0.f, 0.f, 0.f);
-        addInstance(GpuResources::kSegment, 0, mat, m, color, cast, r.receiveShadows, (a + b) * 0.5f);
+        addInstance(GpuResources::kSegment, 0, mat, m, color, cast, r.receiveShadows, (a + b) * 0.5f,
+                    glm::length(b - a) * 0.5f + radius);
         ++stats_.instances;
     }
     return true;
@@ -549,18 +585,19 @@ void SceneRenderer::addFigure(const SkinnedMeshRenderer& r) {
         const Vector3 a = Vector3(fit * Vector4(s.a, 1.f)), b = Vector3(fit * Vector4(s.b, 1.f));
         const Material* mat = s.head ? head : body;
         const Color color = mat ? mat->color : Color::white();
+        // Every simple figure casts its shadow as light-facing impostors: the outline a capsule
+        // throws, at a few vertices a part instead of the full mesh drawn a second time.
+        if (simple && cast && pass_.shadowLight)
+            addImpostor(shadowImpostors_, a, b, s.radius * scale, -pass_.mainDir, false, color);
         if (simple && !fine) {
             addImpostor(impostors_[isLit(mat) ? 1 : 0], a, b, s.radius * scale,
                         cameraOrtho_ ? cameraBack_ : cameraPos_, !cameraOrtho_, color);
-            if (cast && pass_.shadowLight)
-                addImpostor(shadowImpostors_, a, b, s.radius * scale, -pass_.mainDir, false, color);
             ++stats_.instances;
             ++stats_.impostors;
             continue;
         }
         if (simple) {
-            FigureBatch& batch =
-                figureBatches_[(isLit(mat) ? 1u : 0u) | (r.receiveShadows ? 2u : 0u) | (cast ? 4u : 0u)];
+            FigureBatch& batch = figureBatches_[(isLit(mat) ? 1u : 0u) | (r.receiveShadows ? 2u : 0u)];
             addSegment(batch, res_.segmentTemplate(true), a, b, s.radius * scale, color);
             ++stats_.instances;
             continue;
@@ -571,7 +608,7 @@ void SceneRenderer::addFigure(const SkinnedMeshRenderer& r) {
         m[1] = Vector4(b, 1.f);
         m[2] = Vector4(s.radius * scale, 0.f, 0.f, 0.f);
         addInstance(fine || s.head ? GpuResources::kSegment : GpuResources::kSegmentCoarse, 0, mat, m, color,
-                    cast, r.receiveShadows, center);
+                    cast, r.receiveShadows, center, 0.75f * scale);
     }
 }
 
@@ -671,7 +708,8 @@ void SceneRenderer::uploadFigures() {
 }
 
 void SceneRenderer::drawFigures(bool shadowPass) {
-    if (figureIndices_.empty()) {
+    // Fine figures cast through their impostors (see addFigure).
+    if (figureIndices_.empty() || shadowPass) {
         drawImpostors(shadowPass);
         return;
     }
@@ -682,24 +720,12 @@ void SceneRenderer::drawFigures(bool shadowPass) {
     glVertexAttrib4f(6, 0.f, 0.f, 1.f, 0.f);
     glVertexAttrib4f(7, 0.f, 0.f, 0.f, 1.f);
     glVertexAttrib4f(8, 1.f, 1.f, 1.f, 1.f);
-    glFrontFace(!shadowPass && viewMirrored_ ? GL_CW : GL_CCW);
+    glFrontFace(viewMirrored_ ? GL_CW : GL_CCW);
     for (std::size_t k = 0; k < figureBatches_.size(); ++k) {
         const FigureBatch& b = figureBatches_[k];
         if (b.indices.empty()) continue;
-        GlProgram* p = nullptr;
-        if (shadowPass) {
-            if (!(k & 4u)) continue;
-            p = shadow_.get(0);
-            if (!p) continue;
-            p->use();
-            if (p->pass != passId_) {
-                p->pass = passId_;
-                glUniformMatrix4fv(p->uniform("uViewProj"), 1, GL_FALSE, &pass_.shadowMatrix[0][0]);
-            }
-        } else {
-            p = sceneProgram(makeKey((k & 1u) != 0, 0, 0, 0, false, false));
-            if (!p) continue;
-        }
+        GlProgram* p = sceneProgram(makeKey((k & 1u) != 0, 0, 0, 0, false, false));
+        if (!p) continue;
         glVertexAttrib4f(9, 0.f, (k & 2u) ? 1.f : 0.f, 0.f, 0.f);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(b.firstIndex * sizeof(std::uint32_t)));
@@ -879,19 +905,22 @@ GlProgram* SceneRenderer::sceneProgram(std::uint64_t key, unsigned extra) {
     return p;
 }
 
-void SceneRenderer::drawBatches(const std::vector<Batch>& batches, bool shadowPass) {
+void SceneRenderer::drawBatches(const Batch* begin, const Batch* end, bool shadowPass) {
     GlProgram* current = nullptr;
-    unsigned currentVariant = ~0u;
+    std::uint64_t currentVariant = ~std::uint64_t{0};
     int tex = -1;
     bool flip = false;
     glFrontFace(GL_CCW);
-    for (const Batch& b : batches) {
+    for (const Batch* it = begin; it != end; ++it) {
+        const Batch& b = *it;
         if (shadowPass && (b.key & kNoCastBit)) continue;
         int meshId = keyMesh(b.key);
         if (shadowPass) {
-            // Flat planes (grounds, tracks) only catch shadows; small parts cast them well enough coarse.
+            // Flat planes (grounds, tracks) only catch shadows; outlines in the shadow map are a few
+            // texels across, so round shapes cast them coarse.
             if (meshId == GpuResources::primitiveId(PrimitiveType::Plane, false)) continue;
             if (meshId == GpuResources::kSegment) meshId = GpuResources::kSegmentCoarse;
+            if (isRoundPrimitive(meshId)) meshId += GpuResources::kCoarseOffset;
         }
         const GpuMesh& mesh = res_.mesh(meshId);
         const int sub = keySub(b.key);
@@ -906,8 +935,8 @@ void SceneRenderer::drawBatches(const std::vector<Batch>& batches, bool shadowPa
                 if (current) current->use();
             }
         } else {
-            const unsigned v =
-                static_cast<unsigned>(b.key >> 20);  // lit, mesh kind and texture decide the variant
+            // Lit, mesh kind and texture decide the variant (the lit bit is far up the key).
+            const std::uint64_t v = b.key >> 20;
             if (v != currentVariant) {
                 current = sceneProgram(b.key);
                 currentVariant = v;
@@ -928,12 +957,17 @@ void SceneRenderer::drawBatches(const std::vector<Batch>& batches, bool shadowPa
             glFrontFace(f ? GL_CW : GL_CCW);
             flip = f;
         }
+        // A quad has no far side: the shadow map takes both of its faces.
+        const bool open = shadowPass && (meshId == GpuResources::primitiveId(PrimitiveType::Quad, false) ||
+                                         meshId == GpuResources::primitiveId(PrimitiveType::Quad, true));
+        if (open) glDisable(GL_CULL_FACE);
         bindInstances(mesh, b.first);
         const auto& range = mesh.subMeshes[static_cast<std::size_t>(sub)];
         glDrawElementsInstanced(
             GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
             reinterpret_cast<void*>(static_cast<std::size_t>(range.first) * sizeof(std::uint32_t)),
             static_cast<GLsizei>(b.count));
+        if (open) glEnable(GL_CULL_FACE);
         ++stats_.batches;
     }
     glFrontFace(GL_CCW);
@@ -965,6 +999,9 @@ bool SceneRenderer::renderShadowMap(const Camera& cam) {
             size = 2048;
             break;
     }
+    // On a processor every texel is cleared and filled each frame; the tight box below keeps
+    // 1024 texels about as fine as 2048 were over the old bounding sphere.
+    if (res_.softwareRenderer()) size = std::min(size, kSoftwareShadowSize);
     if (size != shadowSize_) {
         if (!shadowTex_) glGenTextures(1, &shadowTex_);
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
@@ -982,37 +1019,34 @@ bool SceneRenderer::renderShadowMap(const Camera& cam) {
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
         const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, target_);
         if (!ok) return false;
         shadowSize_ = size;
     }
-    // A sphere around the near part of the view (up to the shadow distance), seen along the light.
-    const float reach = std::max(1.f, std::min({QualitySettings::shadowDistance, cam.farClipPlane, 60.f}));
-    const Vector3 fwd = glm::normalize(cam.transform()->forward());
-    Vector3 centre;
-    float radius;
-    if (cam.orthographic) {
-        centre = cameraPos_ + fwd * (reach * 0.5f);
-        radius =
-            glm::length(Vector3(cam.orthographicSize * cam.aspect(), cam.orthographicSize, reach * 0.5f));
-    } else {
-        const float t = std::tan(cam.fieldOfView * 0.5f * math::Deg2Rad);
-        const float farH = reach * t, farW = farH * cam.aspect();
-        centre = cameraPos_ + fwd * (reach * 0.5f);
-        radius = glm::length(Vector3(farW, farH, reach * 0.5f));
+    const LightBox box = fitLightBox(cam, *light, size);
+    const Matrix4x4 lightVP = glm::ortho(box.x0, box.x1, box.y0, box.y1, box.d0, box.d1) * box.view;
+
+    // Casters: opaque instances whose sphere reaches into the box. Texture and lighting do not
+    // matter to depth, so instances of one mesh share a draw whatever their material.
+    shadowRefs_.clear();
+    shadowOrdered_.clear();
+    const int plane = GpuResources::primitiveId(PrimitiveType::Plane, false);
+    for (const DrawRef& r : opaque_) {
+        // Flat planes (grounds, tracks) only catch shadows.
+        if ((r.key & kNoCastBit) || keyMesh(r.key) == plane) continue;
+        const Vector4& b = bounds_[r.index];
+        if (!box.reaches(Vector3(b), b.w)) continue;
+        // The light's view is not mirrored; the face order was chosen for the camera's.
+        const bool flip = ((r.key & kFlipBit) != 0) != viewMirrored_;
+        const std::uint64_t key = makeKey(true, keyMesh(r.key), keySub(r.key), 0, flip, false);
+        shadowRefs_.push_back({key, 0.f, r.index});
     }
-    const Vector3 ldir = glm::normalize(light->transform()->forward());
-    const Vector3 upHint = std::fabs(ldir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
-    const float back = radius + 40.f;  // casters up to 40 units beyond the sphere, towards the light
-    const Matrix4x4 lightView = glm::lookAt(centre - ldir * back, centre, upHint);
-    Matrix4x4 lightProj = glm::ortho(-radius, radius, -radius, radius, 0.f, back + radius);
-    // Snap to whole texels so the shadows do not shimmer as the camera moves.
-    Vector4 origin = lightProj * lightView * Vector4(0, 0, 0, 1);
-    origin *= static_cast<float>(size) * 0.5f;
-    const Vector4 offset = (glm::round(origin) - origin) * (2.f / static_cast<float>(size));
-    lightProj[3][0] += offset.x;
-    lightProj[3][1] += offset.y;
-    const Matrix4x4 lightVP = lightProj * lightView;
+    std::sort(shadowRefs_.begin(), shadowRefs_.end(), [](const DrawRef& a, const DrawRef& b) {
+        return a.key != b.key ? a.key < b.key : a.index < b.index;
+    });
+    for (const DrawRef& r : shadowRefs_) shadowOrdered_.push_back(instances_[r.index]);
+    buildBatches(shadowRefs_, shadowBatches_, false);
+    stats_.shadowCasters += static_cast<int>(shadowOrdered_.size());
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, size, size);
@@ -1022,28 +1056,77 @@ bool SceneRenderer::renderShadowMap(const Camera& cam) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    // Slope-scaled depth offset: surfaces at a grazing angle to the light do not shadow themselves.
+    // The faces turned away from the light go into the map: a lit surface is then compared with
+    // the far side of its own body, not with itself, so it does not shadow itself in stripes (acne
+    // on thin rails and boxes). Faces turned away are dark from the light's angle anyway.
+    glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.f, 4.f);
-    // The light's view is not mirrored; the batches' face order was chosen for the camera's.
     pass_.shadowMatrix = lightVP;
-    const std::uint64_t unflip = viewMirrored_ ? kFlipBit : 0;
-    for (Batch& b : opaqueBatches_) b.key ^= unflip;
-    drawBatches(opaqueBatches_, true);
-    for (Batch& b : opaqueBatches_) b.key ^= unflip;
+    if (!shadowOrdered_.empty()) {
+        const GLuint cameraInstances = instanceVbo_;
+        instanceVbo_ = shadowStream_.upload(shadowOrdered_.data(), shadowOrdered_.size() * sizeof(Instance));
+        drawBatches(shadowBatches_.data(), shadowBatches_.data() + shadowBatches_.size(), true);
+        instanceVbo_ = cameraInstances;
+    }
     drawFigures(true);
+    glCullFace(GL_BACK);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_);
 
     const Matrix4x4 bias(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.f);
     pass_.shadowMatrix = bias * lightVP;
-    const float texel = 2.f * radius / static_cast<float>(size);
+    const float texel = std::max(box.x1 - box.x0, box.y1 - box.y0) / static_cast<float>(size);
     pass_.shadowParams = Vector3(std::clamp(light->shadowStrength, 0.f, 1.f),
-                                 (light->shadowBias * texel + texel) / (back + radius),
+                                 (light->shadowBias * texel + texel) / (box.d1 - box.d0),
                                  light->shadowNormalBias * texel * 1.5f);
     ++passId_;  // the scene programs take the shadow uniforms afresh
     return true;
+}
+
+bool SceneRenderer::LightBox::reaches(const Vector3& c, float r) const {
+    const Vector3 v = Vector3(view * Vector4(c, 1.f));
+    const float d = -v.z;
+    return v.x + r >= x0 && v.x - r <= x1 && v.y + r >= y0 && v.y - r <= y1 && d + r >= d0 && d - r <= d1;
+}
+
+SceneRenderer::LightBox SceneRenderer::fitLightBox(const Camera& cam, const Light& light, int size) const {
+    // The part of the view the shadows cover: from the near plane to the shadow distance.
+    const float reach = std::max(1.f, std::min({QualitySettings::shadowDistance, cam.farClipPlane, 60.f}));
+    const float nearD = std::clamp(cam.nearClipPlane, 0.f, reach);
+    const Transform* t = cam.transform();
+    const Vector3 fwd = glm::normalize(t->forward()), right = glm::normalize(t->right()),
+                  up = glm::normalize(t->up());
+    const float tanHalf = std::tan(cam.fieldOfView * 0.5f * math::Deg2Rad);
+    LightBox box;
+    // The light's axes are fixed in the world, so whole-texel snapping keeps shadows still as the
+    // camera moves.
+    const Vector3 ldir = glm::normalize(light.transform()->forward());
+    const Vector3 upHint = std::fabs(ldir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+    box.view = glm::lookAt(Vector3(0.f), ldir, upHint);
+    Vector3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (int i = 0; i < 8; ++i) {
+        const float d = (i & 4) ? reach : nearD;
+        const float hh = cam.orthographic ? cam.orthographicSize : d * tanHalf, hw = hh * cam.aspect();
+        const Vector3 corner =
+            cameraPos_ + fwd * d + right * ((i & 1) ? hw : -hw) + up * ((i & 2) ? hh : -hh);
+        const Vector3 v = Vector3(box.view * Vector4(corner, 1.f));
+        lo = glm::min(lo, Vector3(v.x, v.y, -v.z));
+        hi = glm::max(hi, Vector3(v.x, v.y, -v.z));
+    }
+    // Sides rounded up to whole steps, so that the texel size holds from frame to frame, and the
+    // box moved by whole texels.
+    auto side = [&](float a, float b, float& o0, float& o1) {
+        const float extent = std::ceil((b - a) / kLightBoxStep) * kLightBoxStep;
+        const float texel = extent / static_cast<float>(size);
+        o0 = std::floor(((a + b) * 0.5f - extent * 0.5f) / texel) * texel;
+        o1 = o0 + extent;
+    };
+    side(lo.x, hi.x, box.x0, box.x1);
+    side(lo.y, hi.y, box.y0, box.y1);
+    box.d0 = lo.z - kCasterReach;  // casters between the light and the view throw shadows into it
+    box.d1 = hi.z + 1.f;
+    return box;
 }
 
 // ---- sky, particles, world text --------------------------------------------------------------------------

@@ -29,6 +29,7 @@ struct SceneStats {
     int figures = 0;
     int impostors = 0;  // figure parts drawn as flat impostors (figures seen small)
     int particles = 0;
+    int shadowCasters = 0;  // instances drawn into the shadow map (figures not counted)
     bool shadows = false;
 };
 
@@ -48,6 +49,8 @@ class SceneRenderer {
     // Clears the screen and draws every live camera's view, in depth order.
     void draw(int width, int height, const WorldOverlay& overlay);
     const SceneStats& stats() const { return stats_; }
+    // The framebuffer the views are drawn into (0: the window's); the shadow pass returns to it.
+    void setTarget(GLuint framebuffer) { target_ = framebuffer; }
 
   private:
     struct Instance {
@@ -134,17 +137,26 @@ class SceneRenderer {
                      const platform::Color& color);
     void uploadFigures();
     void drawFigures(bool shadowPass);
+    // `center` and `radius`: a sphere around the instance (for sorting and the shadow pass's culling).
     void addInstance(int meshId, int subMesh, const platform::Material* mat, const platform::Matrix4x4& model,
                      const platform::Color& color, bool castShadows, bool receiveShadows,
-                     const platform::Vector3& center, bool instanced = true);
+                     const platform::Vector3& center, float radius, bool instanced = true);
     int textureSlot(GLuint tex);
     void buildBatches(std::vector<DrawRef>& refs, std::vector<Batch>& out, bool backToFront);
-    void drawBatches(const std::vector<Batch>& batches, bool shadowPass);
+    void drawBatches(const Batch* begin, const Batch* end, bool shadowPass);
     void bindInstances(const GpuMesh& mesh, std::uint32_t first);
     GlProgram* sceneProgram(std::uint64_t batchKey, unsigned extraVariant = 0);
     void drawImpostors(bool shadowPass);
     void preparePass(const platform::Camera& cam);
     bool renderShadowMap(const platform::Camera& cam);
+    // The shadow map's view: the light's axes, the box (light units) around the part of the camera's
+    // view within the shadow distance, depth d along the light from d0 (casters) to d1.
+    struct LightBox {
+        platform::Matrix4x4 view{1.f};
+        float x0 = 0.f, x1 = 1.f, y0 = 0.f, y1 = 1.f, d0 = 0.f, d1 = 1.f;
+        bool reaches(const platform::Vector3& center, float radius) const;
+    };
+    LightBox fitLightBox(const platform::Camera& cam, const platform::Light& light, int size) const;
     const platform::Light* shadowCaster(const platform::Camera& cam) const;
     void setFogUniforms(const GlProgram& p);
     void drawSky();
@@ -160,7 +172,7 @@ class SceneRenderer {
     GlProgram sky_;
     StreamBuffer instanceStream_, billboardStream_, figureVertexStream_, figureIndexStream_;
     GLuint billboardVao_ = 0, quadIbo_ = 0, emptyVao_ = 0, figureVao_ = 0;
-    std::array<FigureBatch, 8> figureBatches_;  // by lit (1), receives shadows (2), casts shadows (4)
+    std::array<FigureBatch, 4> figureBatches_;  // by lit (1), receives shadows (2)
     // Small figures' parts: facing the camera (lit, unlit), and facing the light for the shadow map.
     std::array<std::vector<ImpostorVertex>, 2> impostors_;
     std::vector<ImpostorVertex> shadowImpostors_, impostorUpload_;
@@ -171,10 +183,17 @@ class SceneRenderer {
     std::vector<std::uint32_t> figureIndices_;
     GLuint instanceVbo_ = 0;  // this pass's instances
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
+    GLuint target_ = 0;
     int shadowSize_ = 0;
 
     // Per camera, reused from frame to frame.
     std::vector<Instance> instances_, ordered_;
+    std::vector<platform::Vector4> bounds_;  // per instance: the centre and radius of a sphere around it
+    // The shadow map's casters: the opaque instances within the light's box, in batch order.
+    std::vector<DrawRef> shadowRefs_;
+    std::vector<Batch> shadowBatches_;
+    std::vector<Instance> shadowOrdered_;
+    StreamBuffer shadowStream_;
     std::vector<DrawRef> opaque_, transparent_;
     std::vector<Batch> opaqueBatches_, transparentBatches_;
     std::vector<GLuint> textures_;  // slot -> GL texture (slot 0: none)

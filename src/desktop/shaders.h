@@ -288,7 +288,8 @@ inline const char* kBillboardFragment =
 // The interface: rounded rectangles with fills, sprites, raw images and text, on the screen (pixels)
 // or in the world (world-space canvases), both through uViewProj. Variants: MODE (0 colour,
 // 1 colour texture, 2 coverage texture for text), ROUNDED (an outline to smooth: corner radii or
-// edges off the pixel grid), FILL (a fill amount below 1).
+// edges off the pixel grid), FILL (a fill amount below 1), CLIP (inside a mask with rounded corners
+// or soft edges: its box, radii and softness in window pixels).
 inline const char* kUiVertex =
     "layout(location = 0) in vec3 aPos;\n"
     "layout(location = 1) in vec2 aLocal;\n"
@@ -322,6 +323,11 @@ inline const char* kUiFragment =
     "flat in vec4 vRadii;\n"
     "flat in vec4 vFill;\n"
     "uniform sampler2D uTex;\n"
+    "#ifdef CLIP\n"
+    "uniform vec4 uClipBox;\n"  // centre, half size
+    "uniform vec4 uClipRadii;\n"
+    "uniform vec2 uClipSoftness;\n"
+    "#endif\n"
     "out vec4 fragColor;\n"
     "float roundedBox(vec2 p, vec2 b, vec4 r) {\n"
     "    float rad = p.x >= 0.0 ? (p.y >= 0.0 ? r.y : r.z) : (p.y >= 0.0 ? r.x : r.w);\n"
@@ -378,6 +384,13 @@ inline const char* kUiFragment =
     "#ifdef FILL\n"
     "    if (!filled(vLocal / (2.0 * half_) + 0.5, vFill)) discard;\n"
     "#endif\n"
+    "#endif\n"
+    "#ifdef CLIP\n"
+    "    vec2 cp = gl_FragCoord.xy - uClipBox.xy;\n"
+    "    c.a *= clamp(0.5 - roundedBox(cp, uClipBox.zw, uClipRadii), 0.0, 1.0);\n"
+    "    vec2 inside = uClipBox.zw - abs(cp);\n"
+    "    if (uClipSoftness.x > 0.0) c.a *= clamp(inside.x / uClipSoftness.x, 0.0, 1.0);\n"
+    "    if (uClipSoftness.y > 0.0) c.a *= clamp(inside.y / uClipSoftness.y, 0.0, 1.0);\n"
     "#endif\n"
     "    if (c.a <= 0.002) discard;\n"
     "    fragColor = c;\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "autoplay/autoplayer.h"
@@ -11,6 +12,7 @@
 #include "desktop/frame_capture.h"
 #include "desktop/frame_pacer.h"
 #include "desktop/frame_renderer.h"
+#include "desktop/frame_stats.h"
 #include "engine/sdk/outside_services.h"
 #include "engine/setup.h"
 #include "engine/world.h"
@@ -66,6 +68,10 @@ int runWindow(const Options& o) {
         }
 
         using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::time_point a, Clock::time_point b) {
+            return std::chrono::duration<double, std::milli>(b - a).count();
+        };
+        std::unique_ptr<FrameStats> stats = o.stats ? std::make_unique<FrameStats>() : nullptr;
         FramePacer pacer;
         const auto start = Clock::now();
         auto last = start;
@@ -75,11 +81,13 @@ int runWindow(const Options& o) {
         autoplay::Autoplayer player(o.seed);
         bool levelsDone = false;
         while (!noFrames) {
+            const auto frameStart = Clock::now();
             if (!window.pollEvents()) break;
             window.drawableSize(w, h);
             if (w > 0 && h > 0) platform::Screen::setSize(w, h);
             const auto now = Clock::now();
             double dt = frames == 0 ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
+            if (stats && frames > 0) stats->add(FrameStats::Frame, ms(last, now));
             last = now;
             const float frameDt = static_cast<float>(std::clamp(dt, 0.0, kLongestFrame));
             if (o.autoplay) player.beforeFrame(frameDt);
@@ -96,13 +104,22 @@ int runWindow(const Options& o) {
                 status = 1;
                 break;
             }
+            const auto drawStart = Clock::now();
             renderer.draw(w, h);
+            const auto drawEnd = Clock::now();
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
             const bool finished =
                 levelsDone || (o.frames && frames >= *o.frames) || (o.seconds && elapsed >= *o.seconds);
             if (finished && !o.screenshot.empty()) captures.request(o.screenshot);
             if (!captures.writePending(renderer, w, h) && finished && !o.screenshot.empty()) status = 1;
             window.swap();
+            if (stats) {
+                const auto swapEnd = Clock::now();
+                stats->add(FrameStats::Update, ms(now, drawStart));
+                stats->add(FrameStats::Draw, ms(drawStart, drawEnd));
+                stats->add(FrameStats::Swap, ms(drawEnd, swapEnd));
+                stats->add(FrameStats::Busy, ms(frameStart, swapEnd));
+            }
             if (finished) break;
             const int vsync = platform::QualitySettings::vSyncCount;
             window.setVSync(vsync);
@@ -115,6 +132,7 @@ int runWindow(const Options& o) {
             captures.request(o.screenshot);
             if (!captures.writePending(renderer, w, h)) status = 1;
         }
+        if (stats) std::fprintf(stderr, "%s", stats->report().c_str());
     }
     platform::audio::setBackend(nullptr);
     renderer.release();

@@ -31,6 +31,10 @@ struct UIDrawItem {
     float alpha = 1.f;  // the groups' combined alpha; multiply colours by it
     bool clipped = false;
     Rect clipRect;  // screen pixels, when clipped (RectMask2D)
+    // The innermost mask's shape, screen pixels: its corner radii (top-left, top-right, bottom-right,
+    // bottom-left; the mask object's rounding) and the width of its faded edges (its softness).
+    Vector4 clipRadii{0.f};
+    Vector2 clipSoftness{0.f};
 };
 
 namespace ui {

@@ -68,7 +68,7 @@ void setWindowRunner(WindowRunner runner) {
 std::string usage() {
     return "usage: bravada [--data-dir DIR] [--content DIR] [--size WxH] [--headless]\n"
            "               [--frames N | --seconds S] [--autoplay] [--levels N] [--seed N]\n"
-           "               [--screenshot FILE.png] [--platform desktop|android] [--dev-keys]\n";
+           "               [--screenshot FILE.png] [--platform desktop|android] [--dev-keys] [--stats]\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
@@ -90,6 +90,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
             o.headless = true;
         } else if (a == "--dev-keys") {
             o.devKeys = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--data-dir" || a == "--content") {
@@ -140,6 +142,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string* error) {
     if (o.levels && !o.autoplay) return fail("--levels needs --autoplay");
     if (o.headless && !o.screenshot.empty())
         return fail("--screenshot needs the window: a headless run draws nothing");
+    if (o.headless && o.stats) return fail("--stats times the window's frames: a headless run has none");
     return o;
 }
 

@@ -23,6 +23,7 @@ struct Options {
     std::string screenshot;
     std::string platform = "desktop";
     bool devKeys = false;  // the developer shortcuts (F G H J X Y) are live
+    bool stats = false;    // the window prints its frame time percentiles at exit
 };
 
 // Parses argv; on error returns nullopt with the message in *error.

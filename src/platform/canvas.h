@@ -349,10 +349,13 @@ BRAVADA_COMPONENT_KIND(UniformModifier)
 // modifier (uniform first, then per-corner), or zeros.
 Vector4 cornerRadiiOf(const GameObject* obj);
 
-// Clips what is drawn below it, and the touches they catch, to its rectangle (scroll view viewports).
+// Clips what is drawn below it, and the touches they catch, to its rectangle (scroll view viewports),
+// rounded as its own object's rounding modifier rounds it. Content field: "softness" (local units:
+// what is drawn fades out over this much towards each edge, across x and along y).
 class RectMask2D : public Component {
   public:
     RectMask2D() { addKind(detail::kind::RectMask2D); }
+    Vector2 softness{0.f};
 };
 BRAVADA_COMPONENT_KIND(RectMask2D)
 

@@ -18,9 +18,14 @@ BRAVADA_COMPONENT(MeshCombiner, field("myMeshFilter", &MeshCombiner::myMeshFilte
                   platform::operation("AdvancedMerge", &MeshCombiner::AdvancedMerge));
 
 namespace {
-// Figures are posed by the front end and never merged.
+// Figures are posed by the front end and never merged. Nor are pieces whose materials all instance:
+// the front end draws them in one go with their like already while still leaving out those off
+// screen, which a merged section cannot (measured slower in the run's view and the fight's).
 bool mergeable(const MeshRenderer* r) {
-    return dynamic_cast<const platform::SkinnedMeshRenderer*>(r) == nullptr;
+    if (dynamic_cast<const platform::SkinnedMeshRenderer*>(r) != nullptr) return false;
+    for (const auto& m : r->sharedMaterials)
+        if (!m || !m->enableInstancing) return true;
+    return r->sharedMaterials.empty();
 }
 }  // namespace
 
@@ -51,6 +56,8 @@ void MeshCombiner::AdvancedMerge() {
             if (m && std::find(materials_.begin(), materials_.end(), m) == materials_.end())
                 materials_.push_back(m);
     }
+
+    if (materials_.empty()) return;  // nothing pays to merge: the pieces stay as they are
 
     // The pieces go into the holder's space: the same as world space for a holder at the origin,
     // and still right for one that is not.

@@ -162,6 +162,76 @@ TEST(FrameRenderer, DrawsCubeOnPlaneFilledImageAndText) {
     EXPECT_GT(w->count(122, 22, 218, 78, blue, 4), 96 * 56 * 95 / 100);
 }
 
+// A mask clips what it holds to its own rounded shape (a button's shine stays inside the button),
+// and a soft mask fades it out towards its edges (the map's islands at the ends of their view).
+TEST(FrameRenderer, MasksClipToTheirRoundedShapeAndFadeAtSoftEdges) {
+    BRAVADA_NEED_WINDOW(w);
+    Environment env;
+    World world;
+    addCamera({0.f, 0.f, -5.f}, {0.f, 0.f, 0.f}, Color::black());
+    GameObject* canvas = addCanvas();
+    auto* rounded = addElement<Image>(canvas, "Button", 40.f, 40.f, 200.f, 120.f);
+    rounded->color = Color(1.f, 1.f, 1.f, 0.f);
+    rounded->gameObject()->AddComponent<UniformModifier>()->radius = 40.f;
+    rounded->gameObject()->AddComponent<RectMask2D>();
+    addElement<Image>(rounded->gameObject(), "Shine", -20.f, -20.f, 240.f, 160.f)->color = Color::white();
+    auto* soft = addElement<Image>(canvas, "View", 40.f, 300.f, 200.f, 200.f);
+    soft->color = Color(1.f, 1.f, 1.f, 0.f);
+    soft->gameObject()->AddComponent<RectMask2D>()->softness = Vector2(0.f, 50.f);
+    addElement<Image>(soft->gameObject(), "Island", -20.f, -20.f, 240.f, 240.f)->color = Color::white();
+    w->run(1);
+    const Rgb black{0, 0, 0}, white{255, 255, 255};
+    // Rounded: the corners are cut round, the sides and the middle kept, nothing outside.
+    EXPECT_TRUE(desktop_test::near(w->at(43, 43), black, 8)) << "inside the box, outside its corner";
+    EXPECT_TRUE(desktop_test::near(w->at(236, 156), black, 8));
+    EXPECT_TRUE(desktop_test::near(w->at(140, 100), white, 8));
+    EXPECT_TRUE(desktop_test::near(w->at(42, 100), white, 8)) << "the side between the corners";
+    EXPECT_TRUE(desktop_test::near(w->at(140, 30), black, 8)) << "the shine beyond the box";
+    // Soft: full in the middle, fading over 50 pixels towards the top and the bottom, not the sides.
+    EXPECT_TRUE(desktop_test::near(w->at(140, 400), white, 8));
+    EXPECT_TRUE(desktop_test::near(w->at(42, 400), white, 8));
+    const int nearTop = w->at(140, 490).r, midFade = w->at(140, 475).r;
+    EXPECT_GT(nearTop, 10);
+    EXPECT_LT(nearTop, midFade);
+    EXPECT_LT(midFade, 235);
+    EXPECT_TRUE(desktop_test::near(w->at(140, 505), black, 8));
+}
+
+// Multisampling smooths a slanted edge: off on a software renderer unless forced, and when on the
+// edge's pixels take shades between the box and the sky, while the scene stays where it was.
+TEST(FrameRenderer, MultisamplingSmoothsEdgesAndIsOffOnSoftwareGl) {
+    BRAVADA_NEED_WINDOW(w);
+    Environment env;
+    World world;
+    addCamera({0.f, 0.f, -5.f}, {0.f, 0.f, 0.f}, Color::black());
+    MeshRenderer* box =
+        addShape("Box", PrimitiveType::Quad, {0.f, 0.f, 0.f}, {3.f, 3.f, 1.f}, {1.f, 1.f, 1.f});
+    box->sharedMaterials[0]->shader = ShaderKind::Unlit;
+    box->transform()->setEulerAngles({0.f, 0.f, 17.f});
+    QualitySettings::antiAliasing = 4;
+    auto partial = [&] {
+        int n = 0;
+        for (int y = 0; y < w->height; ++y)
+            for (int x = 0; x < w->width; ++x) n += w->at(x, y).r > 40 && w->at(x, y).r < 215;
+        return n;
+    };
+    w->run(1);
+    EXPECT_EQ(w->renderer.samples(), 1) << "Mesa's software renderer draws without";
+    const int hard = partial();
+    const int whiteHard = w->count(0, 0, w->width, w->height, {255, 255, 255}, 2);
+    w->renderer.forceSamples(4);
+    w->run(1);
+    EXPECT_EQ(w->renderer.samples(), 4);
+    const int smooth = partial();
+    EXPECT_GT(smooth, hard + 400) << "the quad's four edges take in-between shades";
+    EXPECT_NEAR(w->count(0, 0, w->width, w->height, {255, 255, 255}, 2), whiteHard, whiteHard / 50)
+        << "the inside is drawn as before";
+    w->renderer.forceSamples(0);
+    w->run(1);
+    EXPECT_EQ(w->renderer.samples(), 1);
+    EXPECT_EQ(partial(), hard);
+}
+
 // Fill methods, origins, corner rounding and sprites, each checked at points that must and must not
 // be covered (as fractions of the element's rectangle).
 TEST(FrameRenderer, ImageFillsRoundingAndSpritesCoverTheRightParts) {
@@ -408,6 +478,77 @@ TEST(FrameRenderer, HardShadowsWhenAskedFor) {
     Rgb inShadow = screenAt(*w, *cam, shaded);
     EXPECT_LT(inShadow.r + 60, noShadow.r);
     EXPECT_TRUE(desktop_test::near(screenAt(*w, *cam, open), noShadow, 6));
+}
+
+// The shadow map covers the view up to the shadow distance: a box beyond it is no caster, the
+// near one still throws its shadow, and a figure seen large casts as well.
+TEST(FrameRenderer, OnlyCastersWithinTheShadowDistanceGoIntoTheShadowMap) {
+    BRAVADA_NEED_WINDOW(w);
+    Environment env;
+    World world;
+    Camera* cam = addCamera({0.f, 4.f, -5.f}, {30.f, 0.f, 0.f}, Color::black());
+    cam->farClipPlane = 200.f;
+    GameObject* sun = CreateGameObject("Sun");
+    sun->transform()->setEulerAngles({60.f, 90.f, 0.f});  // down and towards +x
+    auto* light = sun->AddComponent<Light>();
+    light->shadows = LightShadows::Hard;
+    light->shadowStrength = 1.f;
+    QualitySettings::shadows = ShadowQuality::All;
+    QualitySettings::shadowDistance = 20.f;
+    addShape("Ground", PrimitiveType::Plane, {0.f, 0.f, 50.f}, {2.f, 1.f, 12.f}, {0.8f, 0.8f, 0.8f});
+    addShape("Near", PrimitiveType::Cube, {-1.f, 1.f, 2.f}, {1.f, 2.f, 1.f}, {0.8f, 0.2f, 0.2f});
+    addShape("Far", PrimitiveType::Cube, {0.f, 1.f, 120.f}, {4.f, 2.f, 4.f}, {0.8f, 0.2f, 0.2f});
+    GameObject* fig = CreateGameObject("Stickman");
+    fig->transform()->setPosition({1.2f, 1.f, 0.f});
+    auto* body = fig->AddComponent<SkinnedMeshRenderer>();
+    body->primitive = PrimitiveType::Capsule;
+    body->setSharedMaterial(material({0.2f, 0.2f, 1.f}));
+    w->run(1);
+    const bravada::desktop::SceneStats& stats = w->renderer.sceneStats();
+    EXPECT_EQ(stats.culled, 0) << "both boxes are in view";
+    EXPECT_EQ(stats.impostors, 0) << "the figure is seen large";
+    EXPECT_EQ(stats.shadowCasters, 1) << "the far box is beyond the shadow distance";
+    const Rgb open = screenAt(*w, *cam, {-0.3f, 0.f, 4.5f});
+    EXPECT_LT(screenAt(*w, *cam, {-0.2f, 0.f, 2.f}).r + 60, open.r) << "the near box's shadow";
+    EXPECT_LT(screenAt(*w, *cam, {1.9f, 0.f, 0.f}).r + 60, open.r) << "the figure's shadow";
+}
+
+// The track as a level lays it (a long box with thin edges) under the game's sun: where nothing
+// stands between it and the light, its faces are evenly lit, without specks or stripes of their
+// own shadow.
+TEST(FrameRenderer, SurfacesInTheOpenDoNotShadowThemselves) {
+    BRAVADA_NEED_WINDOW(w);
+    Environment env;
+    World world;
+    Camera* cam = addCamera({0.f, 9.f, -11.f}, {32.f, 0.f, 0.f}, Color::black());
+    GameObject* sun = CreateGameObject("Sun");
+    sun->transform()->setEulerAngles({50.f, -30.f, 0.f});
+    auto* light = sun->AddComponent<Light>();
+    light->shadows = LightShadows::Hard;
+    light->shadowStrength = 0.75f;
+    QualitySettings::shadows = ShadowQuality::All;
+    QualitySettings::shadowResolution = ShadowResolution::High;
+    QualitySettings::shadowDistance = 40.f;
+    addShape("Track", PrimitiveType::Cube, {0.f, -0.5f, 200.f}, {10.f, 1.f, 400.f}, {0.9f, 0.9f, 0.9f});
+    for (float x : {-5.15f, 5.15f})
+        addShape("Edge", PrimitiveType::Cube, {x, 0.1f, 200.f}, {0.3f, 0.2f, 400.f}, {0.9f, 0.2f, 0.2f});
+    w->run(1);
+    ASSERT_TRUE(w->renderer.sceneStats().shadows);
+    // Samples over the track's top, clear of the edges' shadows, from near to the shadow distance.
+    int brightest = 0, darkest = 255, samples = 0;
+    for (float z = 0.5f; z < 36.f; z += 0.25f)
+        for (float x = -4.f; x <= 3.5f; x += 0.25f) {
+            const Vector3 s = cam->WorldToScreenPoint({x, 0.f, z});
+            if (s.x < 8.f || s.y < 8.f || s.x >= static_cast<float>(w->width - 8) ||
+                s.y >= static_cast<float>(w->height - 8))
+                continue;
+            const Rgb c = w->at(static_cast<int>(s.x), static_cast<int>(s.y));
+            brightest = std::max(brightest, c.r);
+            darkest = std::min(darkest, c.r);
+            ++samples;
+        }
+    EXPECT_GT(samples, 500);
+    EXPECT_LT(brightest - darkest, 12) << "the track's top is speckled by its own shadow";
 }
 
 // Figures seen small are flat impostors; they still look like figures and cast shadows.

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "desktop_test_support.h"
@@ -96,4 +98,27 @@ TEST(WindowRunner, AScreenshotThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(run({"--frames", "2", "--size", "360x640", "--screenshot", "/proc/nowhere/x.png", "--data-dir",
                    (tmp.path / "data").string()}),
               1);
+}
+
+TEST(WindowRunner, StatsPrintTheFrameTimesOfEveryPartAtExit) {
+    TempDir tmp;
+    testing::internal::CaptureStderr();
+    const int status =
+        run({"--frames", "30", "--size", "360x640", "--stats", "--data-dir", (tmp.path / "data").string()});
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0) << err;
+    EXPECT_NE(err.find("frame times over 30 frames"), std::string::npos) << err;
+    for (const char* part : {"frame", "busy", "update", "draw", "swap"}) {
+        const auto at = err.find("\n  " + std::string(part) + " ");
+        ASSERT_NE(at, std::string::npos) << part << " missing in\n" << err;
+        double p50 = 0, p90 = 0, p99 = 0, top = 0;
+        ASSERT_EQ(std::sscanf(err.c_str() + at + 3 + std::string(part).size(), "%lf %lf %lf %lf", &p50, &p90,
+                              &p99, &top),
+                  4)
+            << part;
+        EXPECT_GT(top, 0.0) << part << ": every part of a drawn frame takes some time";
+        EXPECT_LE(p50, p90);
+        EXPECT_LE(p90, p99);
+        EXPECT_LE(p99, top + 1e-9);
+    }
 }

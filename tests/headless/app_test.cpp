@@ -57,7 +57,7 @@ class Executable : public ::testing::Test {
 TEST(CommandLine, ReadsEveryOption) {
     std::string error;
     auto o = parse({"--frames", "120", "--seed", "7", "--data-dir", "/tmp/x", "--size", "1080x1920",
-                    "--screenshot", "a.png", "--platform", "android", "--content", "/tmp/c"},
+                    "--screenshot", "a.png", "--platform", "android", "--content", "/tmp/c", "--stats"},
                    &error);
     ASSERT_TRUE(o) << error;
     EXPECT_FALSE(o->headless);
@@ -69,6 +69,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(o->height, 1920);
     EXPECT_EQ(o->screenshot, "a.png");
     EXPECT_EQ(o->platform, "android");
+    EXPECT_TRUE(o->stats);
 }
 
 TEST(CommandLine, RejectsBadArguments) {
@@ -117,6 +118,7 @@ TEST(CommandLine, NumbersOutsideThePlainDecimalRangeAreRefusedNamingTheFlag) {
         {{"--data-dir", ""}, "--data-dir needs a folder"},
         {{"--content"}, "--content needs a folder"},
         {{"--headless", "--screenshot", "a.png"}, "--screenshot needs the window"},
+        {{"--headless", "--stats"}, "--stats times the window's frames"},
     };
     for (const auto& [args, expected] : cases) {
         std::string error;

@@ -110,6 +110,31 @@ TEST(MeshCombiner, MergesNothingWhenNoFrameIsDrawn) {
     EXPECT_TRUE(cube->GetComponent<MeshRenderer>()->enabled()) << "the piece is left as it was";
 }
 
+TEST(MeshCombiner, PiecesWhoseMaterialsInstanceStayAsTheyAre) {
+    World world;
+    auto shared = material("Shared"), single = material("Single");
+    shared->enableInstancing = true;
+    GameObject* section = CreateGameObject("Decor");
+    section->SetActive(false);
+    auto* holder = section->AddComponent<MeshFilter>();
+    section->AddComponent<MeshCombiner>()->myMeshFilter = holder;
+    auto cube = Mesh::Primitive(PrimitiveType::Cube);
+    GameObject* a = piece("A", section->transform(), cube, {shared}, {3, 0, 0});
+    GameObject* b = piece("B", section->transform(), cube, {shared}, {-3, 0, 0});
+    section->SetActive(true);
+    world.frame(kFrame);
+    EXPECT_EQ(holder->sharedMesh(), nullptr) << "instanced pieces are drawn together already";
+    for (GameObject* g : {a, b}) EXPECT_TRUE(g->GetComponent<MeshRenderer>()->enabled()) << g->name();
+
+    // Mixed: only the piece drawn on its own joins the merge.
+    GameObject* c = piece("C", section->transform(), cube, {single}, {0, 0, 9});
+    section->GetComponent<MeshCombiner>()->AdvancedMerge();
+    ASSERT_NE(holder->sharedMesh(), nullptr);
+    EXPECT_EQ(holder->sharedMesh()->vertexCount(), cube->vertexCount());
+    EXPECT_FALSE(c->GetComponent<MeshRenderer>()->enabled());
+    EXPECT_TRUE(a->GetComponent<MeshRenderer>()->enabled());
+}
+
 TEST(MaterialGPU, InstancingFollowsTheDevice) {
     for (bool device : {true, false}) {
         World world;

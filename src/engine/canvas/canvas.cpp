@@ -202,6 +202,8 @@ struct WalkState {
     GroupState group;
     bool clipped = false;
     Rect clip;
+    Vector4 clipRadii{0.f};  // the innermost mask's shape, in screen pixels
+    Vector2 clipSoftness{0.f};
 };
 
 Rect intersect(const Rect& a, const Rect& b) {
@@ -366,6 +368,12 @@ void walk(GameObject* g, Canvas* root, WalkState st, const ParentRect& parent, V
                     const Rect box = boundsOf(s);
                     st.clip = st.clipped ? intersect(st.clip, box) : box;
                     st.clipped = true;
+                    // Local units to pixels, and corners no rounder than the box allows.
+                    const float px = r.width > 0.f ? box.width / r.width : 1.f;
+                    const float most = 0.5f * std::min(box.width, box.height);
+                    st.clipRadii = glm::clamp(cornerRadiiOf(g) * px, Vector4(0.f), Vector4(most));
+                    const auto* mask = detail::castComponent<RectMask2D>(c.get());
+                    st.clipSoftness = mask ? glm::max(mask->softness * px, Vector2(0.f)) : Vector2(0.f);
                 }
             }
         if (parts.enabledKinds & detail::kind::Graphic)
@@ -406,6 +414,8 @@ void CanvasSystem::collect(std::vector<UIDrawItem>& out) {
             item.alpha = st.group.alpha;
             item.clipped = st.clipped;
             item.clipRect = st.clip;
+            item.clipRadii = st.clipRadii;
+            item.clipSoftness = st.clipSoftness;
             out.push_back(item);
         };
         walk(root->gameObject(), root, startState(root), parentOfRoot(root), visit);

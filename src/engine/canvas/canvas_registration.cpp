@@ -78,7 +78,7 @@ BRAVADA_COMPONENT(Shadow, field("effectColor", &Shadow::effectColor),
                   field("useGraphicAlpha", &Shadow::useGraphicAlpha));
 BRAVADA_COMPONENT(FreeModifier, field("radius", &FreeModifier::radius));
 BRAVADA_COMPONENT(UniformModifier, field("radius", &UniformModifier::radius));
-BRAVADA_COMPONENT(RectMask2D);
+BRAVADA_COMPONENT(RectMask2D, field("softness", &RectMask2D::softness));
 BRAVADA_COMPONENT(ScrollRect, field("content", &ScrollRect::content),
                   field("viewport", &ScrollRect::viewport), field("horizontal", &ScrollRect::horizontal),
                   field("vertical", &ScrollRect::vertical), field("movementType", &ScrollRect::movementType),
