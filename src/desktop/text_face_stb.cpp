@@ -66,13 +66,7 @@ void TextRasterizer::closeFonts() {
     fonts_.clear();
 }
 
-FontFace* TextRasterizer::font(platform::FontStyle style, int px) {
-    px = std::clamp(px, 1, 1024);
-    const int face = text_detail::faceIndex(style);
-    const int key = face * 4096 + px;
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    if (fonts_.size() > 96) closeFonts();  // many sizes seen (best fit, zooming): start again
+FontFace* TextRasterizer::openFont(int face, int px) {
     auto f = std::make_unique<FontFace>();
     f->data = readFontFile(files_[face]);
     if (!f->data) f->data = readFontFile(files_[0]);
@@ -86,7 +80,7 @@ FontFace* TextRasterizer::font(platform::FontStyle style, int px) {
     f->ascent = static_cast<int>(std::lround(ascent * f->scale));
     f->height = f->ascent + static_cast<int>(std::lround(-descent * f->scale));
     f->skip = static_cast<int>(std::lround((ascent - descent + gap) * f->scale));
-    return fonts_[key] = f.release();
+    return f.release();
 }
 
 int TextRasterizer::widthOf(FontFace* f, const std::string& s) {

@@ -32,13 +32,7 @@ void TextRasterizer::closeFonts() {
     fonts_.clear();
 }
 
-FontFace* TextRasterizer::font(platform::FontStyle style, int px) {
-    px = std::clamp(px, 1, 1024);
-    const int face = text_detail::faceIndex(style);
-    const int key = face * 4096 + px;
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    if (fonts_.size() > 96) closeFonts();  // many sizes seen (best fit, zooming): start again
+FontFace* TextRasterizer::openFont(int face, int px) {
     TTF_Font* f = TTF_OpenFont(files_[face].c_str(), px);
     if (!f) return nullptr;
     if (files_[face] == files_[0] && face != 0) {
@@ -47,7 +41,7 @@ FontFace* TextRasterizer::font(platform::FontStyle style, int px) {
         if (face == 2 || face == 3) s |= TTF_STYLE_ITALIC;
         TTF_SetFontStyle(f, s);
     }
-    return fonts_[key] = new FontFace{f};
+    return new FontFace{f};
 }
 
 int TextRasterizer::widthOf(FontFace* f, const std::string& s) {

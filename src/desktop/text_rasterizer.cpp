@@ -56,6 +56,18 @@ void TextRasterizer::shutdown() {
     ready_ = false;
 }
 
+FontFace* TextRasterizer::font(platform::FontStyle style, int px) {
+    px = std::clamp(px, 1, 1024);
+    const int face = text_detail::faceIndex(style);
+    const int key = face * 4096 + px;
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    if (fonts_.size() > 96) closeFonts();  // many sizes seen (best fit, zooming): start again
+    FontFace* f = openFont(face, px);
+    if (f) fonts_[key] = f;
+    return f;
+}
+
 void TextRasterizer::layout(std::string_view text, const TextStyle& st, FontFace* f) {
     lines_.clear();
     widths_.clear();

@@ -87,6 +87,7 @@ class TextRasterizer {
     bool startBackend(std::string* error);
     void stopBackend();
     FontFace* font(platform::FontStyle style, int pixelSize);
+    FontFace* openFont(int face, int pixelSize);  // the backend's: a new face, or null
     void closeFonts();
     int widthOf(FontFace* f, const std::string& s);
     static int lineSkip(const FontFace* f);    // baseline to baseline
