@@ -190,6 +190,12 @@ bool GameManager::PoolIsLive() const {
 
 void GameManager::SpawnStickmans() {
     if (!PoolIsLive()) {
+        // What is left of a broken pool goes: nothing resets it any more, and its members would
+        // stand in the world for the rest of the process.
+        if (pool)
+            for (auto* list : {&pool->stickmans, &pool->multiStickmans})
+                for (auto& m : *list)
+                    if (m) platform::Destroy(m->gameObject());
         pool = std::make_unique<Pool>();
         const GameObject* tpl = platform::resources::Load("Prefabs/Stickman");
         if (!tpl) {

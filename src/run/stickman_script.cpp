@@ -150,8 +150,15 @@ void StickmanScript::JoinCrowd(Crowd& p, const Vector3& at) {
     }
 }
 
-void StickmanScript::LeaveCrowd() {
+void StickmanScript::Detach() {
     transform()->SetParent(nullptr, true);
+    // A member that left from under the scene's jump parent would now belong to the scene and go
+    // with it at the next load: the pool would lose it and be built again, the rest left behind.
+    if (gameObject()->dontDestroyOnLoad()) platform::DontDestroyOnLoad(gameObject());
+}
+
+void StickmanScript::LeaveCrowd() {
+    Detach();
     alive = false;
     scaleDead = true;
     scaleTime = kShrinkDelay;
@@ -251,7 +258,7 @@ void StickmanScript::Die() {
         if (p->stickmans.empty()) SA::End(false, 0.f);
     }
     if (Animator* a = anim.get()) a->SetTrigger(kDie);
-    tr->SetParent(nullptr, true);
+    Detach();
     SA::PlayHaptic(HapticTypes::MediumImpact);
     alive = false;
     scaleDead = true;
@@ -267,7 +274,7 @@ void StickmanScript::StartAI(Rival* e) {
     Crowd* p = Crowd::live.get();
     const bool removed = p && p->Remove(this);
     if (Animator* a = anim.get()) a->SetInteger(kRun, running());
-    tr->SetParent(nullptr, true);
+    Detach();
     enemy = e;
     if (removed && p->stickmans.empty()) SA::End(false, 1.f);
 }

@@ -84,4 +84,7 @@ class StickmanScript : public platform::Behaviour, public SkinWearer {
 
   private:
     void ShrinkAway();
+    // Off its parent to the world's root, staying out of the scene when it is one of the process's
+    // members.
+    void Detach();
 };

@@ -3,6 +3,7 @@
 
 #include "engine/input_feed.h"
 #include "engine/physics/physics_system.h"
+#include "frame/flow.h"
 #include "run/enemy_script.h"
 #include "run/group_script.h"
 #include "run/stickman_script.h"
@@ -152,6 +153,40 @@ TEST(Jump, AJumperPassesAnObstacleAndDiesOnOneAfterLanding) {
     EXPECT_FALSE(w.running());
     w.frames(1);
     EXPECT_TRUE(w.losePanelShown());
+}
+
+// Members an enemy takes while they fly under the scene's jump parent stay the process's own: the
+// next level finds the same pool, not one built again beside the old one.
+TEST(Jump, MembersTakenInFlightStayInThePoolForTheNextLevel) {
+    const std::string ramp =
+        R"({"name": "Ramp", "tag": "Jump", "position": [0, 0.5, 15], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [10, 1, 1]}]})";
+    auto enemy = [](float x) {
+        return R"({"name": "Enemy", "position": [)" + std::to_string(x) +
+               R"(, 0, 45], "components": [{"type": "EnemyScript"}, {"type": "Animator", "controller": "Animations/Stickman"}]})";
+    };
+    RunWorld w({level({run_test::ground(), ramp, enemy(-1.f), enemy(0.f), enemy(1.f)}),
+                level({run_test::ground()})});
+    std::vector<StickmanScript*> pooled;
+    for (auto* list : {&GameManager::pool->stickmans, &GameManager::pool->multiStickmans})
+        for (auto& m : *list) pooled.push_back(m.get());
+    w.startRun();
+    w.grow(8);
+    int takenInFlight = 0;
+    for (int i = 0; i < 600 && takenInFlight == 0; ++i) {
+        w.frames(1);
+        for (StickmanScript* m : pooled)
+            if (m->enemy && m->jumping) ++takenInFlight;
+    }
+    ASSERT_GT(takenInFlight, 0) << "the enemies meet the crowd while it flies";
+    StandardAssets::SA::End(true, 0.f);
+    w.frames(2);
+    w.reload();
+    ASSERT_NE(GameManager::pool, nullptr);
+    std::vector<StickmanScript*> after;
+    for (auto* list : {&GameManager::pool->stickmans, &GameManager::pool->multiStickmans})
+        for (auto& m : *list) after.push_back(m.get());
+    EXPECT_EQ(after, pooled) << "the same members, none lost with the scene";
+    EXPECT_EQ(platform::FindObjectsOfType<StickmanScript>(true).size(), 160u);
 }
 
 TEST(Enemies, TakeOneMemberEachAndTheLastOneEndsTheLevelAfterASecond) {
