@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "engine/json_text.h"
 #include "engine/setup.h"
@@ -102,6 +103,8 @@ struct CachedTemplate {
     std::vector<std::unique_ptr<GameObject>> store;
     GameObject* root = nullptr;
     std::string error;
+    std::string file;                   // with doc: the file it was read from, for messages
+    std::optional<nlohmann::json> doc;  // a level's parsed file, kept for when it is released
 };
 std::map<std::string, std::unique_ptr<CachedTemplate>, std::less<>>& templateCache() {
     static auto* c = new std::map<std::string, std::unique_ptr<CachedTemplate>, std::less<>>();
@@ -110,6 +113,16 @@ std::map<std::string, std::unique_ptr<CachedTemplate>, std::less<>>& templateCac
 std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>& assetCache() {
     static auto* c = new std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>();
     return *c;
+}
+// The parsed files of released templates: a level played again builds from its document instead
+// of reading and parsing the file once more. A document is a small part of what its objects were.
+struct ReleasedDocument {
+    std::string file;
+    nlohmann::json doc;
+};
+std::map<std::string, ReleasedDocument, std::less<>>& releasedDocuments() {
+    static auto* d = new std::map<std::string, ReleasedDocument, std::less<>>();
+    return *d;
 }
 std::vector<TreeCheck>& treeChecks() {
     static std::vector<TreeCheck> c;
@@ -450,6 +463,7 @@ void checkLevel(const GameObject& level, const std::string& file) {
 void clearCache() {
     templateCache().clear();
     assetCache().clear();
+    releasedDocuments().clear();
 }
 
 }  // namespace content
@@ -491,9 +505,22 @@ const GameObject* Load(std::string_view path, std::string* error) {
     stack.emplace_back(path);
     try {
         std::string file;
-        nlohmann::json doc = content::readJson(std::string(path), &file);
+        nlohmann::json doc;
+        auto& released = content::releasedDocuments();
+        if (auto it = released.find(path); it != released.end()) {
+            file = std::move(it->second.file);
+            doc = std::move(it->second.doc);
+            released.erase(it);
+        } else {
+            doc = content::readJson(std::string(path), &file);
+        }
         entry->root = content::buildTemplate(doc, file, entry->store);
-        if (path.starts_with("Levels/")) content::checkLevel(*entry->root, file);
+        if (path.starts_with("Levels/")) {
+            content::checkLevel(*entry->root, file);
+            // Levels are released once copied (see Release); the document waits for the next play.
+            entry->file = std::move(file);
+            entry->doc = std::move(doc);
+        }
         entry->root->setName(entry->root->name() == "GameObject"
                                  ? std::string(path.substr(path.rfind('/') + 1))
                                  : entry->root->name());
@@ -517,7 +544,15 @@ void Release(std::string_view path) {
     for (const std::string& s : content::loadingStack())
         if (s == path) return;  // its own build is still using it
     auto& cache = content::templateCache();
-    if (auto it = cache.find(path); it != cache.end()) cache.erase(it);
+    auto it = cache.find(path);
+    if (it == cache.end()) return;
+    // Only a template that loaded keeps its document; a failed one is read again next time.
+    if (it->second->root && it->second->doc) {
+        content::releasedDocuments().insert_or_assign(
+            std::string(path),
+            content::ReleasedDocument{std::move(it->second->file), std::move(*it->second->doc)});
+    }
+    cache.erase(it);
 }
 
 std::shared_ptr<void> loadAssetErased(const std::type_info& type, std::string_view path, std::string* error) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/animation/animation_system.h"
 #include "engine/canvas/canvas_system.h"
@@ -23,6 +23,27 @@ const OperationArgument kNoArgument;
 
 GameObject* rootOf(GameObject* g) {
     return g->transform()->root()->gameObject();
+}
+
+// Which systems keep a list of a component's class. A level change switches thousands of
+// components on and off, and asking each system in turn by casts was a third of its cost, so the
+// casts run once per class.
+enum SystemBits : std::uint8_t { kKnown = 1, kAnimation = 2, kRender = 4 };
+std::uint8_t systemsOf(Component& c) {
+    auto find = [&c] {
+        std::uint8_t bits = kKnown;
+        if (dynamic_cast<Animator*>(&c)) bits |= kAnimation;
+        if (dynamic_cast<Renderer*>(&c) || dynamic_cast<Camera*>(&c) || dynamic_cast<Light*>(&c) ||
+            dynamic_cast<ParticleSystem*>(&c) || dynamic_cast<TextMesh*>(&c))
+            bits |= kRender;
+        return bits;
+    };
+    const TypeInfo* type = c.typeInfo();
+    if (!type) return find();  // an unregistered class has no entry to keep the answer in
+    static std::unordered_map<const TypeInfo*, std::uint8_t> known;
+    std::uint8_t& bits = known[type];
+    if (!bits) bits = find();
+    return bits;
 }
 }  // namespace
 
@@ -200,12 +221,12 @@ GameObject* World::createObject(std::string name, Transform* parent) {
 void World::registerComponent(Component* c) {
     GameObject* g = c->gameObject();
     if (g->isTemplate()) return;
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = behaviourOf(c)) {
         b->order_ = nextOrder_++;
         behaviours_.push_back(b);
     }
     if (g->liveInHierarchy_) {
-        if (auto* b = dynamic_cast<Behaviour*>(c)) {
+        if (auto* b = behaviourOf(c)) {
             b->awoken_ = true;
             b->Awake();
         }
@@ -220,56 +241,103 @@ void World::markTemplate(GameObject* g) {
 GameObject* World::cloneTree(const GameObject* original, int sceneIndex,
                              std::vector<std::unique_ptr<GameObject>>& owner,
                              std::vector<GameObject*>& created) {
+    // Originals to copies in one open-addressed table: a hash map's node per object, transform and
+    // component cost more than the copying itself.
     struct Remap final : RefRemap {
-        std::unordered_map<const Object*, Object*> map_;
+        std::vector<std::pair<const Object*, Object*>> slots;
+        std::size_t mask = 0;
+        int shift = 58;
+        // The product's top bits: its low bits would only echo the address's low bits.
+        std::size_t hash(const Object* o) const {
+            return static_cast<std::size_t>((reinterpret_cast<std::uint64_t>(o) * 0x9E3779B97F4A7C15ull) >>
+                                            shift);
+        }
+        void size(std::size_t entries) {
+            std::size_t n = 64;
+            shift = 58;
+            while (n < entries * 2) {
+                n *= 2;
+                --shift;
+            }
+            slots.assign(n, {nullptr, nullptr});
+            mask = n - 1;
+        }
+        void add(const Object* from, Object* to) {
+            std::size_t i = hash(from) & mask;
+            while (slots[i].first) i = (i + 1) & mask;
+            slots[i] = {from, to};
+        }
         Object* map(Object* o) const override {
-            auto it = map_.find(o);
-            return it == map_.end() ? o : it->second;
+            if (!o) return o;
+            for (std::size_t i = hash(o) & mask; slots[i].first; i = (i + 1) & mask)
+                if (slots[i].first == o) return slots[i].second;
+            return o;
         }
     } remap;
+    {
+        // Every object of the tree adds itself, its transform and its components.
+        std::size_t entries = 0;
+        std::vector<const GameObject*> stack{original};
+        while (!stack.empty()) {
+            const GameObject* g = stack.back();
+            stack.pop_back();
+            entries += 2 + g->components_.size();
+            for (const Transform* ch : g->transform_.children_) stack.push_back(ch->gameObject());
+        }
+        remap.size(entries);
+    }
     struct Pair {
         const GameObject* src;
         GameObject* dst;
     };
     std::vector<Pair> pairs;
-    // Build objects and empty components first, so references can be remapped to any of them.
-    std::function<GameObject*(const GameObject*, Transform*)> build = [&](const GameObject* s,
-                                                                          Transform* parent) -> GameObject* {
-        auto obj = std::make_unique<GameObject>(s->name_);
-        GameObject* d = obj.get();
-        d->tag_ = s->tag_;
-        d->layer_ = s->layer_;
-        d->activeSelf_ = s->activeSelf_;
-        d->sceneIndex_ = sceneIndex;
-        d->transform_.localPosition_ = s->transform_.localPosition_;
-        d->transform_.localRotation_ = s->transform_.localRotation_;
-        d->transform_.localScale_ = s->transform_.localScale_;
-        if (parent) {
-            d->transform_.parent_ = parent;
-            parent->children_.push_back(&d->transform_);
-        }
-        remap.map_[s] = d;
-        remap.map_[&s->transform_] = &d->transform_;
-        for (auto& sc : s->components_) {
-            if (!sc->typeInfo_) {
-                log::warning("engine: a component on \"" + s->name_ +
-                             "\" has no registered type and is not copied");
-                continue;
+    // Build objects and empty components first, depth first, so references can be remapped to any
+    // of them.
+    struct Builder {
+        int sceneIndex;
+        std::vector<std::unique_ptr<GameObject>>& owner;
+        std::vector<GameObject*>& created;
+        Remap& remap;
+        std::vector<Pair>& pairs;
+        GameObject* build(const GameObject* s, Transform* parent) {
+            auto obj = std::make_unique<GameObject>(s->name_);
+            GameObject* d = obj.get();
+            d->tag_ = s->tag_;
+            d->layer_ = s->layer_;
+            d->activeSelf_ = s->activeSelf_;
+            d->sceneIndex_ = sceneIndex;
+            d->transform_.localPosition_ = s->transform_.localPosition_;
+            d->transform_.localRotation_ = s->transform_.localRotation_;
+            d->transform_.localScale_ = s->transform_.localScale_;
+            if (parent) {
+                d->transform_.parent_ = parent;
+                parent->children_.push_back(&d->transform_);
             }
-            auto dc = sc->typeInfo_->create();
-            dc->typeInfo_ = sc->typeInfo_;
-            dc->gameObject_ = d;
-            dc->enabled_ = sc->enabled_;
-            remap.map_[sc.get()] = dc.get();
-            d->components_.push_back(std::move(dc));
+            remap.add(s, d);
+            remap.add(&s->transform_, &d->transform_);
+            d->components_.reserve(s->components_.size());
+            for (auto& sc : s->components_) {
+                if (!sc->typeInfo_) {
+                    log::warning("engine: a component on \"" + s->name_ +
+                                 "\" has no registered type and is not copied");
+                    continue;
+                }
+                auto dc = sc->typeInfo_->create();
+                dc->typeInfo_ = sc->typeInfo_;
+                dc->gameObject_ = d;
+                dc->enabled_ = sc->enabled_;
+                remap.add(sc.get(), dc.get());
+                d->components_.push_back(std::move(dc));
+            }
+            owner.push_back(std::move(obj));
+            created.push_back(d);
+            pairs.push_back({s, d});
+            d->transform_.children_.reserve(s->transform_.children_.size());
+            for (const Transform* ch : s->transform_.children_) build(ch->gameObject(), &d->transform_);
+            return d;
         }
-        owner.push_back(std::move(obj));
-        created.push_back(d);
-        pairs.push_back({s, d});
-        for (const Transform* ch : s->transform_.children_) build(ch->gameObject(), &d->transform_);
-        return d;
-    };
-    GameObject* root = build(original, nullptr);
+    } builder{sceneIndex, owner, created, remap, pairs};
+    GameObject* root = builder.build(original, nullptr);
     for (auto& p : pairs) {
         std::size_t j = 0;
         for (auto& sc : p.src->components_) {
@@ -288,7 +356,7 @@ GameObject* World::copyTree(const GameObject* original) {
     for (auto& o : owner) objects_.push_back(std::move(o));
     for (GameObject* g : created)
         for (auto& c : g->components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            if (auto* b = behaviourOf(c.get())) {
                 b->order_ = nextOrder_++;
                 behaviours_.push_back(b);
             }
@@ -329,7 +397,7 @@ void World::setLive(GameObject* obj, bool live) {
         for (std::size_t i = 0; i < n && i < obj->components_.size(); ++i) {
             Component* c = obj->components_[i].get();
             if (want) {
-                if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->awoken_) {
+                if (auto* b = behaviourOf(c); b && !b->awoken_) {
                     b->awoken_ = true;
                     b->Awake();
                     if (!obj->liveInHierarchy_) break;  // Awake deactivated its own object
@@ -356,7 +424,7 @@ void World::setLive(GameObject* obj, bool live) {
 }
 
 void World::componentLiveChanged(Component* c, bool live) {
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = behaviourOf(c)) {
         if (live && !b->enableNotified_) {
             b->enableNotified_ = true;
             b->OnEnable();
@@ -368,9 +436,10 @@ void World::componentLiveChanged(Component* c, bool live) {
     } else {
         c->onLiveChanged(live);
     }
-    animation_->componentLive(*c, live);
-    canvas_->componentLive(*c, live);
-    render_->componentLive(*c, live);
+    const std::uint8_t systems = systemsOf(*c);
+    if (systems & kAnimation) animation_->componentLive(*c, live);
+    canvas_->componentLive(*c, live);  // a kind bit test, no cast
+    if (systems & kRender) render_->componentLive(*c, live);
 }
 
 void World::setActive(GameObject* obj, bool on) {
@@ -436,17 +505,26 @@ void World::notifyDestroy(GameObject* obj) {
     }
     stopRoutinesOfObject(obj);
     for (auto& c : obj->components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken_) {
+        if (auto* b = behaviourOf(c.get()); b && b->awoken_) {
             b->awoken_ = false;
             b->OnDestroy();
         }
-    std::vector<Transform*> kids = obj->transform_.children_;
-    for (Transform* ch : kids) notifyDestroy(ch->gameObject());
+    // The children as they are now (OnDestroy may move some out), on the shared stack.
+    const std::size_t base = treeScratch_.size();
+    treeScratch_.insert(treeScratch_.end(), obj->transform_.children_.begin(),
+                        obj->transform_.children_.end());
+    const std::size_t end = treeScratch_.size();
+    for (std::size_t i = base; i < end; ++i) notifyDestroy(treeScratch_[i]->gameObject());
+    treeScratch_.resize(base);
 }
 
 void World::releaseTree(GameObject* obj, std::vector<GameObject*>& out) {
-    std::vector<Transform*> kids = obj->transform_.children_;
-    for (Transform* ch : kids) releaseTree(ch->gameObject(), out);
+    const std::size_t base = treeScratch_.size();
+    treeScratch_.insert(treeScratch_.end(), obj->transform_.children_.begin(),
+                        obj->transform_.children_.end());
+    const std::size_t end = treeScratch_.size();
+    for (std::size_t i = base; i < end; ++i) releaseTree(treeScratch_[i]->gameObject(), out);
+    treeScratch_.resize(base);
     if (Transform* p = obj->transform_.parent_) {
         auto& v = p->children_;
         v.erase(std::remove(v.begin(), v.end(), &obj->transform_), v.end());
@@ -458,19 +536,20 @@ void World::releaseTree(GameObject* obj, std::vector<GameObject*>& out) {
 // Frees released objects: their behaviours leave the update list and their calls are dropped.
 void World::finishRelease(std::vector<GameObject*>& released) {
     if (released.empty()) return;
-    std::unordered_set<const Object*> gone;
+    // Marked on the objects themselves: a set of a whole scene's objects cost more than the rest.
     for (GameObject* g : released) {
-        gone.insert(g);
-        for (auto& c : g->components_) gone.insert(c.get());
+        g->released_ = true;
+        for (auto& c : g->components_) c->released_ = true;
     }
+    auto gone = [](const Object* o) { return o && o->released_; };
     for (auto& b : behaviours_)
-        if (b && gone.count(b)) b = nullptr;
+        if (gone(b)) b = nullptr;
     for (auto& c : scheduled_)
-        if (gone.count(detail::resolveHandle(c.owner))) c.cancelled = true;
+        if (gone(detail::resolveHandle(c.owner))) c.cancelled = true;
     for (auto& c : dueCalls_)
-        if (gone.count(detail::resolveHandle(c.owner))) c.cancelled = true;
+        if (gone(detail::resolveHandle(c.owner))) c.cancelled = true;
     for (auto& o : objects_)
-        if (o && gone.count(o.get())) o.reset();
+        if (gone(o.get())) o.reset();
     released.clear();
     needCompact_ = true;
 }
@@ -497,7 +576,7 @@ void World::releaseDestroyed() {
             if (!c) continue;
             GameObject* g = c->gameObject();
             if (g->liveInHierarchy_ && c->enabled_) componentLiveChanged(c, false);
-            if (auto* b = dynamic_cast<Behaviour*>(c)) {
+            if (auto* b = behaviourOf(c)) {
                 stopRoutines(b);
                 cancelScheduled(b->handle(), 0, true);
                 if (b->awoken_) {
@@ -678,7 +757,7 @@ void World::stopRoutines(Behaviour* owner) {
 
 void World::stopRoutinesOfObject(GameObject* obj) {
     for (auto& c : obj->components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) stopRoutines(b);
+        if (auto* b = behaviourOf(c.get())) stopRoutines(b);
 }
 
 void World::runRoutines() {

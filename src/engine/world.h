@@ -121,6 +121,13 @@ class World {
     // on or off allocates nothing once the deepest tree has been walked.
     std::vector<Transform*> liveScratch_;
     void componentLiveChanged(Component* c, bool live);
+    // The behaviour a component is, or null: a virtual call where a cast walked the class tree.
+    static Behaviour* behaviourOf(Component* c) {
+        return c->isBehaviour() ? static_cast<Behaviour*>(c) : nullptr;
+    }
+    // Scratch for notifyDestroy's and releaseTree's children, shared by their nested calls like
+    // liveScratch_.
+    std::vector<Transform*> treeScratch_;
     void startPending();
     void runFixedSteps();
     void runScheduled();

@@ -8,7 +8,8 @@
 //   BRAVADA_ENUM(Type, "A", "B")   an enum's names in content
 //   resources::Load(path)          a template ("Prefabs/Stickman"), loaded once and cached; null and
 //                                  a logged error when missing or malformed; give it to Instantiate
-//   resources::Release(path)       drops a cached template copied once (a level) from the cache
+//   resources::Release(path)       drops a cached template copied once (a level) from the cache,
+//                                  keeping a level's parsed file for its next Load
 //   resources::LoadAsset<T>(path)  a controller, mesh, material or texture by path, cached
 //   PersistentCalls                content-bound calls (button clicks) plus code listeners, in order
 //
@@ -537,8 +538,9 @@ const GameObject* Load(std::string_view path);
 const GameObject* Load(std::string_view path, std::string* error);
 // Forgets the template Load cached at `path`, for content copied once and then not needed (a level:
 // each play copies it anew, and twenty cached levels each hold their own copy of their scenery).
-// The next Load reads the file again. Copies made from it are untouched; pointers to the template
-// itself must not be kept. A template still being loaded is kept.
+// The next Load builds it again, from the parsed file a level keeps (other templates read the file
+// again). Copies made from it are untouched; pointers to the template itself must not be kept. A
+// template still being loaded is kept.
 void Release(std::string_view path);
 template <class T>
 std::shared_ptr<T> LoadAsset(std::string_view path);

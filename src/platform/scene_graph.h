@@ -118,6 +118,7 @@ class Object {
     friend class World;
     Handle handle_;
     bool destroyRequested_ = false;
+    bool released_ = false;  // in the batch the world is freeing
 };
 
 template <class T>

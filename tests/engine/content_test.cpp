@@ -142,7 +142,7 @@ TEST(Content, NestedTemplatesTakeOverrides) {
     EXPECT_EQ(live->transform()->Find("A")->gameObject()->GetComponent<Holder>()->number, 9);
 }
 
-TEST(Content, AReleasedTemplateIsReadAgainAndItsCopiesKeepTheirFields) {
+TEST(Content, AReleasedLevelBuildsAgainFromItsParsedFileAndItsCopiesKeepTheirFields) {
     testing_support::ScratchContent content;
     content.write("Prefabs/Base", R"({"name": "Base", "components": [{"type": "Holder", "text": "base"}]})");
     content.write("Levels/One", R"({"name": "One", "children": [
@@ -160,13 +160,23 @@ TEST(Content, AReleasedTemplateIsReadAgainAndItsCopiesKeepTheirFields) {
     EXPECT_EQ(h->number, 1);
     EXPECT_EQ(h->text, "base");
     EXPECT_EQ(h->other.get(), live->transform()->Find("B"));
-    // The level is read again; the templates it used stay cached.
-    content.write("Levels/One", R"({"name": "One", "components": [{"type": "Holder", "number": 2}]})");
+    // The level builds again from the file it parsed, which is not read again: gone from the disk,
+    // it still comes back whole. The templates it used stay cached.
+    std::filesystem::remove(content.dir() / "Levels/One.json");
     const GameObject* again = resources::Load("Levels/One");
-    const Holder* fresh = again ? again->GetComponent<Holder>() : nullptr;
-    ASSERT_NE(fresh, nullptr) << "the cached level came back";
-    EXPECT_EQ(fresh->number, 2);
+    ASSERT_NE(again, nullptr) << "the kept document built it";
+    const Transform* a = again->transform()->Find("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->gameObject()->GetComponent<Holder>()->number, 1);
+    EXPECT_EQ(a->gameObject()->GetComponent<Holder>()->other.get(), again->transform()->Find("B"));
     EXPECT_EQ(resources::Load("Prefabs/Base"), base);
+    // Any other template released is read again from its file.
+    resources::Release("Prefabs/Base");
+    content.write("Prefabs/Base",
+                  R"({"name": "Base", "components": [{"type": "Holder", "text": "edited"}]})");
+    const GameObject* edited = resources::Load("Prefabs/Base");
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->GetComponent<Holder>()->text, "edited");
 }
 
 namespace {
