@@ -30,7 +30,7 @@ void BM_LevelLoad(benchmark::State& state) {
     const fs::path dir = fs::temp_directory_path() / ("bravada-bench-load-" + std::to_string(::getpid()));
     const std::string previous = platform::storage::persistentDataPath();
     const int quiet = platform::log::addObserver([](platform::LogLevel, std::string_view) {});
-    platform::Graphics::setFramesDrawn(false);
+    platform::graphics::setFramesDrawn(false);
     fs::remove_all(dir);
     fs::create_directories(dir);
     platform::storage::setPersistentDataPath(dir.string());
@@ -61,7 +61,7 @@ void BM_LevelLoad(benchmark::State& state) {
             }
         }
     }
-    platform::Graphics::setFramesDrawn(true);
+    platform::graphics::setFramesDrawn(true);
     platform::log::removeObserver(quiet);
     platform::storage::setPersistentDataPath(previous);
     fs::remove_all(dir);
