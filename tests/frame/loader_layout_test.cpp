@@ -9,6 +9,7 @@
 
 #include "engine/input_feed.h"
 #include "engine/sdk/outside_services.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "meta/gdpr_script.h"
@@ -65,9 +66,9 @@ TEST(LoaderLayout, TheLoadingScreenAndTheConsentPanelScaleAsTheGameScreensDo) {
     for (const Size sz : {Size{720, 1280}, Size{900, 1200}}) {
         SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h));
         fakes::Services services;
-        platform::Screen::setSize(sz.w, sz.h);
+        platform::screen::setSize(sz.w, sz.h);
         platform::device::setPlatform(platform::RuntimePlatform::Android);
-        platform::AppSettings::reload();
+        platform::app_settings::reload();
         platform::sdk::resetSimulatedAdNetwork(3);
         {
             auto world = std::make_unique<platform::World>();
@@ -101,6 +102,6 @@ TEST(LoaderLayout, TheLoadingScreenAndTheConsentPanelScaleAsTheGameScreensDo) {
         }
         platform::device::setPlatform(platform::RuntimePlatform::Desktop);
         platform::services::setAdverts(nullptr);
-        platform::Screen::setSize(720, 1280);
+        platform::screen::setSize(720, 1280);
     }
 }

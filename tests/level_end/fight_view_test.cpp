@@ -9,6 +9,7 @@
 #include <string>
 
 #include "end_fixture.h"
+#include "engine/setup.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "run/camera_script.h"
@@ -60,8 +61,8 @@ std::string show(const Rect& r) {
 // The figure's head ball, the largest of its builds, in figure units.
 constexpr float kHead = 0.11f;
 struct ScreenAt {
-    ScreenAt(int w, int h) { platform::Screen::setSize(w, h); }
-    ~ScreenAt() { platform::Screen::setSize(720, 1280); }
+    ScreenAt(int w, int h) { platform::screen::setSize(w, h); }
+    ~ScreenAt() { platform::screen::setSize(720, 1280); }
 };
 }  // namespace
 
