@@ -174,7 +174,6 @@ class Component : public Object {
   protected:
     friend class World;
     friend class GameObject;
-    friend class RenderSystem;
     // Called by setEnabled and activation changes; behaviours dispatch OnEnable/OnDisable from here.
     virtual void onLiveChanged(bool live) { (void)live; }
     virtual bool isBehaviour() const { return false; }
@@ -184,9 +183,6 @@ class Component : public Object {
     GameObject* gameObject_ = nullptr;
     const TypeInfo* typeInfo_ = nullptr;
     std::uint32_t kinds_ = 0;
-    // Where the render system lists it while live (renderers, particle systems, world texts), so
-    // that leaving the list costs the same however long it is.
-    std::uint32_t renderSlot_ = ~std::uint32_t{0};
     bool enabled_ = true;
 };
 

@@ -7,8 +7,6 @@
 
 namespace platform {
 namespace {
-// Cameras and lights keep the order they went live in (the first directional light is the main one,
-// cameras of equal depth draw in that order); there are few of them.
 template <class T>
 void track(std::vector<T*>& list, T* item, bool live) {
     auto it = std::find(list.begin(), list.end(), item);
@@ -20,26 +18,6 @@ void track(std::vector<T*>& list, T* item, bool live) {
 }
 }  // namespace
 
-// Renderers, particle systems and world texts come and go by the hundred (a crowd's members): each
-// knows its place in its list, and the last one fills the place of one that leaves.
-template <class T>
-void RenderSystem::trackSlotted(std::vector<T*>& list, T* item, bool live) {
-    constexpr std::uint32_t kNone = ~std::uint32_t{0};
-    std::uint32_t& slot = item->renderSlot_;
-    if (live) {
-        if (slot != kNone) return;
-        slot = static_cast<std::uint32_t>(list.size());
-        list.push_back(item);
-        return;
-    }
-    if (slot == kNone || slot >= list.size() || list[slot] != item) return;
-    T* last = list.back();
-    list[slot] = last;
-    last->renderSlot_ = slot;
-    list.pop_back();
-    slot = kNone;
-}
-
 RenderSystem* RenderSystem::current() {
     World* w = World::currentOrNull();
     return w ? &w->render() : nullptr;
@@ -47,16 +25,16 @@ RenderSystem* RenderSystem::current() {
 
 void RenderSystem::componentLive(Component& c, bool live) {
     if (auto* r = dynamic_cast<Renderer*>(&c))
-        trackSlotted(renderers_, r, live);
+        track(renderers_, r, live);
     else if (auto* cam = dynamic_cast<Camera*>(&c)) {
         track(cameras_, cam, live);
         camerasDirty_ = true;
     } else if (auto* l = dynamic_cast<Light*>(&c))
         track(lights_, l, live);
     else if (auto* p = dynamic_cast<ParticleSystem*>(&c))
-        trackSlotted(particles_, p, live);
+        track(particles_, p, live);
     else if (auto* t = dynamic_cast<TextMesh*>(&c))
-        trackSlotted(texts_, t, live);
+        track(texts_, t, live);
 }
 
 const std::vector<Camera*>& RenderSystem::cameras() {

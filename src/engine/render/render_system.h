@@ -25,9 +25,6 @@ class RenderSystem final {
     Camera* mainCamera() const;
 
   private:
-    template <class T>
-    static void trackSlotted(std::vector<T*>& list, T* item, bool live);
-
     World& world_;
     std::vector<Renderer*> renderers_;
     std::vector<Camera*> cameras_;  // order of going live
