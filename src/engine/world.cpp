@@ -31,6 +31,7 @@ World::World() {
     g_current = this;
     input_feed::reset();
     sdk::dropPendingNotifications();  // what an earlier world's services posted is not this world's
+    sdk::dropAdvertOnScreen();
     animation_ = std::make_unique<AnimationSystem>();
     canvas_ = std::make_unique<CanvasSystem>(*this);
     physics_ = std::make_unique<PhysicsSystem>(*this);
