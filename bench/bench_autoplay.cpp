@@ -22,7 +22,7 @@ void BM_AutoplayTenLevels(benchmark::State& state) {
     const std::string previous = platform::storage::persistentDataPath();
     const int quiet = platform::log::addObserver([](platform::LogLevel, std::string_view) {});
     // As the headless runner: nobody draws these frames.
-    platform::Graphics::setFramesDrawn(false);
+    platform::graphics::setFramesDrawn(false);
     double playSeconds = 0, wallSeconds = 0, cpuSeconds = 0, frames = 0;
     for (auto _ : state) {
         fs::remove_all(dir);
@@ -47,7 +47,7 @@ void BM_AutoplayTenLevels(benchmark::State& state) {
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     }
-    platform::Graphics::setFramesDrawn(true);
+    platform::graphics::setFramesDrawn(true);
     platform::log::removeObserver(quiet);
     platform::storage::setPersistentDataPath(previous);
     fs::remove_all(dir);

@@ -294,7 +294,7 @@ void BM_RenderFrame(benchmark::State& state) {
     platform::log::setMinimumLevel(LogLevel::Warning);
     {
         World world;
-        Screen::setSize(win.w, win.h);
+        screen::setSize(win.w, win.h);
         buildScene(state.range(0) != 0);
         for (int i = 0; i < 10; ++i) {  // start everything, fill the caches
             world.frame(1.f / 60.f);
@@ -365,7 +365,7 @@ void BM_DecoratedLevel(benchmark::State& state) {
     platform::log::setMinimumLevel(LogLevel::Warning);
     {
         World world;
-        Screen::setSize(win.w, win.h);
+        screen::setSize(win.w, win.h);
         GameObject* camObj = CreateGameObject("Main Camera");
         camObj->setTag("MainCamera");
         // 0: the run's view down on the crowd; 1: the final fight's view towards the horizon.
@@ -378,7 +378,7 @@ void BM_DecoratedLevel(benchmark::State& state) {
         sun->transform()->setEulerAngles({50.f, -30.f, 0.f});
         sun->AddComponent<Light>()->type = LightType::Directional;
         const bool merged = state.range(0) != 0;
-        Graphics::setSupportsInstancing(!merged);
+        graphics::setSupportsInstancing(!merged);
         Instantiate(resources::Load("Prefabs/Scenery/Instancing"));
         Instantiate(resources::Load("Prefabs/Scenery/Clouds"));
         GameObject* level = CreateGameObject("Level");
@@ -414,7 +414,7 @@ void BM_DecoratedLevel(benchmark::State& state) {
         if (CloudScript::scr) Destroy(CloudScript::scr->gameObject());
         world.frame(1.f / 60.f);
     }
-    Graphics::setSupportsInstancing(true);
+    graphics::setSupportsInstancing(true);
     platform::resetRenderSettings();
 }
 BENCHMARK(BM_DecoratedLevel)

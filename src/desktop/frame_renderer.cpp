@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desktop/gl.h"
+#include "engine/setup.h"
 #include "platform/log.h"
 #include "platform/render.h"
 
@@ -25,7 +26,7 @@ bool FrameRenderer::init(std::string* error) {
     overlay_ = [this](const platform::Camera& cam, const platform::Matrix4x4& viewProj) {
         canvas_.drawWorld(cam, viewProj);
     };
-    platform::Graphics::setSupportsInstancing(true);
+    platform::graphics::setSupportsInstancing(true);
     ready_ = true;
     return true;
 }

@@ -57,7 +57,7 @@ int runWindow(const Options& o) {
     {
         int w = 0, h = 0;
         window.drawableSize(w, h);
-        platform::Screen::setSize(std::max(1, w), std::max(1, h));
+        platform::screen::setSize(std::max(1, w), std::max(1, h));
         platform::World world;
         platform::Random::InitState(o.seed);
         // In a window the player closes adverts; they do not close by themselves.
@@ -84,7 +84,7 @@ int runWindow(const Options& o) {
             const auto frameStart = Clock::now();
             if (!window.pollEvents()) break;
             window.drawableSize(w, h);
-            if (w > 0 && h > 0) platform::Screen::setSize(w, h);
+            if (w > 0 && h > 0) platform::screen::setSize(w, h);
             const auto now = Clock::now();
             double dt = frames == 0 ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
             if (stats && frames > 0) stats->add(FrameStats::Frame, ms(last, now));

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/json_text.h"
+#include "engine/setup.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/storage.h"
@@ -163,7 +164,7 @@ bool AppSettings::has(std::string_view key) {
     return resolve(key).has_value();
 }
 
-void AppSettings::reload() {
+void app_settings::reload() {
     state() = State{};
 }
 

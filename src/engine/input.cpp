@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 
 namespace platform {
 namespace {
@@ -185,7 +186,7 @@ bool g_developerKeys = false;
 bool Input::developerKeys() {
     return g_developerKeys;
 }
-void Input::setDeveloperKeys(bool on) {
+void input::setDeveloperKeys(bool on) {
     g_developerKeys = on;
 }
 bool Input::GetKeyDown(std::string_view key) {

@@ -1,7 +1,8 @@
 #pragma once
 // What only a front end, a tool or a test sets around the game: the device's identity and its
-// screenshot and address hooks, the providers behind the services and the sound, the log's file,
-// level and observers, the content and data folders, and the render defaults. Scripts see the platform
+// screenshot and address hooks, the screen's size and what its graphics can do, the developer keys,
+// the providers behind the services and the sound, the log's file, level and observers, the content
+// and data folders, the deployment settings' cache and the render defaults. Scripts see the platform
 // headers, which only ask; this header is out of their reach (the build refuses it in game code).
 #include <functional>
 #include <memory>
@@ -29,6 +30,27 @@ void setCapturer(Capturer c);
 using Opener = std::function<void(const std::string& address)>;
 void setOpener(Opener o);
 }  // namespace device
+
+namespace screen {
+// Screen::width/height from now on: the window's or the page's drawable area, or a shape a test
+// tries. Sizes below 1 are refused (logged).
+void setSize(int width, int height);
+void setDpi(float dpi);  // values of 0 or below are ignored
+}  // namespace screen
+
+namespace graphics {
+void setSupportsInstancing(bool on);  // the desktop front end reports its GL context
+void setFramesDrawn(bool on);         // false while nothing draws the frames (the headless runner)
+}  // namespace graphics
+
+namespace input {
+void setDeveloperKeys(bool on);  // --dev-keys
+}  // namespace input
+
+namespace app_settings {
+// Forgets what AppSettings read; the next get() reads the file and the environment again.
+void reload();
+}  // namespace app_settings
 
 namespace services {
 // Each replaces its provider (tests install recording fakes); null restores the simulated one.

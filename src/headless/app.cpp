@@ -150,8 +150,8 @@ int runHeadless(const Options& o) {
     // Nobody draws these frames: the scene may skip what only changes the picture.
     struct Undrawn {
         bool was = platform::Graphics::framesDrawn();
-        Undrawn() { platform::Graphics::setFramesDrawn(false); }
-        ~Undrawn() { platform::Graphics::setFramesDrawn(was); }
+        Undrawn() { platform::graphics::setFramesDrawn(false); }
+        ~Undrawn() { platform::graphics::setFramesDrawn(was); }
     } undrawn;
     platform::World world;
     platform::Random::InitState(o.seed);
@@ -256,7 +256,7 @@ int runApp(int argc, char** argv) {
         return 1;
     }
     if (!lockError.empty()) platform::log::warning("bravada: " + lockError);
-    platform::Input::setDeveloperKeys(o->devKeys);
+    platform::input::setDeveloperKeys(o->devKeys);
     platform::device::setPlatform(o->platform == "android" ? platform::RuntimePlatform::Android
                                                            : platform::RuntimePlatform::Desktop);
     if (o->headless || !g_window) {

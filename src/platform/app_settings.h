@@ -39,8 +39,6 @@ class AppSettings {
     static std::string environmentName(std::string_view key);
     // The file, read from the content folder on the first get() or has().
     static std::string filePath();
-    // Forgets what was read; the next get() reads the file and the environment again (tests).
-    static void reload();
 };
 
 }  // namespace platform

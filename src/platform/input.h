@@ -48,7 +48,6 @@ class Input {
     static bool anyKeyDown();
     // The developer shortcuts are live (the command line's --dev-keys); off by default.
     static bool developerKeys();
-    static void setDeveloperKeys(bool on);
 };
 
 }  // namespace platform

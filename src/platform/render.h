@@ -34,25 +34,21 @@ class TextMesh;
 
 // ---- the screen --------------------------------------------------------------------------------
 // Size of the drawable area in pixels (default 720 x 1280, a portrait phone). Front ends set it
-// from the window; tests set it to try other shapes.
+// from the window (engine/setup.h); tests set it to try other shapes.
 class Screen {
   public:
     static int width();
     static int height();
-    static void setSize(int width, int height);  // sizes below 1 are refused (logged)
-    static float dpi();                          // default 320
-    static void setDpi(float dpi);
+    static float dpi();  // default 320
 };
 
 // What the device's graphics can do (the desktop front end reports its GL context).
 class Graphics {
   public:
     static bool supportsInstancing();  // default true
-    static void setSupportsInstancing(bool on);
     // False while nothing draws the frames (the headless runner): work that only changes how the
     // scene is drawn may be skipped. Default true.
     static bool framesDrawn();
-    static void setFramesDrawn(bool on);
 };
 
 // ---- textures ------------------------------------------------------------------------------------

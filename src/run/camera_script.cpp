@@ -24,11 +24,7 @@ std::vector<platform::FieldInfo<CameraScript::CameraValues>> CameraScript::Camer
 }
 
 void CameraScript::Awake() {
-    scr = this;
-}
-
-void CameraScript::OnDestroy() {
-    if (scr.get() == this) scr = nullptr;
+    claim();
 }
 
 void CameraScript::Start() {

@@ -6,8 +6,9 @@
 #include "platform/math.h"
 #include "platform/resources.h"
 #include "platform/scene_graph.h"
+#include "state/reachable.h"
 
-class CameraScript : public platform::Behaviour {
+class CameraScript : public Reachable<CameraScript> {
   public:
     class CameraValues {
       public:
@@ -29,7 +30,6 @@ class CameraScript : public platform::Behaviour {
     };
     using CameraType = CameraValues::CameraType;
 
-    static inline platform::Ref<CameraScript> scr;
     bool camScale = false;
     float minScale = 5.5f;
     platform::Ref<platform::Transform> tr;
@@ -39,7 +39,6 @@ class CameraScript : public platform::Behaviour {
     void Awake() override;
     void Start() override;
     void FixedUpdate() override;
-    void OnDestroy() override;
 
     // The first preset of that type becomes the active one; without one the active preset stays.
     static void SetCamera(CameraType type);

@@ -13,11 +13,7 @@ BRAVADA_COMPONENT(CameraShake, field("seconds", &CameraShake::seconds),
                   field("strength", &CameraShake::strength));
 
 void CameraShake::Awake() {
-    scr = this;
-}
-
-void CameraShake::OnDestroy() {
-    if (scr.get() == this) scr = nullptr;
+    claim();
 }
 
 void CameraShake::Shake() {

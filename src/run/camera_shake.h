@@ -5,15 +5,14 @@
 // on the rig's object before CameraScript, so its fixed step runs first.
 #include "platform/math.h"
 #include "platform/scene_graph.h"
+#include "state/reachable.h"
 
-class CameraShake : public platform::Behaviour {
+class CameraShake : public Reachable<CameraShake> {
   public:
-    static inline platform::Ref<CameraShake> scr;
     float seconds = 0.28f;   // how long a shake lasts, real seconds
     float strength = 0.28f;  // its largest offset, world units, fading to nothing
 
     void Awake() override;
-    void OnDestroy() override;
     void FixedUpdate() override;
     void LateUpdate() override;
 

@@ -14,15 +14,11 @@ const int kBounce = platform::Animator::StringToHash("Bounce");
 }
 
 void CoinInGame::Start() {
-    scr = this;
+    claim();
     // Nothing bounces before the first coin.
     if (platform::Transform* parent = transform()->parent())
         anim = parent->gameObject()->GetComponent<platform::Animator>();
     if (platform::Animator* a = anim.get()) a->setEnabled(false);
-}
-
-void CoinInGame::OnDestroy() {
-    if (scr.get() == this) scr = nullptr;
 }
 
 void CoinInGame::CollectCoin() {

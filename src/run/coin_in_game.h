@@ -3,15 +3,14 @@
 #include "platform/animation.h"
 #include "platform/canvas.h"
 #include "platform/scene_graph.h"
+#include "state/reachable.h"
 
-class CoinInGame : public platform::Behaviour {
+class CoinInGame : public Reachable<CoinInGame> {
   public:
-    static inline platform::Ref<CoinInGame> scr;
     int collectedCoins = 0;
     platform::Ref<platform::Text> txt;
     platform::Ref<platform::Animator> anim;
 
     void Start() override;
-    void OnDestroy() override;
     void CollectCoin();
 };

@@ -63,7 +63,7 @@ void settle(StickmanScript& m) {
 }  // namespace
 
 void GameManager::Awake() {
-    scr = this;
+    claim();
     StickmanScript::jumpParent = rbParent;
 }
 
@@ -99,10 +99,8 @@ void GameManager::OnDestroy() {
             leader->jumping = false;
         }
     }
-    if (scr.get() == this) {
-        scr = nullptr;
-        StickmanScript::jumpParent = nullptr;
-    }
+    if (scr.get() == this) StickmanScript::jumpParent = nullptr;
+    Reachable::OnDestroy();
 }
 
 void GameManager::SpawnStickman() {

@@ -8,6 +8,7 @@
 
 #include "platform/animation.h"
 #include "platform/scene_graph.h"
+#include "state/reachable.h"
 #include "ui_kit/sa_effects.h"
 
 class StickmanScript;
@@ -15,7 +16,7 @@ class StickmanSpawn;
 class WomanCount;
 class SkinFill;
 
-class GameManager : public platform::Behaviour {
+class GameManager : public Reachable<GameManager> {
   public:
     // Created on the first level start and kept for the whole process; members are only reset.
     class Pool {
@@ -30,7 +31,6 @@ class GameManager : public platform::Behaviour {
         void ResetMulti(int i);
     };
 
-    static inline platform::Ref<GameManager> scr;
     static inline std::unique_ptr<Pool> pool;
 
     platform::Ref<platform::GameObject> prefStickman;       // the leader's template

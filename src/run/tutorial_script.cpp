@@ -27,12 +27,8 @@ const Prompt kPrompts[] = {
 }  // namespace
 
 void TutorialScript::Awake() {
-    scr = this;
+    claim();
     cg = GetComponent<platform::CanvasGroup>();
-}
-
-void TutorialScript::OnDestroy() {
-    if (scr.get() == this) scr = nullptr;
 }
 
 void TutorialScript::StartTutorial(Tutorial tut) {

@@ -7,12 +7,12 @@
 #include "platform/animation.h"
 #include "platform/canvas.h"
 #include "platform/scene_graph.h"
+#include "state/reachable.h"
 
-class TutorialScript : public platform::Behaviour {
+class TutorialScript : public Reachable<TutorialScript> {
   public:
     enum class Tutorial : std::int32_t { None = 0, Tap = 1, Drag = 2, DragLR = 3, Release = 4, SwipeL = 5 };
 
-    static inline platform::Ref<TutorialScript> scr;
     platform::Ref<platform::Text> txt;
     platform::Ref<platform::Animator> animFinger;
     platform::Ref<platform::GameObject> objFinger;
@@ -26,7 +26,6 @@ class TutorialScript : public platform::Behaviour {
 
     void Awake() override;
     void Update() override;
-    void OnDestroy() override;
 
     void StartTutorial(Tutorial tut);
     void StartFade(bool in);

@@ -9,15 +9,11 @@ using platform::field;
 BRAVADA_COMPONENT(WomanCount, field("txt", &WomanCount::txt), platform::operation("Init", &WomanCount::Init));
 
 void WomanCount::Init() {
-    scr = this;
+    claim();
     Refresh(1);
     gameObject()->SetActive(false);
 }
 
 void WomanCount::Refresh(int c) {
     if (platform::Text* t = txt.get()) t->text = std::to_string(c);
-}
-
-void WomanCount::OnDestroy() {
-    if (scr.get() == this) scr = nullptr;
 }

@@ -2,13 +2,12 @@
 // A number label; nothing in the run drives it.
 #include "platform/canvas.h"
 #include "platform/scene_graph.h"
+#include "state/reachable.h"
 
-class WomanCount : public platform::Behaviour {
+class WomanCount : public Reachable<WomanCount> {
   public:
-    static inline platform::Ref<WomanCount> scr;
     platform::Ref<platform::Text> txt;
 
     void Init();
     void Refresh(int c);
-    void OnDestroy() override;
 };

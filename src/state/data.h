@@ -75,6 +75,14 @@ class Data {
         BRAVADA_SAVE_MEMBERS(BRAVADA_VISIT_MEMBER)
 #undef BRAVADA_VISIT_MEMBER
     }
+    // The record of a fresh game: every member at its value in the list's last column.
+    static Data Fresh() {
+        Data d;
+#define BRAVADA_FRESH_MEMBER(name, type, home, fresh) d.name = []() -> type { return fresh; }();
+        BRAVADA_SAVE_MEMBERS(BRAVADA_FRESH_MEMBER)
+#undef BRAVADA_FRESH_MEMBER
+        return d;
+    }
     // The same, stopping at the first visit that returns false; then false.
     template <class Visit>
     static constexpr bool AllMembers(Visit&& visit) {

@@ -240,10 +240,37 @@ std::optional<Data> Builder::build() {
         return std::nullopt;
     }
     const Where owner{"the save record"};
+    // A member the file lacks was added after the file was written: it starts at its fresh value.
+    // Only where nothing else is off: a name we do not know beside a missing one is a damaged
+    // name (its value would be lost unread), and a record with none of ours is not one.
+    std::string missing, unknown;
+    std::size_t known = 0;
+    Data::ForEachMember([&](std::string_view name, auto) {
+        if (member(*root, name))
+            ++known;
+        else if (missing.empty())
+            missing = std::string(name);
+    });
+    for (const std::string_view name : p_.metas[root->meta].members) {
+        bool ours = false;
+        Data::ForEachMember([&](std::string_view n, auto) { ours = ours || n == name; });
+        if (!ours && unknown.empty()) unknown = std::string(name);
+    }
+    if (!missing.empty() && (!unknown.empty() || known == 0)) {
+        fail(owner.str() + " has no member '" + missing + "'" +
+             (known == 0 ? std::string(" (nor any other of its members)")
+                         : " but one it does not know, '" + unknown + "': a damaged name"));
+        return std::nullopt;
+    }
+    static const Data fresh = Data::Fresh();
     Data d;
     const bool ok = Data::AllMembers([&](std::string_view name, auto field) {
-        const Value* v = requireMember(*root, name, owner);
-        return v && read(*v, Where{name}, d.*field);
+        const Value* v = member(*root, name);
+        if (!v) {
+            d.*field = fresh.*field;
+            return true;
+        }
+        return read(*v, Where{name}, d.*field);
     });
     if (!ok) return std::nullopt;
     return d;

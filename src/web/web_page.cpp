@@ -96,7 +96,7 @@ void syncSize(Page& p) {
     p.height = std::max(1, p.height);
     p.input.setWindowSize(std::max(1, static_cast<int>(std::lround(p.cssWidth))),
                           std::max(1, static_cast<int>(std::lround(p.cssHeight))), p.width, p.height);
-    platform::Screen::setSize(p.width, p.height);
+    platform::screen::setSize(p.width, p.height);
 }
 
 void stop(Page& p) {

@@ -17,6 +17,7 @@
 #endif
 
 #include "desktop/screenshot.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/render.h"
 
@@ -73,7 +74,7 @@ DrawingWindow* DrawingWindow::get(std::string* why) {
 }
 
 void DrawingWindow::run(int frames) {
-    platform::Screen::setSize(width, height);
+    platform::screen::setSize(width, height);
     for (int i = 0; i < frames; ++i) {
         window.pollEvents();
         platform::World::current().frame(1.f / 60.f);

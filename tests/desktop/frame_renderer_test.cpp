@@ -63,6 +63,16 @@ void addSun(Vector3 euler, float intensity) {
     l->intensity = intensity;
 }
 
+// A light casting hard shadows of `strength`.
+void addShadowingSun(Vector3 euler, float intensity, float strength) {
+    GameObject* g = CreateGameObject("Sun");
+    g->transform()->setEulerAngles(euler);
+    auto* l = g->AddComponent<Light>();
+    l->intensity = intensity;
+    l->shadows = LightShadows::Hard;
+    l->shadowStrength = strength;
+}
+
 MeshRenderer* addShape(const char* name, PrimitiveType kind, Vector3 pos, Vector3 scale, Color c) {
     GameObject* g = CreateGameObject(name);
     g->transform()->setPosition(pos);
@@ -78,6 +88,12 @@ GameObject* addCanvas() {
     g->AddComponent<RectTransform>();
     g->AddComponent<Canvas>();
     return g;
+}
+
+// A screen canvas over a plain background, seen by a camera straight down the z axis.
+GameObject* addCanvasOver(Color background) {
+    addCamera({0.f, 0.f, -10.f}, {0.f, 0.f, 0.f}, background);
+    return addCanvas();
 }
 
 // An element placed by its lower-left corner in screen pixels (the canvas has no scaler).
@@ -168,8 +184,7 @@ TEST(FrameRenderer, MasksClipToTheirRoundedShapeAndFadeAtSoftEdges) {
     BRAVADA_NEED_WINDOW(w);
     Environment env;
     World world;
-    addCamera({0.f, 0.f, -5.f}, {0.f, 0.f, 0.f}, Color::black());
-    GameObject* canvas = addCanvas();
+    GameObject* canvas = addCanvasOver(Color::black());
     auto* rounded = addElement<Image>(canvas, "Button", 40.f, 40.f, 200.f, 120.f);
     rounded->color = Color(1.f, 1.f, 1.f, 0.f);
     rounded->gameObject()->AddComponent<UniformModifier>()->radius = 40.f;
@@ -308,8 +323,7 @@ TEST(FrameRenderer, ImageFillsRoundingAndSpritesCoverTheRightParts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         World world;
-        addCamera({0.f, 0.f, -10.f}, {0.f, 0.f, 0.f}, Color::black());
-        GameObject* canvas = addCanvas();
+        GameObject* canvas = addCanvasOver(Color::black());
         auto* im = addElement<Image>(canvas, "Image", 100.f, 200.f, 160.f, 160.f);
         im->color = Color::white();
         c.setup(*im);
@@ -329,8 +343,7 @@ TEST(FrameRenderer, ShadowsAndGroupAlpha) {
     BRAVADA_NEED_WINDOW(w);
     Environment env;
     World world;
-    addCamera({0.f, 0.f, -10.f}, {0.f, 0.f, 0.f}, Color(0.5f, 0.5f, 0.5f));
-    GameObject* canvas = addCanvas();
+    GameObject* canvas = addCanvasOver(Color(0.5f, 0.5f, 0.5f));
     auto* box = addElement<Image>(canvas, "Box", 50.f, 300.f, 100.f, 100.f);
     box->color = Color::white();
     auto* shadow = box->gameObject()->AddComponent<Shadow>();
@@ -459,11 +472,7 @@ TEST(FrameRenderer, HardShadowsWhenAskedFor) {
     Environment env;
     World world;
     Camera* cam = addCamera({0.f, 6.f, -6.f}, {45.f, 0.f, 0.f}, Color::black());
-    GameObject* sun = CreateGameObject("Sun");
-    sun->transform()->setEulerAngles({60.f, 90.f, 0.f});  // down and towards +x
-    auto* light = sun->AddComponent<Light>();
-    light->shadows = LightShadows::Hard;
-    light->shadowStrength = 1.f;
+    addShadowingSun({60.f, 90.f, 0.f}, 1.f, 1.f);  // down and towards +x
     addShape("Ground", PrimitiveType::Plane, {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, {0.8f, 0.8f, 0.8f});
     addShape("Box", PrimitiveType::Cube, {0.f, 1.f, 0.f}, {1.f, 2.f, 1.f}, {0.8f, 0.2f, 0.2f});
     // On the box's far side from the light: in its shadow; further along the box's side: in the open.
@@ -488,11 +497,7 @@ TEST(FrameRenderer, OnlyCastersWithinTheShadowDistanceGoIntoTheShadowMap) {
     World world;
     Camera* cam = addCamera({0.f, 4.f, -5.f}, {30.f, 0.f, 0.f}, Color::black());
     cam->farClipPlane = 200.f;
-    GameObject* sun = CreateGameObject("Sun");
-    sun->transform()->setEulerAngles({60.f, 90.f, 0.f});  // down and towards +x
-    auto* light = sun->AddComponent<Light>();
-    light->shadows = LightShadows::Hard;
-    light->shadowStrength = 1.f;
+    addShadowingSun({60.f, 90.f, 0.f}, 1.f, 1.f);  // down and towards +x
     QualitySettings::shadows = ShadowQuality::All;
     QualitySettings::shadowDistance = 20.f;
     addShape("Ground", PrimitiveType::Plane, {0.f, 0.f, 50.f}, {2.f, 1.f, 12.f}, {0.8f, 0.8f, 0.8f});
@@ -521,11 +526,7 @@ TEST(FrameRenderer, SurfacesInTheOpenDoNotShadowThemselves) {
     Environment env;
     World world;
     Camera* cam = addCamera({0.f, 9.f, -11.f}, {32.f, 0.f, 0.f}, Color::black());
-    GameObject* sun = CreateGameObject("Sun");
-    sun->transform()->setEulerAngles({50.f, -30.f, 0.f});
-    auto* light = sun->AddComponent<Light>();
-    light->shadows = LightShadows::Hard;
-    light->shadowStrength = 0.75f;
+    addShadowingSun({50.f, -30.f, 0.f}, 1.f, 0.75f);
     QualitySettings::shadows = ShadowQuality::All;
     QualitySettings::shadowResolution = ShadowResolution::High;
     QualitySettings::shadowDistance = 40.f;
@@ -557,11 +558,7 @@ TEST(FrameRenderer, SmallFiguresAreImpostorsThatCastShadows) {
     Environment env;
     World world;
     Camera* cam = addCamera({0.f, 3.f, -6.f}, {20.f, 0.f, 0.f}, Color::black());
-    GameObject* sun = CreateGameObject("Sun");
-    sun->transform()->setEulerAngles({60.f, 90.f, 0.f});  // down and towards +x
-    auto* light = sun->AddComponent<Light>();
-    light->intensity = 0.8f;
-    light->shadows = LightShadows::Hard;
+    addShadowingSun({60.f, 90.f, 0.f}, 0.8f, 1.f);  // down and towards +x
     addShape("Ground", PrimitiveType::Plane, {0.f, 0.f, 2.f}, {1.f, 1.f, 1.f}, {0.9f, 0.9f, 0.9f});
     GameObject* fig = CreateGameObject("Stickman");
     fig->transform()->setPosition({0.f, 1.f, 2.f});  // the capsule's bottom, the feet, on the ground
@@ -608,8 +605,7 @@ TEST(FrameRenderer, RawImagesShowTheirTexture) {
     BRAVADA_NEED_WINDOW(w);
     Environment env;
     World world;
-    addCamera({0.f, 0.f, -10.f}, {0.f, 0.f, 0.f}, Color::black());
-    GameObject* canvas = addCanvas();
+    GameObject* canvas = addCanvasOver(Color::black());
     auto tex = std::make_shared<Texture2D>(2, 2);
     tex->filterMode = FilterMode::Point;
     tex->SetPixel(0, 0, Color(1.f, 0.f, 0.f));  // bottom left

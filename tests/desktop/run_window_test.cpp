@@ -9,6 +9,7 @@
 
 #include "desktop_test_support.h"
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "frame/load_script.h"
@@ -110,7 +111,7 @@ Sighting look(const DrawingWindow& w) {
 TEST(RunWindow, ATapStartsTheLevelAndTheCameraFollowsFiguresTowardsTheLabelledGates) {
     BRAVADA_NEED_WINDOW(w);
     fakes::Services services;
-    platform::Screen::setSize(w->width, w->height);
+    platform::screen::setSize(w->width, w->height);
     auto world = std::make_unique<platform::World>();
     ASSERT_TRUE(world->loadSceneNow(0));
     for (int i = 0; i < 900 && !(platform::scenes::activeSceneIndex() == 1 && StandardAssets::Fade::scr &&

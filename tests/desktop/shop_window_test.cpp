@@ -7,6 +7,7 @@
 
 #include "desktop_test_support.h"
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "frame/static_objects.h"
@@ -55,7 +56,7 @@ bool blue(Rgb c) {
 TEST(ShopWindow, BuyingASkinWithPointerClicksDressesTheRunningCrowdInIt) {
     BRAVADA_NEED_WINDOW(w);
     fakes::Services services;
-    platform::Screen::setSize(w->width, w->height);
+    platform::screen::setSize(w->width, w->height);
     // A player on level 2 who owns the first page but Red, with exactly its price.
     Values::currentLevel = 1;
     Values::coins = 1300;
@@ -128,7 +129,7 @@ TEST(ShopWindow, BuyingASkinWithPointerClicksDressesTheRunningCrowdInIt) {
 TEST(ShopWindow, ThePadlockOfALockedWhiteSkinStandsOutFromItsFace) {
     BRAVADA_NEED_WINDOW(w);
     fakes::Services services;
-    platform::Screen::setSize(w->width, w->height);
+    platform::screen::setSize(w->width, w->height);
     Values::currentLevel = 1;  // Sailor, the white skin of the first page, is still locked
     auto world = std::make_unique<platform::World>();
     ASSERT_TRUE(world->loadSceneNow(0));

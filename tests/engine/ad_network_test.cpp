@@ -27,14 +27,14 @@ class Env {
     Env(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         ::setenv(name, value, 1);
-        AppSettings::reload();
+        app_settings::reload();
     }
     ~Env() {
         if (old_)
             ::setenv(name_, old_->c_str(), 1);
         else
             ::unsetenv(name_);
-        AppSettings::reload();
+        app_settings::reload();
     }
 
   private:
@@ -92,7 +92,7 @@ TEST(AdNetwork, SettingsComeFromTheFileAndTheEnvironmentAndBadOnesKeepTheDefault
     std::ofstream(content.dir() / "settings.json")
         << R"({"adverts": {"fillRate": 0.25, "loadLatency": "2.5", "failureCodes": "204, -1009",
               "consentDialogState": "unknown", "advertSeconds": "oops"}})";
-    AppSettings::reload();
+    app_settings::reload();
     {
         testing_support::LogCapture log;
         const AdNetworkSettings s = AdNetworkSettings::fromAppSettings();
@@ -115,7 +115,7 @@ TEST(AdNetwork, SettingsComeFromTheFileAndTheEnvironmentAndBadOnesKeepTheDefault
         Env fill("BRAVADA_ADVERTS_FILL_RATE", "1.5");  // out of range
         EXPECT_FLOAT_EQ(AdNetworkSettings::fromAppSettings().fillRate, 1.f);
     }
-    AppSettings::reload();
+    app_settings::reload();
 }
 
 // A number in the settings follows the command line's rule: plain digits with an optional decimal
@@ -153,7 +153,7 @@ TEST(AdNetwork, SettingNumbersFollowTheCommandLinesRule) {
         Env env("BRAVADA_ADVERTS_FAILURE_CODES", text);
         EXPECT_EQ(AdNetworkSettings::fromAppSettings().failureCodes, expected);
     }
-    AppSettings::reload();
+    app_settings::reload();
 }
 
 TEST(AdNetwork, FillsAreReproducibleFromTheSeed) {

@@ -8,6 +8,7 @@
 
 #include "engine/draw_data.h"
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/input.h"
 #include "test_support.h"
@@ -36,10 +37,10 @@ struct Outline : Shadow {};
 class CanvasTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Screen::setSize(720, 1280);
+        screen::setSize(720, 1280);
         g_events.clear();
     }
-    void TearDown() override { Screen::setSize(720, 1280); }
+    void TearDown() override { screen::setSize(720, 1280); }
 
     GameObject* canvas(const std::string& name, int sortingOrder = 0) {
         GameObject* g = CreateGameObject(name);
@@ -345,7 +346,7 @@ TEST_F(CanvasTest, ScalerFactorFollowsTheScreen) {
     rt->anchorMin = rt->anchorMax = rt->pivot = {1.f, 1.f};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " match " + std::to_string(c.match));
-        Screen::setSize(c.w, c.h);
+        screen::setSize(c.w, c.h);
         scaler->matchWidthOrHeight = c.match;
         world.frame(1.f / 60.f);
         EXPECT_NEAR(scaler->computedScaleFactor(), c.expected, 1e-4f);
@@ -408,7 +409,7 @@ TEST_F(CanvasTest, MovingTheTransformMovesTheAnchoredPosition) {
     world.frame(1.f / 60.f);
     EXPECT_EQ(g->transform()->position(), Vector3(100, 200, 0)) << "layout keeps a position a script set";
     // A resize keeps the anchored position, not the pixels.
-    Screen::setSize(1440, 2560);
+    screen::setSize(1440, 2560);
     world.frame(1.f / 60.f);
     EXPECT_EQ(rt->anchoredPosition(), Vector2(100, 200));
     EXPECT_NEAR(g->transform()->position().x, 200.f, 1e-3f);
@@ -470,7 +471,7 @@ TEST_F(CanvasTest, GroupAlphaMultipliesInTheDrawList) {
 }
 
 TEST_F(CanvasTest, NestedCanvasWithItsOwnSortingDrawsOnTopAndKeepsItsLayout) {
-    Screen::setSize(1080, 1920);  // scale 1.5: the nested canvas must inherit it
+    screen::setSize(1080, 1920);  // scale 1.5: the nested canvas must inherit it
     GameObject* root = canvas("Canvas");
     GameObject* panel = element(root, "Panel", {100, 0}, {200, 200}, false);
     panel->AddComponent<CanvasGroup>()->alpha = 0.5f;
@@ -586,14 +587,14 @@ TEST_F(CanvasTest, LayoutAfterChangesMatchesAFreshLayout) {
          {555, 785},
          {180, 510}},
         {"the screen grows, then the scaler matches the height (scale 1.5, then 2340 / 1280)",
-         {[](PanelTree&) { Screen::setSize(1080, 2340); },
+         {[](PanelTree&) { screen::setSize(1080, 2340); },
           [](PanelTree& t) { t.canvas->GetComponent<CanvasScaler>()->matchWidthOrHeight = 1.f; }},
          {540 + 195 * 1.828125f, 1170 + 145 * 1.828125f},
          {540 - 180 * 1.828125f, 1170 - 130 * 1.828125f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Screen::setSize(720, 1280);
+        screen::setSize(720, 1280);
         PanelTree changed = PanelTree::build("Changed");
         world.frame(1.f / 60.f);
         for (const auto& step : c.steps) {

@@ -7,6 +7,7 @@
 
 #include "engine/animation/animator_controller_loader.h"
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/animation.h"
 #include "platform/canvas.h"
@@ -92,7 +93,7 @@ BRAVADA_COMPONENT(Farewell);
 }  // namespace
 
 TEST(FrameOrder, EveryStageRunsInItsPlace) {
-    Screen::setSize(720, 1280);
+    screen::setSize(720, 1280);
     World world;
     constexpr float kStep = 0.02f;  // one fixed step per frame
     Time::setFixedDeltaTime(kStep);

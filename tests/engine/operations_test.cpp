@@ -5,6 +5,7 @@
 
 #include "engine/content.h"
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
@@ -48,7 +49,7 @@ std::string panelWith(const std::string& calls) {
 
 class Calls : public ::testing::Test {
   protected:
-    void SetUp() override { Screen::setSize(720, 1280); }
+    void SetUp() override { screen::setSize(720, 1280); }
     void tap(Vector2 at) {
         input_feed::pointerDown(at);
         world.frame(1.f / 60.f);

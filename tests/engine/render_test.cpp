@@ -210,7 +210,7 @@ TEST(RenderRegistry, ListsOnlyLiveComponents) {
 
 TEST(RenderCamera, ProjectsWithTheScreenShape) {
     World world;
-    Screen::setSize(720, 1280);
+    screen::setSize(720, 1280);
     GameObject* other = CreateGameObject("Other camera");
     other->AddComponent<Camera>()->depth = 5;
     GameObject* g = CreateGameObject("Main Camera");
@@ -236,9 +236,9 @@ TEST(RenderCamera, ProjectsWithTheScreenShape) {
         EXPECT_TRUE(math::Equal(cam->ScreenToWorldPoint(s), p) ||
                     math::Distance(cam->ScreenToWorldPoint(s), p) < 1e-3f);
     }
-    Screen::setSize(1280, 720);
+    screen::setSize(1280, 720);
     EXPECT_FLOAT_EQ(cam->aspect(), 1280.f / 720.f);
-    Screen::setSize(720, 1280);
+    screen::setSize(720, 1280);
 }
 
 TEST(RenderParticles, BurstsAndEmissionGiveTheExpectedCounts) {

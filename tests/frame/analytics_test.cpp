@@ -233,8 +233,8 @@ TEST(Services, LevelTextColoursAndCameraScale) {
     };
     for (const Case& k :
          {Case{720, 1280, 1.f}, Case{1080, 1920, 1.f}, Case{1080, 2340, 1.21875f}, Case{1536, 2048, 1.f}}) {
-        platform::Screen::setSize(k.w, k.h);
+        platform::screen::setSize(k.w, k.h);
         EXPECT_FLOAT_EQ(SA::CameraScale(), k.scale) << k.w << "x" << k.h;
     }
-    platform::Screen::setSize(720, 1280);
+    platform::screen::setSize(720, 1280);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/setup.h"
 #include "platform/app_settings.h"
 #include "state/color_util.h"
 #include "state/settings.h"
@@ -218,11 +219,11 @@ class EnvVar {
 // Points the app settings at a scratch content folder; the real file is read again afterwards.
 class ConfigAppSettings : public testing::Test {
   protected:
-    void SetUp() override { platform::AppSettings::reload(); }
-    void TearDown() override { platform::AppSettings::reload(); }
+    void SetUp() override { platform::app_settings::reload(); }
+    void TearDown() override { platform::app_settings::reload(); }
     void writeSettings(const std::string& text) {
         std::ofstream(content.dir() / "settings.json") << text;
-        platform::AppSettings::reload();
+        platform::app_settings::reload();
     }
     testing_support::ScratchContent content;
 };
@@ -245,12 +246,12 @@ TEST_F(ConfigAppSettings, EnvironmentOverridesTheFile) {
     EXPECT_EQ(platform::AppSettings::get("sampleToken"), "fromFile");
 
     env.set("fromEnvironment");
-    platform::AppSettings::reload();
+    platform::app_settings::reload();
     EXPECT_EQ(platform::AppSettings::get("sampleToken"), "fromEnvironment");
 
     // A declared but empty variable does not blank the setting.
     env.set("");
-    platform::AppSettings::reload();
+    platform::app_settings::reload();
     EXPECT_EQ(platform::AppSettings::get("sampleToken"), "fromFile");
 
     // The environment alone is enough, even for a key the file lacks.
@@ -368,7 +369,7 @@ TEST_F(ConfigAppSettings, AGroupGivenAsAValueAndKeysWrittenTwiceAreErrors) {
 
 TEST_F(ConfigAppSettings, MissingFileLeavesTheEnvironment) {
     EnvVar env("BRAVADA_APP_ID", "2000000002");
-    platform::AppSettings::reload();
+    platform::app_settings::reload();
     testing_support::LogCapture log;
     EXPECT_EQ(platform::AppSettings::get("appID"), "2000000002");
     EXPECT_TRUE(log.contains("settings.json not found"));
@@ -394,7 +395,7 @@ TEST(ConfigShippedSettings, PlaceholdersHaveTheRightShape) {
 
 // Config reads the account values from the settings, and neither it nor the settings log them.
 TEST(ConfigShippedSettings, AccountValuesAreReadButNeverLogged) {
-    platform::AppSettings::reload();
+    platform::app_settings::reload();
     testing_support::LogCapture log;
     const std::string key = Config::Settings::attributionKey();
     const std::string appId = Config::Settings::appID();
@@ -408,7 +409,7 @@ TEST(ConfigShippedSettings, AccountValuesAreReadButNeverLogged) {
     ASSERT_FALSE(url.empty());
     ASSERT_FALSE(log.lines.empty());
     for (const std::string& v : {key, appId, url}) EXPECT_FALSE(log.contains(v));
-    platform::AppSettings::reload();
+    platform::app_settings::reload();
 }
 
 // ---- Settings --------------------------------------------------------------------------------------

@@ -261,7 +261,7 @@ TEST(EndToEnd, SettingsScreenTogglesSaveRedrawAndMuteAtOnce) {
 TEST(EndToEnd, DeveloperKeysDriveTheLevelOnlyWhenTurnedOn) {
     for (bool on : {false, true}) {
         RealGame g;
-        platform::Input::setDeveloperKeys(on);
+        platform::input::setDeveloperKeys(on);
         ASSERT_TRUE(g.world->loadSceneNow(0));
         ASSERT_TRUE(g.runUntil([] { return menuShown() && Fade::scr && !Fade::scr->animate; }));
         auto press = [&](const char* key) {
@@ -282,7 +282,7 @@ TEST(EndToEnd, DeveloperKeysDriveTheLevelOnlyWhenTurnedOn) {
         g.runUntil([] { return false; }, 5);
         EXPECT_EQ(Values::currentLevel, on ? 1 : 0);
         EXPECT_EQ(Values::levelCompleted.has_value(), on);
-        platform::Input::setDeveloperKeys(false);
+        platform::input::setDeveloperKeys(false);
     }
 }
 
@@ -291,7 +291,7 @@ TEST(EndToEnd, DeveloperKeysDriveTheLevelOnlyWhenTurnedOn) {
 // level starts again from its menu, by F or by a tap, at normal speed.
 TEST(EndToEnd, EachDeveloperKeyDoesOneThingAndAReloadEndsTheRun) {
     RealGame g;
-    platform::Input::setDeveloperKeys(true);
+    platform::input::setDeveloperKeys(true);
     ASSERT_TRUE(g.world->loadSceneNow(0));
     auto settled = [] { return menuShown() && Fade::scr && !Fade::scr->animate; };
     ASSERT_TRUE(g.runUntil(settled));
@@ -332,5 +332,5 @@ TEST(EndToEnd, EachDeveloperKeyDoesOneThingAndAReloadEndsTheRun) {
         }
         EXPECT_TRUE(SA::Hide::isGame) << "the next level did not start";
     }
-    platform::Input::setDeveloperKeys(false);
+    platform::input::setDeveloperKeys(false);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "frame/initialize.h"
@@ -65,7 +66,7 @@ class MenuAt {
     std::unique_ptr<platform::World> world;
 
     explicit MenuAt(const ScreenSize& s) {
-        platform::Screen::setSize(s.width, s.height);
+        platform::screen::setSize(s.width, s.height);
         fakes::resetGameState();
         Initialize::scriptExists = true;
         Values::currentLevel = 1;
@@ -76,7 +77,7 @@ class MenuAt {
     }
     ~MenuAt() {
         world.reset();
-        platform::Screen::setSize(720, 1280);
+        platform::screen::setSize(720, 1280);
     }
 };
 

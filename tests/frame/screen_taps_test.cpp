@@ -4,24 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "../services/ads_fixture.h"
-#include "engine/input_feed.h"
-#include "engine/setup.h"
-#include "engine/world.h"
-#include "frame/fakes.h"
-#include "frame/flow.h"
-#include "frame/game_script.h"
-#include "frame/initialize.h"
 #include "frame/static_objects.h"
 #include "meta/chest_script.h"
+#include "meta/game_scene.h"
 #include "meta/rate_us_script.h"
 #include "meta/star_script.h"
 #include "platform/canvas.h"
-#include "platform/render.h"
-#include "run/player_script.h"
 #include "state/sa.h"
 #include "state/settings.h"
 #include "state/values.h"
@@ -33,69 +24,22 @@ using platform::Vector2;
 using namespace StandardAssets;
 
 namespace {
-constexpr float kFrame = 1.f / 60.f;
-
-class Game {
+// The shipped game with the adventure map on.
+class Game : public meta_test::GameScene {
   public:
-    fakes::Services services;
-    std::vector<ads_test::Call> calls;
-    bool interstitialReady = false, rewardedReady = false;
-    std::unique_ptr<platform::World> world;
+    explicit Game(const std::function<void()>& setup = [] {})
+        : GameScene([&setup] {
+              Settings::adventure = true;
+              setup();
+          }) {}
 
-    explicit Game(const std::function<void()>& setup = [] {}) {
-        platform::services::setAdverts(
-            std::make_unique<ads_test::FakeAds>(calls, interstitialReady, rewardedReady));
-        Settings::adventure = true;
-        ChestScript::chestRoomEnter = 0;
-        setup();
-        world = std::make_unique<platform::World>();
-        world->loadSceneNow(0);
-        platform::services::advertNotifications().OnSdkInitialized.Raise(
-            platform::SdkConfiguration{platform::ConsentDialogState::DoesNotApply});
-        EXPECT_TRUE(runUntil([] { return platform::scenes::activeSceneIndex() == 1 && settled(); }));
-    }
-    ~Game() {
-        world.reset();
-        platform::services::setAdverts(nullptr);
-        Settings::adventure = false;
-        ChestScript::chestRoomEnter = 0;
-    }
-    template <class F>
-    bool runUntil(F done, int limit = 900) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            world->frame(kFrame);
-        }
-        return done();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) world->frame(kFrame);
-    }
-    static bool settled() { return CanvasChecker::scr && Fade::scr && !Fade::scr->animate; }
-    static bool shown(const platform::Ref<GameObject>& g) { return g && g->activeInHierarchy(); }
     static bool onMenu() { return CanvasChecker::scr && shown(CanvasChecker::scr->menu); }
 
-    // The middle of `button`, which must be what the pointer hits there.
-    static Vector2 middle(GameObject* button) {
-        EXPECT_TRUE(button && button->activeInHierarchy());
-        if (!button) return Vector2(0.f);
-        const Vector2 p = button->GetComponent<platform::RectTransform>()->screenRect().center();
-        GameObject* top = platform::EventSystem::RaycastTop(p);
-        EXPECT_TRUE(top && top->transform()->IsChildOf(button->transform()))
-            << "something covers " << button->name() << ": " << (top ? top->name() : std::string("nothing"));
-        return p;
-    }
     // Press and release sampled in the same frame.
     void quickTap(Vector2 p) {
         platform::input_feed::pointerDown(p);
         platform::input_feed::pointerUp(p);
-        world->frame(kFrame);
-    }
-    void tap(Vector2 p) {
-        platform::input_feed::pointerDown(p);
-        world->frame(kFrame);
-        platform::input_feed::pointerUp(p);
-        world->frame(kFrame);
+        world->frame(meta_test::kFrame);
     }
     // A point on the menu that no element covers.
     static Vector2 openTrack() {
@@ -126,23 +70,6 @@ class Game {
             if (t->gameObject()->name() == name) return t->gameObject();
         return nullptr;
     }
-    // Wins a level at `level` - 1 and continues from its win panel.
-    void winInto(int level) {
-        Values::currentLevel = level - 1;
-        SA::StartGame();
-        frames(10);
-        SA::End(true, 0.f);
-        platform::Transform* panel = GameScript::scr->currentVersion.winPanel->transform();
-        GameObject* cont = panel->Find("Buttons/Continue")->gameObject();
-        GameObject* refuse = panel->Find("Buttons/Claim/NoThanks")->gameObject();
-        GameObject* buttons = panel->Find("Buttons")->gameObject();
-        ASSERT_TRUE(runUntil([buttons] { return buttons->activeInHierarchy(); }, 400));
-        frames(2);  // the offer for this level is chosen as it starts
-        ASSERT_TRUE(runUntil(
-            [cont, refuse] { return cont->activeInHierarchy() || refuse->activeInHierarchy(); }, 800));
-        frames(40);
-        tap(middle(cont->activeInHierarchy() ? cont : refuse));
-    }
 };
 }  // namespace
 
@@ -163,18 +90,20 @@ TEST(ScreenTaps, AQuickTapOnAClosingButtonReturnsToTheMenuAndStartsNothing) {
          [screen](Game&) { return Game::labelled(screen(&CanvasChecker::map)(), "BACK"); }},
         {"the rate-us panel's LATER",
          [] {
+             RateUsScript::rated = false;
              RateUsScript::winOnce = true;
              Values::currentLevel = 1;
          },
          [](Game&) {}, [screen](Game&) { return Game::labelled(screen(&CanvasChecker::rate)(), "LATER"); }},
         {"the rate-us panel's RATE after a star",
          [] {
+             RateUsScript::rated = false;
              RateUsScript::winOnce = true;
              Values::currentLevel = 1;
          },
          [](Game& g) {
              for (StarScript* s : platform::FindObjectsOfType<StarScript>())
-                 if (s->id == 3) g.tap(Game::middle(s->gameObject()));
+                 if (s->id == 3) g.tap(s->gameObject());
          },
          [screen](Game&) { return Game::labelled(screen(&CanvasChecker::rate)(), "RATE"); }},
         {"the shop's close", [] {}, [](Game&) { StaticObjects::scr->OpenShop(); },
@@ -197,14 +126,14 @@ TEST(ScreenTaps, AQuickTapOnAClosingButtonReturnsToTheMenuAndStartsNothing) {
         }
         EXPECT_TRUE(Game::onMenu());
         // The menu is whole, and a tap of its own on the open track starts the run.
-        g.tap(Game::openTrack());
+        g.tapAt(Game::openTrack());
         EXPECT_TRUE(SA::Hide::isGame);
     }
 }
 
 TEST(ScreenTaps, AQuickTapOnTheChestRoomsExitOpensNoChestAndStartsNoRun) {
-    Game g([] { RateUsScript::rated = true; });  // the next menu opens without the prompt
-    g.winInto(4);
+    Game g([] { Values::currentLevel = 3; });  // the next menu opens without the rate-us prompt
+    g.winAndContinue();
     ASSERT_TRUE(g.runUntil([] { return ChestScript::scr && Game::shown(CanvasChecker::scr->gift); }, 60));
     g.frames(30);
     ChestScript& room = *ChestScript::scr;

@@ -6,18 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 
-#include "../services/ads_fixture.h"
 #include "engine/input_feed.h"
-#include "engine/setup.h"
-#include "engine/world.h"
-#include "frame/fakes.h"
-#include "frame/flow.h"
 #include "frame/game_script.h"
 #include "frame/initialize.h"
 #include "frame/static_objects.h"
+#include "game_scene.h"
 #include "level_end/end_coins.h"
 #include "level_end/meter_script.h"
 #include "meta/chest_script.h"
@@ -41,29 +36,10 @@ using namespace StandardAssets;
 using SV = ShopScript::ShopValues;
 
 namespace {
-constexpr float kFrame = 1.f / 60.f;
-
-class Game {
+// The shipped game with the adventure map on.
+class Game : public meta_test::GameScene {
   public:
-    fakes::Services services;
-    std::vector<ads_test::Call> calls;
-    bool interstitialReady = false, rewardedReady = false;
-    std::unique_ptr<platform::World> world;
-
-    Game() {
-        platform::services::setAdverts(
-            std::make_unique<ads_test::FakeAds>(calls, interstitialReady, rewardedReady));
-        Settings::adventure = true;
-        ChestScript::chestRoomEnter = 0;
-        start();
-    }
-    ~Game() {
-        world.reset();
-        platform::services::setAdverts(nullptr);
-        Settings::adventure = false;
-        ChestScript::chestRoomEnter = 0;
-        MapScript::currentMap.reset();
-    }
+    Game() : GameScene([] { Settings::adventure = true; }) {}
     // A fresh process over the same save file: what lives only in memory starts over.
     void restart() {
         world.reset();
@@ -72,42 +48,7 @@ class Game {
         Values::key = Values::star = 0;
         Initialize::ResetForTests();
         AdsScript::ResetForTests();
-        start();
-    }
-    template <class F>
-    bool runUntil(F done, int limit = 900) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            world->frame(kFrame);
-        }
-        return done();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) world->frame(kFrame);
-    }
-    static bool settled() { return CanvasChecker::scr && Fade::scr && !Fade::scr->animate; }
-    static bool shown(const platform::Ref<GameObject>& g) { return g && g->activeInHierarchy(); }
-    void tapAt(Vector2 p) {
-        platform::input_feed::pointerDown(p);
-        world->frame(kFrame);
-        platform::input_feed::pointerUp(p);
-        world->frame(kFrame);
-    }
-    void click(GameObject* button) {
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->activeInHierarchy()) << button->name();
-        const platform::Rect r = button->GetComponent<platform::RectTransform>()->screenRect();
-        GameObject* top = platform::EventSystem::RaycastTop(r.center());
-        ASSERT_TRUE(top && top->transform()->IsChildOf(button->transform()))
-            << "something covers " << button->name() << ": " << (top ? top->name() : std::string("nothing"));
-        tapAt(r.center());
-    }
-    // The rewarded advert on screen pays out.
-    void advertPays() {
-        auto& n = platform::services::advertNotifications();
-        n.OnRewardedAdDisplayed.Raise("r");
-        n.OnRewardedAdReceivedReward.Raise("r", platform::AdReward{"keys", 1});
-        n.OnRewardedAdHidden.Raise("r");
+        load();
     }
     int count(const std::string& op) const {
         return static_cast<int>(
@@ -118,21 +59,7 @@ class Game {
     // Wins a level at `level` - 1 so the win panel's continue opens the room.
     void winInto(int level) {
         Values::currentLevel = level - 1;
-        SA::StartGame();
-        frames(10);
-        SA::End(true, 0.f);
-        // The panel continues through its button, or through the triple claim's refusal when the
-        // level awards no skin.
-        platform::Transform* panel = GameScript::scr->currentVersion.winPanel->transform();
-        GameObject* cont = panel->Find("Buttons/Continue")->gameObject();
-        GameObject* refuse = panel->Find("Buttons/Claim/NoThanks")->gameObject();
-        GameObject* buttons = panel->Find("Buttons")->gameObject();
-        ASSERT_TRUE(runUntil([buttons] { return buttons->activeInHierarchy(); }, 400));
-        frames(2);  // the offer for this level is chosen as it starts
-        ASSERT_TRUE(runUntil(
-            [cont, refuse] { return cont->activeInHierarchy() || refuse->activeInHierarchy(); }, 400));
-        frames(40);  // its pop-in settles
-        click(cont->activeInHierarchy() ? cont : refuse);
+        winAndContinue();
     }
     ChestScript& room() { return *ChestScript::scr.get(); }
     ChestObject* chest(int i) {
@@ -156,9 +83,9 @@ class Game {
     void buyKeys() {
         rewardedReady = true;
         frames(2);  // like every advert offer, the button takes taps once an advert is ready
-        click(moreKeys());
+        tap(moreKeys());
         ASSERT_EQ(count("ShowRewardedAd"), 1);
-        advertPays();
+        payAdvert();
         frames(2);
     }
 
@@ -171,15 +98,6 @@ class Game {
     }
     SwipeSnap& carousel() { return *platform::FindObjectOfType<SwipeSnap>(); }
     float contentY() { return carousel().tr->localPosition().y; }
-
-  private:
-    void start() {
-        world = std::make_unique<platform::World>();
-        world->loadSceneNow(0);
-        platform::services::advertNotifications().OnSdkInitialized.Raise(
-            platform::SdkConfiguration{platform::ConsentDialogState::DoesNotApply});
-        ASSERT_TRUE(runUntil([] { return platform::scenes::activeSceneIndex() == 1 && settled(); }));
-    }
 };
 }  // namespace
 
@@ -249,7 +167,7 @@ TEST(ChestRoom, TheAdvertsKeysOpenTheFirstVisitsStarsWhicheverChestsAndReachATwo
     EXPECT_EQ(g.keyIcons(), 0);
 
     // Closing the display aims at the next unowned target.
-    g.click(g.room().objUnlockSkin->transform()->Find("Close")->gameObject());
+    g.tap(g.room().objUnlockSkin->transform()->Find("Close")->gameObject());
     EXPECT_EQ(g.room().currentObject->skinName, "Punk");
     EXPECT_EQ(g.bar(), "0/3");
     EXPECT_TRUE(Game::shown(g.room().objButtonExit));  // four chests left, no key
@@ -301,7 +219,7 @@ TEST(ChestRoom, LeavingCountsTheVisitAndBanksTheLevel) {
     ASSERT_TRUE(g.runUntil([&] { return ChestScript::scr && Game::shown(CanvasChecker::scr->gift); }, 60));
     g.frames(2);
     const int before = Values::coins, reward = EndCoins::scr->c;
-    g.click(g.room().objButtonExit.get());
+    g.tap(g.room().objButtonExit.get());
     EXPECT_EQ(ChestScript::chestRoomEnter, 1);
     EXPECT_EQ(Values::coins, before + reward);
     EXPECT_TRUE(Fade::scr->animate);
@@ -323,15 +241,15 @@ TEST(ChestRoom, APaidTripleClaimOnTheFourthLevelGoesThroughTheRoom) {
     g.frames(40);
     g.rewardedReady = true;
     g.frames(2);
-    g.click(x3);
+    g.tap(x3);
     ASSERT_EQ(g.count("ShowRewardedAd"), 1);
-    g.advertPays();
+    g.payAdvert();
     EXPECT_TRUE(g.runUntil([] { return ChestScript::scr && Game::shown(CanvasChecker::scr->gift); }, 200))
         << "the claim skipped the room";
     EXPECT_EQ(ChestScript::chestRoomEnter, 0);
     const int before = Values::coins;
     g.frames(30);
-    g.click(g.room().objButtonExit.get());
+    g.tap(g.room().objButtonExit.get());
     EXPECT_EQ(ChestScript::chestRoomEnter, 1);
     EXPECT_EQ(Values::coins, before + 30) << "the tripled reward is banked on the way out";
     MeterPart::multi = 0.f;
@@ -366,8 +284,8 @@ TEST(AdventureMap, APaidIslandIsReplayedAfterALossAndReadyWithoutASecondAdvertAf
     ASSERT_TRUE(Game::shown(g.map().playButton));
     EXPECT_FALSE(Game::shown(g.map().playButtonReady));
     g.rewardedReady = true;
-    g.click(g.map().playButton.get());
-    g.advertPays();
+    g.tap(g.map().playButton.get());
+    g.payAdvert();
     EXPECT_TRUE(MapScript::levelActiv);
     ASSERT_TRUE(g.runUntil([] { return platform::FindGameObject("Island1") != nullptr && Game::settled(); }));
     EXPECT_EQ(SV::select.get("Skin").value_or(""), "Blue");  // the island's skin is lent, not chosen
@@ -380,7 +298,7 @@ TEST(AdventureMap, APaidIslandIsReplayedAfterALossAndReadyWithoutASecondAdvertAf
         ASSERT_TRUE(g.runUntil([retry] { return retry->activeInHierarchy(); }, 300));
         g.frames(40);
         platform::Ref<GameScript> old = GameScript::scr;
-        g.click(retry);
+        g.tap(retry);
         ASSERT_TRUE(g.runUntil(
             [&] { return GameScript::scr && GameScript::scr.get() != old.get() && Game::settled(); }));
         EXPECT_TRUE(MapScript::levelActiv);
@@ -445,8 +363,8 @@ TEST(AdventureMap, AWonIslandShowsNoFillNoClaimAndNoRoomAndTheNextLevelFillsAgai
     Values::currentLevel = 4;
     g.openMap();
     g.rewardedReady = true;
-    g.click(g.map().playButton.get());
-    g.advertPays();
+    g.tap(g.map().playButton.get());
+    g.payAdvert();
     ASSERT_TRUE(g.runUntil([] { return platform::FindGameObject("Island1") != nullptr && Game::settled(); }));
     SA::StartGame();
     g.frames(10);
@@ -476,7 +394,7 @@ TEST(AdventureMap, AWonIslandShowsNoFillNoClaimAndNoRoomAndTheNextLevelFillsAgai
     EXPECT_FALSE(fillSeen) << "the level-skin fill ran on an island";
     EXPECT_EQ(skinPanelShows, 1) << "only the island's skin panel";
     EXPECT_TRUE(MapScript::MapValue::maps.get("Surfer", false));
-    g.click(cont);
+    g.tap(cont);
     g.frames(5);
     EXPECT_FALSE(Game::shown(CanvasChecker::scr->gift)) << "the chest room opened after an island";
     ASSERT_TRUE(g.runUntil([] { return !Values::levelCompleted.has_value() && Game::settled(); }));
@@ -502,8 +420,8 @@ TEST(AdventureMap, AnIslandGoesByItsNameOnTheRunsPillTheNewSkinPanelAndTheWinPan
     ASSERT_EQ(MapScript::currentMap->skinName, "Surfer");
     g.rewardedReady = true;
     g.frames(2);
-    g.click(g.map().playButton.get());
-    g.advertPays();
+    g.tap(g.map().playButton.get());
+    g.payAdvert();
     ASSERT_TRUE(g.runUntil([] { return platform::FindGameObject("Island1") != nullptr && Game::settled(); }));
     auto levelTexts = [] {
         std::string all;

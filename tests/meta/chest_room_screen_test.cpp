@@ -5,36 +5,23 @@
 
 #include <string>
 
-#include "frame/game_script.h"
 #include "game_scene.h"
 #include "meta/chest_script.h"
 #include "meta/skin_builder.h"
 #include "platform/canvas.h"
 #include "platform/render.h"
-#include "state/sa.h"
 #include "state/values.h"
 #include "ui_kit/button.h"
 
 using meta_test::GameScene;
 using platform::GameObject;
 using platform::Vector2;
-using StandardAssets::GameScript;
 using StandardAssets::Values;
-namespace SA = StandardAssets::SA;
 
 namespace {
 // Wins level 4 and leaves its win panel, which opens the chest room.
 void enterChestRoom(GameScene& g) {
-    SA::StartGame();
-    g.frames(10);
-    SA::End(true, 0.f);
-    platform::Transform* panel = GameScript::scr->currentVersion.winPanel->transform();
-    GameObject* cont = panel->Find("Buttons/Continue")->gameObject();
-    GameObject* refuse = panel->Find("Buttons/Claim/NoThanks")->gameObject();
-    ASSERT_TRUE(
-        g.runUntil([cont, refuse] { return GameScene::shown(cont) || GameScene::shown(refuse); }, 1200));
-    g.frames(40);
-    g.tap(GameScene::shown(cont) ? cont : refuse);
+    g.winAndContinue();
     ASSERT_TRUE(
         g.runUntil([] { return ChestScript::scr && GameScene::shown(ChestScript::scr->gameObject()); }, 120));
     g.frames(30);

@@ -96,7 +96,7 @@ TEST(MeshCombiner, MergesIntoAHolderAwayFromTheOrigin) {
 
 TEST(MeshCombiner, MergesNothingWhenNoFrameIsDrawn) {
     World world;
-    Graphics::setFramesDrawn(false);
+    graphics::setFramesDrawn(false);
     GameObject* section = CreateGameObject("Decor");
     section->SetActive(false);
     auto* holder = section->AddComponent<MeshFilter>();
@@ -105,7 +105,7 @@ TEST(MeshCombiner, MergesNothingWhenNoFrameIsDrawn) {
         piece("Cube", section->transform(), Mesh::Primitive(PrimitiveType::Cube), {material("A")}, {3, 0, 0});
     section->SetActive(true);
     world.frame(kFrame);
-    Graphics::setFramesDrawn(true);
+    graphics::setFramesDrawn(true);
     EXPECT_EQ(holder->sharedMesh(), nullptr);
     EXPECT_TRUE(cube->GetComponent<MeshRenderer>()->enabled()) << "the piece is left as it was";
 }
@@ -138,7 +138,7 @@ TEST(MeshCombiner, PiecesWhoseMaterialsInstanceStayAsTheyAre) {
 TEST(MaterialGPU, InstancingFollowsTheDevice) {
     for (bool device : {true, false}) {
         World world;
-        Graphics::setSupportsInstancing(device);
+        graphics::setSupportsInstancing(device);
         auto a = material("A"), b = material("B");
         b->enableInstancing = !device;
         GameObject* g = CreateGameObject("Instancing");
@@ -148,7 +148,7 @@ TEST(MaterialGPU, InstancingFollowsTheDevice) {
         EXPECT_EQ(a->enableInstancing, device);
         EXPECT_EQ(b->enableInstancing, device);
     }
-    Graphics::setSupportsInstancing(true);
+    graphics::setSupportsInstancing(true);
 }
 
 TEST(SkyboxScript, AnIslandsLevelGetsItsSkyAndFogNormalLevelsKeepTheirOwn) {

@@ -35,7 +35,7 @@ struct Loader {
     std::unique_ptr<platform::World> world;
     explicit Loader(platform::RuntimePlatform p) {
         platform::device::setPlatform(p);
-        platform::AppSettings::reload();
+        platform::app_settings::reload();
         platform::sdk::resetSimulatedAdNetwork(3);
         world = std::make_unique<platform::World>();
         EXPECT_TRUE(world->loadSceneNow(0));

@@ -360,7 +360,12 @@ std::vector<HandWrittenCase> handWrittenCases() {
             member(ms, "coins") = {"coins", 0, Bytes{}.u8(1), Bytes{}.u8(1)};
         })),
         "wrong member type: coins holds a Boolean, expected an Int32");
-    add("member missing", dataFile(with([](auto& ms) { ms.pop_back(); })), "no member 'firstStart'");
+    // A member missing is one added after the file was written, unless the record shows damage.
+    add("member missing beside one we do not know (a damaged name)",
+        dataFile(with([](auto& ms) { member(ms, "coins").name = "coinz"; })),
+        "no member 'coins' but one it does not know, 'coinz'");
+    add("none of our members", dataFile({{"somethingElse", 0, Bytes{}.u8(8), Bytes{}.i32(1)}}),
+        "no member 'privacyPolicyAccepted' (nor any other");
     add("another class", dataFile(defaultMembers(), {}, "StandardAssets.Other"), "not a save record");
     add("map points nowhere", dataFile(with([](auto& ms) { member(ms, "skins").value = Bytes{}.ref(77); })),
         "skins holds a reference to missing object 77");
@@ -405,6 +410,21 @@ std::vector<HandWrittenCase> handWrittenCases() {
         dataFile(skinsAt50, dictionary(50, {{Bytes{}.string(60, "A"), Bytes{}.u8(8).u8(1).u8(1)}}, 2)),
         nullptr);
     return cases;
+}
+
+// A save written before members were added reads whole; what it lacks starts as in a fresh game.
+TEST(NrbfHandWritten, MembersTheFileLacksStartAtTheirFreshValues) {
+    auto ms = defaultMembers();
+    member(ms, "coins").value = Bytes{}.i32(250);
+    ms.erase(std::find_if(ms.begin(), ms.end(), [](const Member& m) { return m.name == "soundOn"; }));
+    ms.pop_back();  // firstStart
+    std::string error;
+    const auto d = decode(dataFile(ms).b, &error);
+    ASSERT_TRUE(d) << error;
+    EXPECT_EQ(d->coins, 250);
+    EXPECT_FALSE(d->hapticOn) << "as written";
+    EXPECT_TRUE(d->soundOn) << "fresh, not .NET's default";
+    EXPECT_TRUE(d->firstStart);
 }
 
 TEST(NrbfHandWritten, ReportsWhatIsWrongAndTakesWhatIsRight) {

@@ -387,6 +387,38 @@ TEST_F(LevelsTool, WhatIsNotALevelFileIsNamedWithoutBeingRead) {
     }
 }
 
+// The islands' places come from the content as the game reads it: a file past the content size
+// cap places none, though the same map in a file of common size does.
+TEST_F(LevelsTool, AnIslandsPlaceIsReadOnlyFromContentTheGameWouldRead) {
+#ifndef BRAVADA_CONTENT_DIR
+    GTEST_SKIP() << "no content folder";
+#else
+    const std::string map =
+        R"({"name": "Map", "components": [{"type": "MapScript", "map": [{"objLevel": "@Levels/Isle", "level": 30}]}]})";
+    const struct {
+        const char* name;
+        std::size_t padding;  // spaces after the map
+        bool placed;
+    } cases[] = {{"common size", 0, true}, {"past the cap", (16u << 20) + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The shipped content, and the map file beside its templates.
+        const fs::path content = dir_ / "content", shipped = BRAVADA_CONTENT_DIR;
+        fs::remove_all(content);
+        fs::create_directories(content / "Prefabs");
+        for (const auto& e : fs::directory_iterator(shipped))
+            if (e.path().filename() != "Prefabs") fs::create_symlink(e.path(), content / e.path().filename());
+        for (const auto& e : fs::directory_iterator(shipped / "Prefabs"))
+            fs::create_symlink(e.path(), content / "Prefabs" / e.path().filename());
+        std::ofstream(content / "Prefabs" / "Map.json") << map << std::string(c.padding, ' ');
+        const fs::path isle = level("Isle", kEnd);
+        const Result r = run("--content '" + content.string() + "' show '" + isle.string() + "'");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.find("(level 30 of the campaign") != std::string::npos, c.placed) << r.out;
+    }
+#endif
+}
+
 TEST_F(LevelsTool, BadArgumentsPrintTheUsage) {
     for (const char* args : {"", "frobnicate", "show", "--content /no/such/folder check"}) {
         SCOPED_TRACE(args);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/input_feed.h"
+#include "engine/setup.h"
 #include "engine/world.h"
 #include "frame/fakes.h"
 #include "frame/initialize.h"
@@ -61,7 +62,7 @@ class UiWorld {
             {"template": "Prefabs/UI/ScreenCanvas", "name": "Canvas", "children": [)" +
                                          canvasChildren + "]}" + (objects.empty() ? "" : ", " + objects) +
                                          "]}");
-        platform::Screen::setSize(720, 1280);
+        platform::screen::setSize(720, 1280);
         world = std::make_unique<platform::World>();
         world->setSceneList({"Scenes/Game", "Scenes/Game"});
         StandardAssets::Initialize::scriptExists = true;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "engine/setup.h"
 #include "platform/log.h"
 #include "platform/render.h"
 
@@ -23,7 +24,7 @@ int Screen::width() {
 int Screen::height() {
     return st().height;
 }
-void Screen::setSize(int width, int height) {
+void screen::setSize(int width, int height) {
     if (width < 1 || height < 1) {
         log::error("screen: refused the size " + std::to_string(width) + " x " + std::to_string(height));
         return;
@@ -34,20 +35,20 @@ void Screen::setSize(int width, int height) {
 float Screen::dpi() {
     return st().dpi;
 }
-void Screen::setDpi(float dpi) {
+void screen::setDpi(float dpi) {
     if (dpi > 0.f) st().dpi = dpi;
 }
 
 bool Graphics::supportsInstancing() {
     return st().instancing;
 }
-void Graphics::setSupportsInstancing(bool on) {
+void graphics::setSupportsInstancing(bool on) {
     st().instancing = on;
 }
 bool Graphics::framesDrawn() {
     return st().drawn;
 }
-void Graphics::setFramesDrawn(bool on) {
+void graphics::setFramesDrawn(bool on) {
     st().drawn = on;
 }
 

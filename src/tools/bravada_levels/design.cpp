@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "engine/content.h"
 #include "platform/resources.h"
 
 namespace bravada::levels {
@@ -173,9 +173,14 @@ const std::map<std::string, int>& islandPlaces() {
             for (auto it = fs::recursive_directory_iterator(root / folder, ec);
                  !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
                 if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-                std::ifstream in(it->path());
-                const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-                if (doc.is_discarded()) continue;
+                // Read as the game reads content, within its size cap; a file it would refuse
+                // places no island.
+                nlohmann::json doc;
+                try {
+                    doc = platform::content::readFile(it->path().string());
+                } catch (const platform::content::ContentError&) {
+                    continue;
+                }
                 std::vector<const nlohmann::json*> stack{&doc};
                 while (!stack.empty()) {
                     const nlohmann::json* j = stack.back();
