@@ -1,7 +1,12 @@
 #pragma once
 // Helpers shared by tests: a scratch content folder and a log capture.
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,14 +16,20 @@
 
 namespace testing_support {
 
+// A new, empty folder in the temporary folder. Made by mkdtemp, so never one that an earlier run,
+// killed before it cleaned up, left under a process id the system has since given to this one.
+inline std::filesystem::path freshTempDir(const std::string& prefix) {
+    std::string path = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(path.data()))
+        throw std::runtime_error("cannot make a temporary folder " + path + ": " + std::strerror(errno));
+    return path;
+}
+
 // Points the content loader at a fresh temporary folder for the lifetime of the object.
 class ScratchContent {
   public:
     ScratchContent() {
-        static int n = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("bravada-content-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        std::filesystem::create_directories(dir_);
+        dir_ = freshTempDir("bravada-content");
         previous_ = platform::resources::contentRoot();
         platform::resources::setContentRoot(dir_.string());
     }

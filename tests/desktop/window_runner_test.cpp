@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,18 +16,14 @@
 
 #include "desktop_test_support.h"
 #include "headless/app.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 struct TempDir {
     fs::path path;
-    TempDir() {
-        static int n = 0;
-        path = fs::temp_directory_path() /
-               ("bravada-window-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        fs::create_directories(path);
-    }
+    TempDir() : path(testing_support::freshTempDir("bravada-window")) {}
     ~TempDir() {
         std::error_code ec;
         fs::remove_all(path, ec);
