@@ -65,11 +65,13 @@ void runFrames(benchmark::State& state, int members, int rows, const char* goal)
     auto* physics = &s.w.world->physics();
     double physicsSeconds = 0;
     std::uint64_t frameAllocations = 0;
+    platform::PhysicsSystem::Stats frameStats;
     for (auto _ : state) {
         const std::uint64_t before = bench::allocations();
         s.w.world->frame(run_test::kFrame);
         frameAllocations += bench::allocations() - before;
         state.PauseTiming();
+        frameStats = physics->stats();
         const auto t0 = std::chrono::steady_clock::now();
         physics->step();
         physics->deliverTriggerEnters();
@@ -82,6 +84,11 @@ void runFrames(benchmark::State& state, int members, int rows, const char* goal)
     state.counters["physics_us"] = benchmark::Counter(physicsSeconds * 1e6 / n);
     // Per-frame code allocates nothing: this counts what a frame of the full run still does.
     state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(frameAllocations) / n);
+    // What the last frame's physics step went through: broadphase pairs with a trigger, exact tests,
+    // and leaves the pair searches met.
+    state.counters["trigger_pairs"] = frameStats.triggerPairs;
+    state.counters["overlap_tests"] = frameStats.overlapTests;
+    state.counters["candidates"] = frameStats.candidates;
     state.counters["members"] = members;
     state.counters["rows"] = rows;
     state.SetLabel(goal);

@@ -7,7 +7,9 @@ Runs `bravada --autoplay --stats` for S seconds (default 40: the menu, a run and
 window on a virtual X server of its own (Xvfb), with llvmpipe on two threads (LP_NUM_THREADS=2) and
 multisampling off, and prints one line per figure: `<figure> <value> [goal <op> <target>]`.
 Frame figures are the busy part of a frame (everything but the pacer's wait) in milliseconds; the
-memory figure is the game's peak resident set in MiB. Exit status 2 when the game fails.
+processor figure is the CPU time of all the game's threads (the renderer's included) per frame, in
+milliseconds, which a shared machine inflates far less than wall-clock times; the memory figure is
+the game's peak resident set in MiB. Exit status 2 when the game fails.
 """
 import argparse
 import os
@@ -81,6 +83,9 @@ def run(build, seconds=40.0, seed=1, size=(720, 1280)):
                     figures[name] = float(m.group(col + 1))
         if "window_busy_p90_ms" not in figures:
             raise RuntimeError(f"{build}/bravada printed no frame stats (a build without --stats?)")
+        frames = re.search(r"frame times over (\d+) frames", table)
+        if frames and int(frames.group(1)) > 0:
+            figures["window_cpu_ms_per_frame"] = (usage.ru_utime + usage.ru_stime) * 1000.0 / int(frames.group(1))
         figures["window_peak_rss_mib"] = usage.ru_maxrss / 1024.0  # ru_maxrss is in KiB on Linux
         return figures
     finally:

@@ -89,23 +89,37 @@ Footprint SlabFootprint(const Matrix4x4& world, Vector3 centre, Vector3 half, fl
 
 // ---- the crowd as a grid ---------------------------------------------------------------------------
 void CrowdGrid::clear() {
-    sat_.fill(0);
+    // Everything outside the occupied box is still zero.
+    for (int z = z0_; z <= z1_; ++z)
+        for (int x = x0_; x <= x1_; ++x) sat_[static_cast<std::size_t>(z * (kNx + 1) + x)] = 0;
+    x0_ = kNx + 1;
+    z0_ = kNz + 1;
+    x1_ = z1_ = 0;
     total_ = 0;
 }
 
 void CrowdGrid::add(float dx, float dz) {
-    const int ix = math::Clamp(static_cast<int>(std::floor((dx - kX0) / kCell)), 0, kNx - 1);
-    const int iz = math::Clamp(static_cast<int>(std::floor((dz - kZ0) / kCell)), 0, kNz - 1);
-    ++sat_[static_cast<std::size_t>((iz + 1) * (kNx + 1) + ix + 1)];
+    const int ix = math::Clamp(static_cast<int>(std::floor((dx - kX0) / kCell)), 0, kNx - 1) + 1;
+    const int iz = math::Clamp(static_cast<int>(std::floor((dz - kZ0) / kCell)), 0, kNz - 1) + 1;
+    ++sat_[static_cast<std::size_t>(iz * (kNx + 1) + ix)];
+    x0_ = std::min(x0_, ix);
+    x1_ = std::max(x1_, ix);
+    z0_ = std::min(z0_, iz);
+    z1_ = std::max(z1_, iz);
     ++total_;
 }
 
 void CrowdGrid::finish() {
-    for (int z = 1; z <= kNz; ++z)
-        for (int x = 1; x <= kNx; ++x) {
+    for (int z = z0_; z <= z1_; ++z)
+        for (int x = x0_; x <= x1_; ++x) {
             const std::size_t i = static_cast<std::size_t>(z * (kNx + 1) + x);
             sat_[i] += sat_[i - 1] + sat_[i - (kNx + 1)] - sat_[i - (kNx + 2)];
         }
+}
+
+int CrowdGrid::at(int x, int z) const {
+    if (x < x0_ || z < z0_) return 0;
+    return sat_[static_cast<std::size_t>(std::min(z, z1_) * (kNx + 1) + std::min(x, x1_))];
 }
 
 int CrowdGrid::count(float x0, float x1, float z0, float z1) const {
@@ -115,7 +129,6 @@ int CrowdGrid::count(float x0, float x1, float z0, float z1) const {
     const int iz0 = math::Clamp(static_cast<int>(std::floor((z0 - kZ0) / kCell)), 0, kNz);
     const int iz1 = math::Clamp(static_cast<int>(std::floor((z1 - kZ0) / kCell)) + 1, 0, kNz);
     if (ix1 <= ix0 || iz1 <= iz0) return 0;
-    auto at = [this](int x, int z) { return sat_[static_cast<std::size_t>(z * (kNx + 1) + x)]; };
     return at(ix1, iz1) - at(ix0, iz1) - at(ix1, iz0) + at(ix0, iz0);
 }
 

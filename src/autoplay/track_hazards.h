@@ -30,7 +30,8 @@ Footprint SlabFootprint(const platform::Matrix4x4& world, platform::Vector3 cent
                         float y0, float y1);
 
 // How many members sit in a rectangle of offsets from the crowd's root: a summed-area table over a
-// fixed grid, rebuilt each frame without allocating.
+// fixed grid, rebuilt each frame without allocating. Only the box of cells the crowd occupies is
+// summed (and cleared again); beyond it the table's values are those at its edge, or none.
 class CrowdGrid {
   public:
     static constexpr float kCell = 0.25f;
@@ -43,8 +44,10 @@ class CrowdGrid {
     int total() const { return total_; }
 
   private:
+    int at(int x, int z) const;
     std::array<int, (kNx + 1) * (kNz + 1)> sat_{};
     int total_ = 0;
+    int x0_ = kNx + 1, x1_ = 0, z0_ = kNz + 1, z1_ = 0;  // the occupied box, in table cells
 };
 
 // A way through: the lane the root steers to, and how long the finger stays down from now (a release

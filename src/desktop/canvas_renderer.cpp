@@ -14,7 +14,7 @@ using namespace platform;
 namespace {
 constexpr int kModeColor = 0, kModeTexture = 1, kModeCoverage = 2;
 constexpr unsigned kRounded = 4, kFill = 8, kShapedClip = 16;
-constexpr std::size_t kMaxQuads = 65536;
+constexpr std::size_t kMaxQuads = GpuResources::kQuadIndexQuads;
 constexpr int kSpriteSize = 256;
 
 std::string uiDefines(unsigned k) {
@@ -50,10 +50,10 @@ CanvasRenderer::~CanvasRenderer() {
 
 bool CanvasRenderer::init(std::string* error) {
     if (!programs_.check(kModeTexture | kRounded | kFill | kShapedClip, error)) return false;
-    stream_.init();
+    stream_.init(res_.softwareRenderer() ? 1 : StreamBuffer::kRing);
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
-    ibo_ = createQuadIndexBuffer(static_cast<std::uint32_t>(kMaxQuads));
+    res_.quadIndices();
     glBindVertexArray(0);
     items_.reserve(512);
     vertices_.reserve(4096);
@@ -69,9 +69,8 @@ void CanvasRenderer::release() {
         if (e.texture) glDeleteTextures(1, &e.texture);
     texts_.clear();
     stream_.release();
-    if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    ibo_ = vao_ = 0;
+    vao_ = 0;
     programs_.release();
 }
 

@@ -93,7 +93,7 @@ class CanvasRenderer {
     TextRasterizer& text_;
     ProgramVariants programs_;
     StreamBuffer stream_;
-    GLuint vao_ = 0, ibo_ = 0;
+    GLuint vao_ = 0;
     std::vector<platform::UIDrawItem> items_;
     std::vector<Vertex> vertices_;
     std::vector<Command> commands_;

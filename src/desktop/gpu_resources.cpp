@@ -67,11 +67,36 @@ Geometry segmentGeometry(int around, int rings) {
     return g;
 }
 
+template <class Position, class Normal>
+bool facesFlat(std::size_t vertices, const Position& position, const Normal& normal,
+               const std::vector<std::uint32_t>& indices) {
+    if (indices.size() < 3) return false;
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const std::uint32_t t[3] = {indices[i], indices[i + 1], indices[i + 2]};
+        if (t[0] >= vertices || t[1] >= vertices || t[2] >= vertices) return false;
+        const Vector3 f = glm::cross(position(t[1]) - position(t[0]), position(t[2]) - position(t[0]));
+        const float fl = glm::length(f);
+        if (fl < 1e-12f) continue;  // a sliver covers no pixels
+        for (std::uint32_t v : t) {
+            const Vector3 n = normal(v);
+            const float nl = glm::length(n);
+            if (nl < 1e-12f || glm::dot(n, f) < 0.9999f * nl * fl) return false;
+        }
+    }
+    return true;
+}
+
 void bounds(GpuMesh& g, const Vector3& lo, const Vector3& hi) {
     g.boundsMin = lo;
     g.boundsMax = hi;
 }
 }  // namespace
+
+bool flatFaces(const Geometry& g) {
+    return facesFlat(
+        g.vertices.size(), [&](std::uint32_t i) { return g.vertices[i].position; },
+        [&](std::uint32_t i) { return g.vertices[i].normal; }, g.indices);
+}
 
 void freeMesh(GpuMesh& g) {
     if (g.vao) glDeleteVertexArrays(1, &g.vao);
@@ -117,7 +142,17 @@ void GpuResources::release() {
     for (auto& [k, t] : textureCache_)
         if (t.gl) glDeleteTextures(1, &t.gl);
     textureCache_.clear();
+    if (quadIndices_) glDeleteBuffers(1, &quadIndices_);
+    quadIndices_ = 0;
     ready_ = false;
+}
+
+GLuint GpuResources::quadIndices() {
+    if (quadIndices_)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+    else
+        quadIndices_ = createQuadIndexBuffer(kQuadIndexQuads);
+    return quadIndices_;
 }
 
 void GpuResources::upload(GpuMesh& g, const Geometry& geo) {
@@ -143,6 +178,7 @@ void GpuResources::upload(GpuMesh& g, const Geometry& geo) {
     glBindVertexArray(0);
     g.subMeshes = {{0, static_cast<GLsizei>(geo.indices.size())}};
     g.hasColors = false;
+    g.flat = flatFaces(geo);
     bounds(g, lo, hi);
 }
 
@@ -203,6 +239,9 @@ void GpuResources::upload(GpuMesh& g, const platform::Mesh& m) {
     attributes(colors);
     glBindVertexArray(0);
     g.hasColors = colors;
+    g.flat = facesFlat(
+        v.size(), [&](std::uint32_t i) { return v[i]; }, [&](std::uint32_t i) { return normals[i]; },
+        indices);
     if (v.empty()) lo = hi = Vector3(0.f);
     bounds(g, lo, hi);
 }

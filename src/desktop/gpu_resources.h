@@ -20,6 +20,8 @@ struct GpuMesh {
     };
     std::vector<Range> subMeshes;
     bool hasColors = false;
+    // Every vertex normal is its triangle's own: light from a direction is the same all over a face.
+    bool flat = false;
     platform::Vector3 boundsMin{0.f}, boundsMax{0.f};
     platform::Vector3 center() const { return (boundsMin + boundsMax) * 0.5f; }
     float radius() const { return glm::length(boundsMax - boundsMin) * 0.5f; }
@@ -66,6 +68,12 @@ class GpuResources {
     // Drops GPU copies of meshes and textures nobody holds any more.
     void collect();
 
+    // The quads that one shared index pattern covers (see createQuadIndexBuffer).
+    static constexpr std::uint32_t kQuadIndexQuads = 65536;
+    // That pattern, made on first use, bound to the vertex array that is bound now. The canvas and the
+    // billboards share it: one copy of its 1.5 MiB.
+    GLuint quadIndices();
+
   private:
     void upload(GpuMesh& g, const Geometry& geo);
     void upload(GpuMesh& g, const platform::Mesh& m);
@@ -84,11 +92,14 @@ class GpuResources {
     std::vector<int> freeIds_;
     std::unordered_map<const platform::Mesh*, MeshEntry> meshCache_;
     std::unordered_map<const platform::Texture2D*, TextureEntry> textureCache_;
+    GLuint quadIndices_ = 0;
     std::vector<float> scratch_;
     std::vector<std::uint8_t> pixels_;
     bool ready_ = false;
     bool software_ = false;
 };
+// Whether every triangle's three vertex normals point the way the triangle faces (GpuMesh::flat).
+bool flatFaces(const Geometry& g);
 // Whether a GL_RENDERER string names a renderer that draws on the CPU.
 bool isSoftwareRenderer(const char* rendererName);
 

@@ -16,9 +16,9 @@ using namespace platform;
 namespace {
 // Scene program variants.
 constexpr unsigned kLit = 1u << 0, kTextured = 1u << 1, kSegmentVariant = 1u << 2, kShadows = 1u << 3,
-                   kTrilight = 1u << 4, kImpostor = 1u << 9;
+                   kTrilight = 1u << 4, kImpostor = 1u << 9, kVertexLight = 1u << 10;
 constexpr unsigned kFogShift = 5, kExtraShift = 7;
-constexpr std::size_t kQuadIndexQuads = 65536;  // quads one shared index pattern covers
+constexpr std::size_t kQuadIndexQuads = GpuResources::kQuadIndexQuads;
 constexpr unsigned kPassFeatures = kShadows | kTrilight | (3u << kFogShift) | (3u << kExtraShift);
 
 std::string sceneDefines(unsigned k) {
@@ -29,6 +29,7 @@ std::string sceneDefines(unsigned k) {
     if (k & kImpostor) d += "#define IMPOSTOR 1\n";
     if (k & kShadows) d += "#define SHADOWS 1\n";
     if (k & kTrilight) d += "#define TRILIGHT 1\n";
+    if (k & kVertexLight) d += "#define VERTEX_LIGHT 1\n";
     d += "#define FOG_MODE " + std::to_string((k >> kFogShift) & 3u) + "\n";
     d += "#define EXTRA_LIGHTS " + std::to_string((k >> kExtraShift) & 3u) + "\n";
     return d;
@@ -45,7 +46,8 @@ std::string billboardDefines(unsigned k) {
 // Batch keys: what may not change inside one instanced draw.
 constexpr std::uint64_t kFlipBit = 1u << 2, kNoCastBit = 1u << 1;
 // Instances that cover much of the view (the track, the land) are drawn after the rest of the
-// opaque world, so the pixels hidden under what stands on them are never shaded.
+// opaque world, so the pixels hidden under what stands on them are never shaded; among themselves
+// nearest first (the track before the ground it lies on, the ground before the land below it).
 constexpr std::uint64_t kLargeBit = std::uint64_t{1} << 61;
 constexpr float kLargeRadius = 20.f;
 // Bits 3..19: a per-draw number for instances that must not share a draw.
@@ -82,6 +84,12 @@ bool isRoundPrimitive(int id) {
     return id == GpuResources::primitiveId(PrimitiveType::Sphere, false) ||
            id == GpuResources::primitiveId(PrimitiveType::Capsule, false) ||
            id == GpuResources::primitiveId(PrimitiveType::Cylinder, false);
+}
+// How far the eye is from the nearest point of a mesh's bounds under `model` (0 inside them).
+float nearestDistance(const Matrix4x4& model, const GpuMesh& mesh, const Vector3& eye) {
+    const Vector3 local = Vector3(glm::inverse(model) * Vector4(eye, 1.f));
+    const Vector3 nearest = glm::clamp(local, mesh.boundsMin, mesh.boundsMax);
+    return glm::length(Vector3(model * Vector4(nearest, 1.f)) - eye);
 }
 Vector4 rgba(const Color& c) {
     return {c.r, c.g, c.b, c.a};
@@ -151,26 +159,26 @@ bool SceneRenderer::init(std::string* error) {
                       error))
         return false;
     if (!scene_.check(kLit | kSegmentVariant, error)) return false;
+    if (!scene_.check(kLit | kVertexLight | kTextured | kShadows | kTrilight | (3u << kFogShift), error))
+        return false;
     if (!shadow_.check(kSegmentVariant, error)) return false;
     if (!shadow_.check(kImpostor, error)) return false;
     if (!scene_.check(kLit | kImpostor | kShadows | (1u << kFogShift), error)) return false;
     if (!billboard_.check(2u | (1u << 2), error)) return false;
     if (!sky_.build("sky", "", shaders::kSkyVertex, shaders::kSkyFragment, error)) return false;
-    instanceStream_.init();
-    shadowStream_.init();
-    billboardStream_.init();
-    figureVertexStream_.init();
-    figureIndexStream_.init();
-    impostorStream_.init();
+    const int buffers = res_.softwareRenderer() ? 1 : StreamBuffer::kRing;
+    for (StreamBuffer* b : {&instanceStream_, &shadowStream_, &billboardStream_, &figureVertexStream_,
+                            &figureIndexStream_, &impostorStream_})
+        b->init(buffers);
     glGenVertexArrays(1, &figureVao_);
     glGenVertexArrays(1, &impostorVao_);
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &billboardVao_);
     // Quads share one index pattern.
     glBindVertexArray(billboardVao_);
-    quadIbo_ = createQuadIndexBuffer(kQuadIndexQuads);
+    res_.quadIndices();
     glBindVertexArray(impostorVao_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+    res_.quadIndices();
     glBindVertexArray(0);
     instances_.reserve(4096);
     bounds_.reserve(4096);
@@ -196,12 +204,11 @@ void SceneRenderer::release() {
     if (figureVao_) glDeleteVertexArrays(1, &figureVao_);
     if (impostorVao_) glDeleteVertexArrays(1, &impostorVao_);
     figureVao_ = impostorVao_ = 0;
-    if (quadIbo_) glDeleteBuffers(1, &quadIbo_);
     if (billboardVao_) glDeleteVertexArrays(1, &billboardVao_);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-    quadIbo_ = billboardVao_ = emptyVao_ = shadowTex_ = shadowFbo_ = 0;
+    billboardVao_ = emptyVao_ = shadowTex_ = shadowFbo_ = 0;
     shadowSize_ = 0;
     scene_.release();
     shadow_.release();
@@ -394,7 +401,15 @@ void SceneRenderer::addInstance(int meshId, int subMesh, const Material* mat, co
         const Vector3 d = center - cameraPos_;
         transparent_.push_back({key, glm::dot(d, d), index});
     } else {
-        opaque_.push_back({radius > kLargeRadius ? key | kLargeBit : key, 0.f, index});
+        if (radius <= kLargeRadius) {
+            opaque_.push_back({key, 0.f, index});
+        } else {
+            // A capsule's matrix holds its ends, not a transform: its sphere stands in for its box.
+            const float near = GpuResources::isSegment(meshId)
+                                   ? std::max(0.f, glm::length(center - cameraPos_) - radius)
+                                   : nearestDistance(model, res_.mesh(meshId), cameraPos_);
+            opaque_.push_back({key | kLargeBit, near, index});
+        }
     }
 }
 
@@ -785,7 +800,10 @@ void SceneRenderer::buildBatches(std::vector<DrawRef>& refs, std::vector<Batch>&
         std::stable_sort(refs.begin(), refs.end(),
                          [](const DrawRef& a, const DrawRef& b) { return a.depth > b.depth; });
     else
+        // Large instances (whose keys sort after all others) go nearest first; their depth is the
+        // distance to their bounds, and 0 for everything else.
         std::sort(refs.begin(), refs.end(), [](const DrawRef& a, const DrawRef& b) {
+            if ((a.key & b.key & kLargeBit) && a.depth != b.depth) return a.depth < b.depth;
             return a.key != b.key ? a.key < b.key : a.index < b.index;
         });
     for (std::uint32_t i = 0; i < refs.size(); ++i) {
@@ -877,6 +895,10 @@ GlProgram* SceneRenderer::sceneProgram(std::uint64_t key, unsigned extra) {
         v &= ~kPassFeatures | (3u << kFogShift);  // unlit: only fog matters
     if (keyTex(key)) v |= kTextured;
     if (GpuResources::isSegment(keyMesh(key))) v |= kSegmentVariant;
+    // Flat faces take their light per vertex: the same picture for far fewer operations a pixel.
+    if ((v & kLit) && !(v & (kImpostor | kSegmentVariant)) && pass_.extraLights == 0 &&
+        res_.mesh(keyMesh(key)).flat)
+        v |= kVertexLight;
     GlProgram* p = scene_.get(v);
     if (!p) return nullptr;
     p->use();
@@ -1005,8 +1027,10 @@ bool SceneRenderer::renderShadowMap(const Camera& cam) {
     if (size != shadowSize_) {
         if (!shadowTex_) glGenTextures(1, &shadowTex_);
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        // Sixteen bits: the box is at most a few hundred units deep, so a step is a few millimetres
+        // against a bias of a texel (centimetres); half the memory to clear, fill and read.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);

@@ -171,7 +171,7 @@ class SceneRenderer {
     ProgramVariants scene_, shadow_, billboard_;
     GlProgram sky_;
     StreamBuffer instanceStream_, billboardStream_, figureVertexStream_, figureIndexStream_;
-    GLuint billboardVao_ = 0, quadIbo_ = 0, emptyVao_ = 0, figureVao_ = 0;
+    GLuint billboardVao_ = 0, emptyVao_ = 0, figureVao_ = 0;
     std::array<FigureBatch, 4> figureBatches_;  // by lit (1), receives shadows (2)
     // Small figures' parts: facing the camera (lit, unlit), and facing the light for the shadow map.
     std::array<std::vector<ImpostorVertex>, 2> impostors_;

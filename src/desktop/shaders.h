@@ -72,14 +72,26 @@ namespace bravada::desktop::shaders {
     "#endif\n"
 
 // Scene variants: LIT, TEXTURED, SHADOWS, SEGMENT, IMPOSTOR, TRILIGHT, FOG_MODE (0 none, 1 linear, 2 exp,
-// 3 exp squared), EXTRA_LIGHTS (point, spot or further directional lights besides the main one).
+// 3 exp squared), EXTRA_LIGHTS (point, spot or further directional lights besides the main one),
+// VERTEX_LIGHT (lit without extra lights, for meshes with flat faces: the ambient and the main light
+// are the same over a face, so they are worked out per vertex and only the shadow stays per pixel).
 inline const char* kSceneVertex = BRAVADA_INSTANCE_TRANSFORM BRAVADA_IMPOSTOR_INPUTS
     "uniform mat4 uViewProj;\n"
     "out vec3 vWorld;\n"
-    "out vec3 vNormal;\n"
     "out vec2 vUV;\n"
-    "out vec4 vColor;\n"
     "flat out float vReceive;\n"
+    "#ifdef VERTEX_LIGHT\n"
+    "uniform vec3 uMainDir;\n"
+    "uniform vec3 uMainColor;\n"
+    "uniform vec3 uAmbientSky;\n"
+    "uniform vec3 uAmbientEquator;\n"
+    "uniform vec3 uAmbientGround;\n"
+    "out vec3 vAmbient;\n"  // the colour times the ambient light
+    "out vec4 vDirect;\n"   // the colour times the main light (alpha: the colour's)
+    "#else\n"
+    "out vec3 vNormal;\n"
+    "out vec4 vColor;\n"
+    "#endif\n"
     "#ifdef SHADOWS\n"
     "uniform mat4 uShadowMatrix;\n"
     "uniform vec3 uShadowParams;\n"  // strength, depth bias, normal offset
@@ -95,9 +107,22 @@ inline const char* kSceneVertex = BRAVADA_INSTANCE_TRANSFORM BRAVADA_IMPOSTOR_IN
     "    place(world, normal);\n"
     "#endif\n"
     "    vWorld = world;\n"
-    "    vNormal = normal;\n"
     "    vUV = aUV;\n"
-    "    vColor = aColor * iColor;\n"
+    "    vec4 color = aColor * iColor;\n"
+    "#ifdef VERTEX_LIGHT\n"
+    "    vec3 n = normalize(normal);\n"
+    "#ifdef TRILIGHT\n"
+    "    vec3 ambient = n.y > 0.0 ? mix(uAmbientEquator, uAmbientSky, n.y) : mix(uAmbientEquator, "
+    "uAmbientGround, -n.y);\n"
+    "#else\n"
+    "    vec3 ambient = uAmbientSky;\n"
+    "#endif\n"
+    "    vAmbient = color.rgb * ambient;\n"
+    "    vDirect = vec4(color.rgb * uMainColor * max(dot(n, -uMainDir), 0.0), color.a);\n"
+    "#else\n"
+    "    vNormal = normal;\n"
+    "    vColor = color;\n"
+    "#endif\n"
     "    vReceive = iParams.y;\n"
     "#ifdef SHADOWS\n"
     "    float nl = length(normal);\n"
@@ -129,12 +154,24 @@ inline const char* kSceneVertex = BRAVADA_INSTANCE_TRANSFORM BRAVADA_IMPOSTOR_IN
     "#endif\n"                                                                     \
     "}\n"
 
+// The shadow map's answer for this pixel: `inside` the map's box (and receiving), `lit` 1 or 0.
+#define BRAVADA_SHADOW_TEST                                                                                \
+    "    vec3 s = vShadow;\n"                                                                              \
+    "    bool inside = s.x > 0.0 && s.x < 1.0 && s.y > 0.0 && s.y < 1.0 && s.z < 1.0 && vReceive > 0.5;\n" \
+    "    float depth = texelFetch(uShadowMap, ivec2(clamp(s.xy, 0.0, 1.0) * (uShadowSize - 1.0)), 0).r;\n" \
+    "    float lit = s.z - uShadowParams.y <= depth ? 1.0 : 0.0;\n"
+
 inline const char* kSceneFragment =
     "in vec3 vWorld;\n"
-    "in vec3 vNormal;\n"
     "in vec2 vUV;\n"
-    "in vec4 vColor;\n"
     "flat in float vReceive;\n"
+    "#ifdef VERTEX_LIGHT\n"
+    "in vec3 vAmbient;\n"
+    "in vec4 vDirect;\n"
+    "#else\n"
+    "in vec3 vNormal;\n"
+    "in vec4 vColor;\n"
+    "#endif\n"
     "uniform sampler2D uTex;\n"
     "uniform vec3 uMainDir;\n"    // the way the main directional light shines
     "uniform vec3 uMainColor;\n"  // times intensity; black without a main light
@@ -159,12 +196,22 @@ inline const char* kSceneFragment =
     "    vec2 q;\n"
     "    if (!insideCapsule(q)) discard;\n"
     "#endif\n"
+    "#ifdef VERTEX_LIGHT\n"
+    "    vec4 base = vec4(1.0, 1.0, 1.0, vDirect.a);\n"
+    "#else\n"
     "    vec4 base = vColor;\n"
+    "#endif\n"
     "#ifdef TEXTURED\n"
     "    base *= texture(uTex, vUV);\n"
     "#endif\n"
     "    vec3 rgb = base.rgb;\n"
-    "#ifdef LIT\n"
+    "#ifdef VERTEX_LIGHT\n"
+    "    float direct = 1.0;\n"
+    "#ifdef SHADOWS\n" BRAVADA_SHADOW_TEST
+    "    direct = inside ? mix(1.0, lit, uShadowParams.x) : 1.0;\n"
+    "#endif\n"
+    "    rgb *= vAmbient + vDirect.rgb * direct;\n"
+    "#elif defined(LIT)\n"
     "#ifdef IMPOSTOR\n"
     "    vec3 n = normalize(vSide * q.x + vAxis * q.y + normalize(uCameraPos - vWorld) * sqrt(max(1.0 - "
     "dot(q, q), 0.0)));\n"
@@ -178,11 +225,7 @@ inline const char* kSceneFragment =
     "    vec3 light = uAmbientSky;\n"
     "#endif\n"
     "    float ndl = max(dot(n, -uMainDir), 0.0);\n"
-    "#ifdef SHADOWS\n"
-    "    vec3 s = vShadow;\n"
-    "    bool inside = s.x > 0.0 && s.x < 1.0 && s.y > 0.0 && s.y < 1.0 && s.z < 1.0 && vReceive > 0.5;\n"
-    "    float depth = texelFetch(uShadowMap, ivec2(clamp(s.xy, 0.0, 1.0) * (uShadowSize - 1.0)), 0).r;\n"
-    "    float lit = s.z - uShadowParams.y <= depth ? 1.0 : 0.0;\n"
+    "#ifdef SHADOWS\n" BRAVADA_SHADOW_TEST
     "    ndl *= inside ? mix(1.0, lit, uShadowParams.x) : 1.0;\n"
     "#endif\n"
     "    light += uMainColor * ndl;\n"
@@ -396,6 +439,7 @@ inline const char* kUiFragment =
     "    fragColor = c;\n"
     "}\n";
 
+#undef BRAVADA_SHADOW_TEST
 #undef BRAVADA_INSTANCE_TRANSFORM
 #undef BRAVADA_IMPOSTOR_INPUTS
 #undef BRAVADA_IMPOSTOR_SHAPE

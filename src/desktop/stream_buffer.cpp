@@ -4,17 +4,21 @@
 
 namespace bravada::desktop {
 
-void StreamBuffer::init() {
-    if (!buffers_[0]) glGenBuffers(kRing, buffers_.data());
+void StreamBuffer::init(int buffers) {
+    if (buffers_[0]) return;
+    count_ = std::clamp(buffers, 1, kRing);
+    next_ = 0;
+    glGenBuffers(count_, buffers_.data());
 }
 void StreamBuffer::release() {
-    if (buffers_[0]) glDeleteBuffers(kRing, buffers_.data());
+    if (buffers_[0]) glDeleteBuffers(count_, buffers_.data());
     buffers_.fill(0);
     sizes_.fill(0);
+    count_ = next_ = 0;
 }
 GLuint StreamBuffer::upload(const void* data, std::size_t bytes, GLenum target) {
     const int i = next_;
-    next_ = (next_ + 1) % kRing;
+    next_ = (next_ + 1) % std::max(count_, 1);
     glBindBuffer(target, buffers_[static_cast<std::size_t>(i)]);
     if (bytes > sizes_[static_cast<std::size_t>(i)]) {
         sizes_[static_cast<std::size_t>(i)] = std::max<std::size_t>(bytes + bytes / 2, 64 * 1024);

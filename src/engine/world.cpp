@@ -31,6 +31,7 @@ World::World() {
     g_current = this;
     input_feed::reset();
     sdk::dropPendingNotifications();  // what an earlier world's services posted is not this world's
+    sdk::dropAdvertOnScreen();
     animation_ = std::make_unique<AnimationSystem>();
     canvas_ = std::make_unique<CanvasSystem>(*this);
     physics_ = std::make_unique<PhysicsSystem>(*this);
@@ -52,6 +53,7 @@ World::~World() {
     finishRelease(released);
     objects_.clear();
     behaviours_.clear();
+    running_.clear();
     // After every object: components leaving tell their systems.
     render_.reset();
     physics_.reset();
@@ -124,21 +126,52 @@ void World::frame(float unscaledDt) {
     if (needCompact_) compact();
 }
 
-void World::updateAll() {
-    // Behaviours made during the walk join next frame (they have not started).
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->enableNotified_ && b->started_) b->Update();
+// The first running behaviour made after `order`.
+std::vector<Behaviour*>::iterator World::runningAfter(std::uint32_t order) {
+    return std::upper_bound(running_.begin(), running_.end(), order,
+                            [](std::uint32_t o, const Behaviour* b) { return o < b->order_; });
+}
+
+void World::startRunning(Behaviour* b) {
+    if (b->running_) return;
+    b->running_ = true;
+    // Creation order is the order of registration: one started for the first time usually goes last.
+    if (running_.empty() || running_.back()->order_ < b->order_)
+        running_.push_back(b);
+    else
+        running_.insert(runningAfter(b->order_), b);
+}
+
+void World::stopRunning(Behaviour* b) {
+    if (!b->running_) return;
+    b->running_ = false;
+    auto it = runningAfter(b->order_);
+    if (it != running_.begin() && *(it - 1) == b) running_.erase(it - 1);
+}
+
+// Calls each running behaviour once, in creation order. One that a call switches on joins the pass
+// if it comes later in creation order; one it switches off is skipped. Behaviours made during the
+// pass have not started, so they join the next one.
+template <class Call>
+void World::walkRunning(Call call) {
+    std::size_t i = 0;
+    while (i < running_.size()) {
+        Behaviour* b = running_[i];
+        const std::uint32_t order = b->order_;
+        call(b);
+        if (i < running_.size() && running_[i] == b)
+            ++i;
+        else  // the list changed under the call: go on after it by creation order
+            i = static_cast<std::size_t>(runningAfter(order) - running_.begin());
     }
 }
 
+void World::updateAll() {
+    walkRunning([](Behaviour* b) { b->Update(); });
+}
+
 void World::lateUpdateAll() {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->enableNotified_ && b->started_) b->LateUpdate();
-    }
+    walkRunning([](Behaviour* b) { b->LateUpdate(); });
 }
 
 void World::runFixedSteps() {
@@ -152,11 +185,7 @@ void World::runFixedSteps() {
         c.fixedTime += c.fixedDeltaTime;
         c.inFixedStep = true;
         c.deltaTime = c.fixedDeltaTime;
-        const std::size_t n = behaviours_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Behaviour* b = behaviours_[i];
-            if (b && b->enableNotified_ && b->started_) b->FixedUpdate();
-        }
+        walkRunning([](Behaviour* b) { b->FixedUpdate(); });
         physics_->step();
         physics_->deliverTriggerEnters();
         c.inFixedStep = false;
@@ -177,6 +206,7 @@ void World::startPending() {
             Behaviour* b = r.get();
             if (!b || b->started_ || !b->enableNotified_) continue;  // re-queued at its next OnEnable
             b->started_ = true;
+            startRunning(b);
             b->Start();
         }
     }
@@ -359,10 +389,12 @@ void World::componentLiveChanged(Component* c, bool live) {
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         if (live && !b->enableNotified_) {
             b->enableNotified_ = true;
+            if (b->started_) startRunning(b);
             b->OnEnable();
             if (!b->started_) pendingStart_.push_back(b);
         } else if (!live && b->enableNotified_) {
             b->enableNotified_ = false;
+            stopRunning(b);
             b->OnDisable();
         }
     } else {
@@ -461,7 +493,10 @@ void World::finishRelease(std::vector<GameObject*>& released) {
     std::unordered_set<const Object*> gone;
     for (GameObject* g : released) {
         gone.insert(g);
-        for (auto& c : g->components_) gone.insert(c.get());
+        for (auto& c : g->components_) {
+            gone.insert(c.get());
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) stopRunning(b);
+        }
     }
     for (auto& b : behaviours_)
         if (b && gone.count(b)) b = nullptr;
@@ -504,6 +539,7 @@ void World::releaseDestroyed() {
                     b->awoken_ = false;
                     b->OnDestroy();
                 }
+                stopRunning(b);
                 auto it = std::find(behaviours_.begin(), behaviours_.end(), b);
                 if (it != behaviours_.end()) *it = nullptr;
                 needCompact_ = true;

@@ -134,6 +134,13 @@ class World {
 
     void updateAll();
     void lateUpdateAll();
+    // The running list: behaviours enabled and started, in creation order. A pass over it calls
+    // what was running when the pass reached it, as a walk over every behaviour would.
+    void startRunning(Behaviour* b);
+    void stopRunning(Behaviour* b);
+    std::vector<Behaviour*>::iterator runningAfter(std::uint32_t order);
+    template <class Call>
+    void walkRunning(Call call);
 
     std::unique_ptr<AnimationSystem> animation_;
     std::unique_ptr<CanvasSystem> canvas_;
@@ -141,6 +148,7 @@ class World {
     std::unique_ptr<RenderSystem> render_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // live objects, creation order (null = released)
     std::vector<Behaviour*> behaviours_;                // live behaviours, creation order (null = released)
+    std::vector<Behaviour*> running_;                   // enabled and started, creation order
     std::vector<Ref<Behaviour>> pendingStart_;
     std::vector<Ref<GameObject>> pendingDestroy_;
     std::vector<Ref<Component>> pendingComponentDestroy_;

@@ -297,7 +297,8 @@ class Animator : public Component {
     float stateRate(const AnimatorState& s) const;  // normalised time per second
     // Returns false when an event handler changed the animator so that this step must stop.
     bool advanceLayer(int layerIndex, float dt);
-    bool fireEvents(const AnimatorState& s, double from, double to, bool inclusive);
+    // `fired` is set when an event was due (its handler may have changed parameters).
+    bool fireEvents(const AnimatorState& s, double from, double to, bool inclusive, bool& fired);
     bool fireEvent(const AnimatorState& s, const AnimationEvent& e);
     void bindCurves();
     // The system's curve pass, after every animator's step.

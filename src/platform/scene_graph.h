@@ -344,6 +344,7 @@ class Behaviour : public Component {
     bool awoken_ = false;
     bool started_ = false;
     bool enableNotified_ = false;  // OnEnable has run and OnDisable has not since
+    bool running_ = false;         // enabled and started: in the world's list the update passes walk
     std::uint32_t order_ = 0;      // creation order, for update order
 };
 

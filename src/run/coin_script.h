@@ -9,11 +9,9 @@ class CoinScript : public platform::Behaviour {
     platform::Ref<platform::ParticleSystem> ps;
     platform::Ref<platform::MeshRenderer> mr;
     platform::Ref<platform::Collider> col;
-    platform::Ref<platform::Transform> tr;
 
     static constexpr float turnSpeed = 90.f;  // degrees per second
 
-    void Start() override;
     void Update() override;
     void OnTriggerEnter(platform::Collider* other) override;
 };

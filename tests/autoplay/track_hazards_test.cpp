@@ -59,6 +59,20 @@ TEST(CrowdGrid, CountsMembersInARectangle) {
     EXPECT_EQ(g.count(-0.1f, 0.1f, -3.1f, 0.1f), 2);
     EXPECT_EQ(g.count(3.f, 5.f, -1.f, 1.f), 0);
     EXPECT_EQ(g.count(1.f, 0.f, -1.f, 1.f), 0);  // an empty rectangle
+
+    // The next frame's crowd, elsewhere: nothing of the last one is left.
+    g.clear();
+    g.add(5.f, 2.f);
+    g.add(5.1f, 2.1f);
+    g.add(6.f, 4.f);
+    g.finish();
+    EXPECT_EQ(g.total(), 3);
+    EXPECT_EQ(g.count(-10.f, 10.f, -20.f, 10.f), 3);
+    EXPECT_EQ(g.count(-2.1f, 2.6f, -3.1f, 0.1f), 0);
+    EXPECT_EQ(g.count(4.9f, 5.2f, 1.9f, 2.2f), 2);
+    EXPECT_EQ(g.count(5.f, 10.f, 3.f, 5.f), 1);
+    EXPECT_EQ(g.count(-10.f, 4.8f, -20.f, 10.f), 0);
+    EXPECT_EQ(g.count(5.5f, 10.f, -20.f, 3.5f), 0);
 }
 }  // namespace
 }  // namespace bravada::autoplay

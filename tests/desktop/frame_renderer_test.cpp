@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -748,4 +750,79 @@ TEST(FrameRenderer, HatsFollowTheFiguresHead) {
     ASSERT_GT(lying.second, 100);
     // Lying on its back, the head is near the ground: over a unit of world lower on the screen.
     EXPECT_LT(lying.first, standing.first - 50.0);
+}
+
+// Flat faces take their light per vertex and round shapes per pixel: either way a surface gets the
+// colour its direction and the shadow give it, colour * (ambient + sun * cos * (1 - strength in shadow)).
+TEST(FrameRenderer, FlatAndRoundShapesTakeTheirLightAlike) {
+    BRAVADA_NEED_WINDOW(w);
+    struct Case {
+        const char* name;
+        bool trilight;
+    };
+    for (const Case& k : {Case{"flat ambient", false}, Case{"three-colour ambient", true}}) {
+        SCOPED_TRACE(k.name);
+        Environment env;
+        World world;
+        const Color sky(0.30f, 0.35f, 0.45f), equator(0.2f, 0.25f, 0.2f), ground(0.1f, 0.1f, 0.05f);
+        if (k.trilight) {
+            RenderSettings::ambientMode = AmbientMode::Trilight;
+            RenderSettings::ambientSkyColor = sky;
+            RenderSettings::ambientEquatorColor = equator;
+            RenderSettings::ambientGroundColor = ground;
+        }
+        const Color flatAmbient = RenderSettings::ambientLight;
+        Camera* cam = addCamera({0.f, 5.f, -5.f}, {40.f, 0.f, 0.f}, Color::black());
+        GameObject* sun = CreateGameObject("Sun");
+        sun->transform()->setEulerAngles({50.f, -30.f, 0.f});
+        auto* light = sun->AddComponent<Light>();
+        light->type = LightType::Directional;
+        light->intensity = 0.7f;
+        light->shadows = LightShadows::Hard;
+        light->shadowStrength = 0.75f;
+        QualitySettings::shadows = ShadowQuality::All;
+        const Vector3 toSun = -glm::normalize(sun->transform()->forward());
+        const Color base(0.5f, 0.4f, 0.3f);
+        addShape("Ground", PrimitiveType::Plane, {0.f, 0.f, 2.f}, {2.f, 1.f, 2.f}, base);
+        addShape("Box", PrimitiveType::Cube, {-1.5f, 0.5f, 0.f}, {1.f, 1.f, 1.f}, base);
+        addShape("Ball", PrimitiveType::Sphere, {1.5f, 0.5f, -1.f}, {1.f, 1.f, 1.f}, base);
+        // A floating block whose shadow falls on open ground, along the light from its centre.
+        const Vector3 block(0.5f, 1.5f, 3.f);
+        addShape("Block", PrimitiveType::Cube, block, {0.6f, 0.2f, 0.6f}, base);
+        const Vector3 shadowSpot = block + toSun * (-block.y / toSun.y);
+
+        w->run(1);
+        ASSERT_TRUE(w->renderer.sceneStats().shadows);
+        auto expected = [&](const Vector3& n, float sunShare) {
+            auto rgb = [](const Color& c) { return Vector3(c.r, c.g, c.b); };
+            const Vector3 a = !k.trilight ? rgb(flatAmbient)
+                              : n.y > 0.f ? glm::mix(rgb(equator), rgb(sky), n.y)
+                                          : glm::mix(rgb(equator), rgb(ground), -n.y);
+            const float sunLight = light->intensity * std::max(0.f, glm::dot(n, toSun)) * sunShare;
+            const Vector3 c = rgb(base) * (a + Vector3(sunLight));
+            auto byte = [](float f) {
+                return static_cast<int>(std::lround(std::clamp(f, 0.f, 1.f) * 255.f));
+            };
+            return Rgb{byte(c.x), byte(c.y), byte(c.z)};
+        };
+        const Vector3 up(0.f, 1.f, 0.f), front(0.f, 0.f, -1.f);
+        const struct {
+            const char* where;
+            Vector3 point, normal;
+            float sunShare;
+        } spots[] = {
+            {"the box's top", {-1.5f, 1.f, 0.f}, up, 1.f},
+            {"the box's front", {-1.5f, 0.5f, -0.5f}, front, 1.f},
+            {"the ball's top", {1.5f, 1.f, -1.f}, up, 1.f},
+            {"the ball's front", {1.5f, 0.5f, -1.5f}, front, 1.f},
+            {"open ground", {-1.f, 0.f, 3.5f}, up, 1.f},
+            {"ground in the block's shadow", shadowSpot, up, 1.f - light->shadowStrength},
+        };
+        for (const auto& s : spots) {
+            const Rgb got = screenAt(*w, *cam, s.point), want = expected(s.normal, s.sunShare);
+            EXPECT_TRUE(desktop_test::near(got, want, 4))
+                << s.where << ": " << got.r << " " << got.g << " " << got.b << " against " << want.r << " "
+                << want.g << " " << want.b;
+        }
+    }
 }

@@ -301,3 +301,27 @@ TEST(AdNetwork, AnAdvertOnScreenTakesTheInputAndCancelsAHeldFinger) {
     w.seconds(1.f / 60.f);
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
 }
+
+TEST(AdNetwork, AWorldThatEndsWithAnAdvertUpLeavesTheNextOneItsInputAndNoStrayClosing) {
+    services::setAdverts(std::make_unique<SimulatedAdNetwork>(AdNetworkSettings{}, 7));
+    auto& net = *static_cast<SimulatedAdNetwork*>(&services::adverts());
+    {
+        World first;
+        net.InitializeSdk();
+        for (int i = 0; i < 140; ++i) first.frame(kFrame);
+        net.LoadInterstitial("u");
+        for (int i = 0; i < 70; ++i) first.frame(kFrame);
+        net.ShowInterstitial("u", "here");
+        first.frame(kFrame);
+        ASSERT_NE(net.onScreen(), nullptr);
+    }
+    Recorder rec;
+    World next;
+    EXPECT_EQ(net.onScreen(), nullptr);
+    input_feed::pointerDown({100.f, 100.f});
+    next.frame(kFrame);
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    for (int i = 0; i < 6 * 60; ++i) next.frame(kFrame);
+    EXPECT_EQ(std::count(rec.seen.begin(), rec.seen.end(), "i.hidden"), 0);
+    services::setAdverts(nullptr);
+}

@@ -327,3 +327,67 @@ TEST_F(Lifecycle, SceneReferencesBetweenRootsPointIntoTheLoadedScene) {
     EXPECT_EQ(a->GetComponent<Linker>()->recorder.get(), b->GetComponent<Recorder>());
     EXPECT_EQ(world.objects().size(), 3u);  // no holder object left behind
 }
+
+TEST_F(Lifecycle, APassCallsWhatIsSwitchedOnWhenItGetsThereAndOnlyOnce) {
+    // Five behaviours in creation order; the middle one switches others (or itself) during its
+    // Update. Those that come later in creation order follow the switch in the same pass.
+    struct Flip {
+        int who;
+        bool on;
+    };
+    struct Switcher : Recorder {
+        std::vector<Recorder*> all;
+        std::vector<Flip> flips;
+        void Update() override {
+            Recorder::Update();
+            for (const Flip& f : std::exchange(flips, {}))
+                all[static_cast<std::size_t>(f.who)]->setEnabled(f.on);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> offBefore;
+        std::vector<Flip> flips;
+        std::vector<std::string> updated;  // this frame, in order
+    };
+    const Case cases[] = {
+        {"a later one switched off", {}, {{3, false}}, {"0", "1", "2", "4"}},
+        {"a later one switched on", {4}, {{4, true}}, {"0", "1", "2", "3", "4"}},
+        {"an earlier one switched on waits", {0}, {{0, true}}, {"1", "2", "3", "4"}},
+        {"itself off and on again", {}, {{2, false}, {2, true}}, {"0", "1", "2", "3", "4"}},
+        {"an earlier one off and on again", {}, {{1, false}, {1, true}}, {"0", "1", "2", "3", "4"}},
+        {"a later one off and on again", {}, {{3, false}, {3, true}}, {"0", "1", "2", "3", "4"}},
+        {"all of them shuffled", {1, 4}, {{0, false}, {4, true}, {3, false}, {1, true}}, {"0", "2", "4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        std::vector<Recorder*> all;
+        Switcher* sw = nullptr;
+        for (int i = 0; i < 5; ++i) {
+            GameObject* g = CreateGameObject(std::to_string(i));
+            Recorder* r = i == 2 ? (sw = g->AddComponent<Switcher>()) : g->AddComponent<Recorder>();
+            r->label = std::to_string(i);
+            r->logUpdates = true;
+            all.push_back(r);
+        }
+        sw->all = all;
+        world.frame(kFrame);  // every one starts
+        for (int i : c.offBefore) all[static_cast<std::size_t>(i)]->setEnabled(false);
+        sw->flips = c.flips;
+        take();
+        world.frame(kFrame);
+        std::vector<std::string> updated;
+        for (const std::string& e : take())
+            if (e.ends_with(".Update")) updated.push_back(e.substr(0, e.size() - 7));
+        EXPECT_EQ(updated, c.updated);
+        // The next frame calls whatever is on, in creation order.
+        world.frame(kFrame);
+        std::vector<std::string> next, want;
+        for (const std::string& e : take())
+            if (e.ends_with(".Update")) next.push_back(e.substr(0, e.size() - 7));
+        for (Recorder* r : all)
+            if (r->enabled()) want.push_back(r->label);
+        EXPECT_EQ(next, want);
+    }
+}

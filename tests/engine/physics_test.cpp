@@ -241,6 +241,85 @@ TEST(PhysicsTriggers, CollidersOfOneGroupNeverPairButMeetEverythingElse) {
     EXPECT_EQ(heardBy("A"), 1);  // C again, from across the groups
 }
 
+// A dense crowd of one group running along, 10 by 20 spheres that each overlap their neighbours.
+std::vector<GameObject*> runningCrowd(int group, const Vector3& velocity) {
+    std::vector<GameObject*> crowd;
+    for (int i = 0; i < 200; ++i) {
+        GameObject* m =
+            probeAt("Member" + std::to_string(i),
+                    {0.6f * static_cast<float>(i % 10), 0, 0.6f * static_cast<float>(i / 10)}, group);
+        m->AddComponent<Mover>()->velocity = velocity;
+        crowd.push_back(m);
+    }
+    return crowd;
+}
+
+TEST(PhysicsTriggers, ACrowdOfOneGroupDoesNotSearchItselfAndMeetsEveryoneElse) {
+    World world;
+    const Vector3 run{0, 0, 9};
+    std::vector<GameObject*> crowd = runningCrowd(1, run);
+    steps(world, 3);
+    for (int i = 0; i < 10; ++i) {
+        steps(world, 1);
+        EXPECT_EQ(world.physics().stats().candidates, 0);  // nothing but itself near
+        EXPECT_EQ(world.physics().stats().triggerPairs, 0);
+    }
+    // Strangers dropped into the crowd, running with it: one of no group, then one of another group,
+    // which the crowd must meet while two groups move.
+    const struct {
+        const char* name;
+        int group;
+        int beside;  // the member it lands beside, far from the other stranger
+    } strangers[] = {{"Loner", 0, 43}, {"Rival", 2, 156}};
+    for (const auto& s : strangers) {
+        SCOPED_TRACE(s.name);
+        g_heard.clear();
+        const Vector3 at = crowd[s.beside]->transform()->position() + Vector3(0.3f, 0, 0.3f);
+        GameObject* g = probeAt(s.name, at, s.group);
+        g->AddComponent<Mover>()->velocity = run;
+        steps(world, 2);
+        int near = 0;
+        for (GameObject* m : crowd)
+            near +=
+                math::Magnitude(m->transform()->position() - at - run * 2.f * Time::fixedDeltaTime()) <= 1.f;
+        EXPECT_GT(near, 4);
+        EXPECT_EQ(heardBy(s.name), near);
+        EXPECT_EQ(static_cast<int>(g_heard.size()), 2 * near);
+    }
+}
+
+// Contacts are solved in the broadphase's order, so a crowd's cheaper search must leave its pairs in
+// the order a search of every moving trigger would. A straggler of a second group, far away, makes
+// the crowd search every moving trigger; one of the crowd's own group lets it search without itself.
+TEST(PhysicsTriggers, TheCrowdsPairsComeInTheSameOrderHoweverItSearches) {
+    std::vector<std::vector<std::pair<std::string, std::string>>> orders;
+    for (const int stragglerGroup : {2, 1}) {
+        SCOPED_TRACE(stragglerGroup);
+        World world;
+        // Moving triggers of no group scattered over the crowd's way, each moved once.
+        std::vector<GameObject*> field;
+        for (int i = 0; i < 120; ++i) {
+            const float x = static_cast<float>((i * 37) % 60) * 0.1f,
+                        z = 20.f + static_cast<float>((i * 53) % 97) * 0.3f;
+            field.push_back(probeAt("Field" + std::to_string(i), {x, 0, z - 0.1f}, 0));
+        }
+        probeAt("Straggler", {500, 0, 0}, stragglerGroup)->AddComponent<Mover>()->velocity = {0, 0, 1};
+        runningCrowd(1, {0, 0, 9});
+        steps(world, 1);
+        for (std::size_t i = 0; i < field.size(); ++i)
+            field[i]->transform()->setPosition(field[i]->transform()->position() + Vector3(0, 0, 0.1f));
+        std::vector<std::pair<std::string, std::string>> order;
+        for (int s = 0; s < 60; ++s) {
+            steps(world, 1);
+            for (const auto& [a, b] : world.physics().broadphasePairs())
+                order.emplace_back(a->name(), b->name());
+        }
+        EXPECT_GT(order.size(), 1000u);
+        orders.push_back(std::move(order));
+    }
+    EXPECT_TRUE(orders[0] == orders[1]);
+}
+
 // Scripts that meet several triggers in one step (a crowd reaching a row of gates and coins) must
 // hear them in an order that does not hang on which other pairs the broadphase keeps.
 TEST(PhysicsTriggers, EntersOfOneStepComeInTheOrderTheirCollidersCameToLife) {

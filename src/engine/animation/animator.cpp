@@ -464,11 +464,15 @@ bool Animator::advanceLayer(int layerIndex, float dt) {
             l.fadeElapsed = endsFade && !exit ? l.fadeDuration : l.fadeElapsed + step;
         }
         budget = endsFade && !exit ? budget - fadeLeft : budget - step;
-        if (!ps.events.empty() && !fireEvents(ps, from, to, inclusive)) return false;
+        bool fired = false;
+        if (!ps.events.empty() && !fireEvents(ps, from, to, inclusive, fired)) return false;
         if (exit && conditionsHold(*exit)) {
             take(l, *exit);
             continue;
         }
+        // The frame played out in one state with nothing fired: no parameter changed, and every
+        // transition whose exit time the step passed was tested on the way, so none can hold now.
+        if (!fading && !exit && !fired) break;
         if (fading && l.fadeElapsed >= l.fadeDuration) {
             l.state = l.next;
             l.time = l.nextTime;
@@ -588,11 +592,11 @@ void Animator::sampleCurves() {
     }
 }
 
-bool Animator::fireEvents(const AnimatorState& s, double from, double to, bool inclusive) {
+bool Animator::fireEvents(const AnimatorState& s, double from, double to, bool inclusive, bool& fired) {
     auto due = [&](double x) { return (x > from || (inclusive && x == from)) && x <= to; };
     if (!s.loop) {
         for (const AnimationEvent& e : s.events)
-            if (due(e.time) && !fireEvent(s, e)) return false;
+            if (due(e.time) && (fired = true, !fireEvent(s, e))) return false;
         return true;
     }
     double cycle = std::floor(from);
@@ -600,7 +604,7 @@ bool Animator::fireEvents(const AnimatorState& s, double from, double to, bool i
     if (last - cycle > kMaxEventCycles) cycle = last - kMaxEventCycles;
     for (; cycle <= last; cycle += 1.0)
         for (const AnimationEvent& e : s.events)
-            if (due(cycle + e.time) && !fireEvent(s, e)) return false;
+            if (due(cycle + e.time) && (fired = true, !fireEvent(s, e))) return false;
     return true;
 }
 

@@ -324,6 +324,8 @@ ParentRect layOutObject(const GameObject* g, const Canvas* root, const Parts& pa
 
 // The layout alone: every object of the tree in line with its anchors, nothing else looked at.
 void layOutTree(const GameObject* g, const Canvas* root, const ParentRect& parent) {
+    // A switched-off object hides its tree: nothing of it is looked at (a pool of hidden icons).
+    if (!g->activeSelf() && g != root->gameObject()) return;
     const Parts parts = partsOf(g);
     if (!entered(g, root, parts)) return;
     const ParentRect mine = layOutObject(g, root, parts, parent);

@@ -148,8 +148,10 @@ struct JointState {
 };
 
 // A broadphase that keeps one Bullet bounding-volume tree per kind of object and looks for pairs
-// only between kinds that can interact. A running crowd is a dense cluster of kinematic bodies:
-// one shared tree would meet every neighbour on every move only to filter the pair out.
+// only between kinds that can interact. A running crowd is a dense cluster of moving triggers of one
+// pair group: searching their tree would meet every neighbour on every move only to filter the pair
+// out, so the moving triggers of no group are kept in a second tree, which a grouped one searches
+// instead while its group is the only one moving.
 class CategoryBroadphase final : public btBroadphaseInterface {
   public:
     // Solid colliders without a body; triggers that have not moved since they were made; triggers
@@ -184,13 +186,28 @@ class CategoryBroadphase final : public btBroadphaseInterface {
     const btOverlappingPairCache* getOverlappingPairCache() const override { return &pairs_; }
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
     void printStats() override {}
+    // Leaves the pair searches met since the last call, pairs the filter refused included.
+    int takeCandidates();
 
   private:
     struct Proxy;
+    struct Collector;
     void findPairs(Proxy* p, const btDbvtVolume* before);
+    void searchLoose(Collector& collector);
+    // A moving trigger joins or leaves the moving triggers of its group.
+    void enterMoving(Proxy* p);
+    void leaveMoving(Proxy* p);
 
     btDbvt trees_[CategoryCount];
     bool changed_[CategoryCount] = {};  // since the last rebalancing
+    // The moving triggers of no group again, with the same leaf volumes as in trees_[MovingTrigger].
+    btDbvt loose_;
+    bool looseChanged_ = false;
+    // How many moving triggers each nonzero group has, and how many groups have any.
+    std::vector<std::pair<int, int>> movingGroups_;
+    int groupsMoving_ = 0;
+    std::vector<const btDbvtNode*> found_;  // a loose search's leaves, reordered before pairing
+    int candidates_ = 0;
     btHashedOverlappingPairCache pairs_;
     btNodeStack stack_;
     btAlignedObjectArray<const btDbvtNode*> rayStack_;

@@ -901,6 +901,7 @@ void PhysicsSystem::Impl::findTriggerEnters() {
     enters.clear();
     stats.triggerPairs = 0;
     stats.overlapTests = 0;
+    stats.candidates = broadphase.takeCandidates();
     btBroadphasePairArray& pairs = dynamics.getPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
         btBroadphasePair& p = pairs[i];
@@ -1044,6 +1045,17 @@ PhysicsSystem::Stats PhysicsSystem::stats() const {
     for (auto& j : impl_->joints)
         if (j->constraint) ++s.joints;
     return s;
+}
+
+std::vector<std::pair<const GameObject*, const GameObject*>> PhysicsSystem::broadphasePairs() const {
+    std::vector<std::pair<const GameObject*, const GameObject*>> out;
+    const btBroadphasePairArray& pairs = impl_->dynamics.getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const ObjInfo* a = infoOf(pairs[i].m_pProxy0);
+        const ObjInfo* b = infoOf(pairs[i].m_pProxy1);
+        out.emplace_back(a ? a->object : nullptr, b ? b->object : nullptr);
+    }
+    return out;
 }
 
 std::uint64_t PhysicsSystem::bulletAllocations() {

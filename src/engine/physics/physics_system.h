@@ -3,6 +3,8 @@
 // Bullet stays behind the Impl; nothing outside src/engine/physics sees a Bullet type.
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/world.h"
 #include "platform/physics.h"
@@ -34,9 +36,13 @@ class PhysicsSystem final {
         int joints = 0;        // built constraints
         int triggerPairs = 0;  // broadphase pairs involving a trigger, last step
         int overlapTests = 0;  // exact shape tests run, last step
+        int candidates = 0;    // leaves the broadphase's pair searches met, last step
         int overlapping = 0;   // trigger pairs overlapping after the last step
     };
     Stats stats() const;
+    // The objects of each broadphase pair, in the broadphase's order: the order contacts are made
+    // and solved in.
+    std::vector<std::pair<const GameObject*, const GameObject*>> broadphasePairs() const;
     // Allocations Bullet made since the process started (steady-state steps should add none).
     static std::uint64_t bulletAllocations();
 

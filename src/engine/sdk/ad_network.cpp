@@ -82,6 +82,10 @@ void dropPendingNotifications() {
     queue().pending.clear();
 }
 
+void dropAdvertOnScreen() {
+    if (SimulatedAdNetwork* n = simulated()) n->dropShowing();
+}
+
 // ---- settings ---------------------------------------------------------------------------------------------
 AdNetworkSettings AdNetworkSettings::fromAppSettings() {
     AdNetworkSettings s;

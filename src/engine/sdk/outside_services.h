@@ -18,6 +18,9 @@ void post(std::function<void()> notification);
 void serviceStep(float unscaledDt);
 // Drops queued notifications (a new world starts clean).
 void dropPendingNotifications();
+// Takes an advert an earlier world showed off the screen, silently: its closing belongs to that world,
+// and a new world must not start with its input held behind it.
+void dropAdvertOnScreen();
 
 // How the simulated network behaves: "adverts.*" in content/settings.json, overridable by
 // BRAVADA_ADVERTS_* variables (see platform/app_settings.h).
@@ -73,6 +76,8 @@ class SimulatedAdNetwork final : public AdvertsSdk {
     bool autoClose() const { return autoClose_; }
 
     const AdOnScreen* onScreen() const { return showing_ ? &screen_ : nullptr; }
+    // Off the screen with no notification (see dropAdvertOnScreen).
+    void dropShowing() { showing_ = false; }
     // The close button; false (and nothing happens) while it may not close yet.
     bool closeAdvert();
     // A tap on the advert's body.
