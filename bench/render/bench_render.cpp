@@ -424,4 +424,28 @@ BENCHMARK(BM_DecoratedLevel)
     ->Unit(benchmark::kMillisecond);
 }  // namespace
 
+// A crowd's members leaving and joining the render list among N other renderers: the cost of one
+// leave and one join, which must not grow with N (no window needed).
+void BM_RenderListChurn(benchmark::State& state) {
+    World world;
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<MeshRenderer*> renderers;
+    renderers.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        GameObject* g = CreateGameObject("Prop");
+        auto* r = g->AddComponent<MeshRenderer>();
+        r->primitive = PrimitiveType::Cube;
+        renderers.push_back(r);
+    }
+    std::size_t k = 0;
+    for (auto _ : state) {
+        MeshRenderer* r = renderers[k];
+        k = (k + n / 3 + 1) % n;  // all over the list, not only its end
+        r->setEnabled(false);
+        r->setEnabled(true);
+    }
+    benchmark::DoNotOptimize(rendering::renderers().size());
+}
+BENCHMARK(BM_RenderListChurn)->ArgName("renderers")->Arg(100)->Arg(1000)->Arg(10000);
+
 BENCHMARK_MAIN();

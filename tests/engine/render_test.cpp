@@ -208,6 +208,83 @@ TEST(RenderRegistry, ListsOnlyLiveComponents) {
     EXPECT_TRUE(rendering::lights().empty());
 }
 
+// Members of a crowd come and go in any order: after every change the list holds each live
+// renderer once and nothing else, whichever place the one that left had.
+TEST(RenderRegistry, KeepsEveryLiveRendererOnceWhateverLeaves) {
+    World world;
+    std::vector<GameObject*> things;
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < 6; ++i) {
+        things.push_back(CreateGameObject("Thing"));
+        renderers.push_back(things.back()->AddComponent<MeshRenderer>());
+    }
+    auto expectLive = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const auto& list = rendering::renderers();
+        std::size_t live = 0;
+        for (MeshRenderer* r : renderers) {
+            const bool on = r->enabled() && r->gameObject()->activeInHierarchy();
+            live += on ? 1u : 0u;
+            EXPECT_EQ(std::count(list.begin(), list.end(), r), on ? 1 : 0);
+        }
+        EXPECT_EQ(list.size(), live);
+    };
+    expectLive("all made");
+    const struct {
+        const char* step;
+        std::size_t first, last;  // the renderers it switches
+        bool on;
+        bool object;  // the objects' activity rather than the renderers' own switch
+    } steps[] = {
+        {"the first leaves", 0, 0, false, false},    {"the last leaves", 5, 5, false, false},
+        {"a middle one leaves", 2, 2, false, true},  {"it leaves again", 2, 2, false, false},
+        {"the first comes back", 0, 0, true, false}, {"a middle one comes back", 2, 2, true, true},
+        {"it comes back again", 2, 2, true, true},   {"the new last leaves", 0, 0, false, true},
+        {"the rest leave", 1, 4, false, false},      {"they come back", 1, 5, true, false},
+    };
+    for (const auto& s : steps) {
+        for (std::size_t i = s.first; i <= s.last; ++i) {
+            if (s.object)
+                things[i]->SetActive(s.on);
+            else
+                renderers[i]->setEnabled(s.on);
+        }
+        expectLive(s.step);
+    }
+    Destroy(things[3]);
+    world.frame(1.f / 60.f);
+    renderers.erase(renderers.begin() + 3);
+    expectLive("one destroyed");
+}
+
+// More renderers than the list's index first has room for, leaving and coming back in a scattered
+// order: the list holds exactly the live ones after each round.
+TEST(RenderRegistry, ThousandsComeAndGoInAnyOrder) {
+    World world;
+    constexpr std::size_t kCount = 1500;
+    std::vector<MeshRenderer*> renderers;
+    for (std::size_t i = 0; i < kCount; ++i)
+        renderers.push_back(CreateGameObject("Member")->AddComponent<MeshRenderer>());
+    auto expectExactlyLive = [&](int round) {
+        SCOPED_TRACE(round);
+        std::vector<const Renderer*> listed(rendering::renderers().begin(), rendering::renderers().end());
+        std::vector<const Renderer*> live;
+        for (MeshRenderer* r : renderers)
+            if (r->enabled()) live.push_back(r);
+        std::sort(listed.begin(), listed.end());
+        std::sort(live.begin(), live.end());
+        EXPECT_EQ(listed, live);
+    };
+    expectExactlyLive(0);
+    int round = 0;
+    // Strides prime to the count scatter the order in which they leave and come back.
+    for (std::size_t stride : {7u, 11u, 13u}) {
+        for (std::size_t k = 0, i = 0; k < kCount * 2 / 3; ++k, i = (i + stride) % kCount)
+            renderers[i]->setEnabled(!renderers[i]->enabled());
+        expectExactlyLive(++round);
+    }
+}
+
 TEST(RenderCamera, ProjectsWithTheScreenShape) {
     World world;
     screen::setSize(720, 1280);
