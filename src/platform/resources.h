@@ -27,7 +27,9 @@
 // Fields are what content files set and what Instantiate copies; references that point inside
 // the copied tree are remapped to the copy.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -283,33 +285,118 @@ struct FieldCodec<std::shared_ptr<T>> {
 };
 
 // ---- field and type descriptors ---------------------------------------------------------------------------
+namespace detail {
+// What a field's read and copy need besides the object (a member pointer, a range, or a hand-written
+// field's functions), held inline: a registration builds no std::function, so the hundreds of fields
+// cost the compiler one small function pair per member type instead of four wrappers each.
+struct FieldData {
+    alignas(std::max_align_t) unsigned char bytes[32];
+    template <class T>
+    static FieldData of(const T& value) {
+        static_assert(sizeof(T) <= sizeof(bytes) && std::is_trivially_copyable_v<T>);
+        FieldData d;
+        std::memcpy(d.bytes, &value, sizeof(T));
+        return d;
+    }
+    template <class T>
+    T as() const {
+        T value;
+        std::memcpy(&value, bytes, sizeof(T));
+        return value;
+    }
+};
+}  // namespace detail
+
+// Reads a number that content must keep within [lo, hi]; a value beyond fails the load at its place.
+template <class M>
+void readNumberInRange(const FieldSource& s, M& out, M lo, M hi) {
+    static_assert(std::is_arithmetic_v<M> && !std::is_same_v<M, bool>);
+    M v{};
+    FieldCodec<M>::read(s, v);
+    if (v < lo || v > hi)
+        s.fail("number out of range: " + std::to_string(v) + " is not within " + std::to_string(lo) + " to " +
+               std::to_string(hi));
+    out = v;
+}
+
+// One serialised field of `Owner`: field(...) makes one from a member; a field that needs more than
+// its member (a setter, a check across fields) is written by hand as {name, read, copy} with two
+// functions (lambdas without captures).
 template <class Owner>
 struct FieldInfo {
+    using Read = void (*)(Owner&, const FieldSource&);
+    using Copy = void (*)(Owner&, const Owner&, const RefRemap&);
+    // How the erased form reaches the object: the field's own class from the object's (null: the same).
+    using Target = void* (*)(Owner&);
+    using ReadThunk = void (*)(const detail::FieldData&, void* object, const FieldSource&);
+    using CopyThunk = void (*)(const detail::FieldData&, void* dst, const void* src, const RefRemap&);
+
     std::string name;
-    std::function<void(Owner&, const FieldSource&)> read;
-    std::function<void(Owner&, const Owner&, const RefRemap&)> copy;
+    ReadThunk readThunk = nullptr;
+    CopyThunk copyThunk = nullptr;
+    Target target = nullptr;
+    detail::FieldData data{};
+
+    FieldInfo(std::string n, ReadThunk r, CopyThunk c, detail::FieldData d, Target t = nullptr)
+        : name(std::move(n)), readThunk(r), copyThunk(c), target(t), data(d) {}
+    FieldInfo(std::string n, Read read, Copy copy)
+        : FieldInfo(std::move(n), &handRead, &handCopy, detail::FieldData::of(Hand{read, copy})) {}
+
+    void read(Owner& o, const FieldSource& s) const { readThunk(data, at(o), s); }
+    void copy(Owner& d, const Owner& s, const RefRemap& r) const {
+        // The target function only finds the field's class inside the object; it writes nothing.
+        copyThunk(data, at(d), at(const_cast<Owner&>(s)), r);
+    }
+
+  private:
+    struct Hand {
+        Read read;
+        Copy copy;
+    };
+    void* at(Owner& o) const { return target ? target(o) : static_cast<void*>(&o); }
+    static void handRead(const detail::FieldData& d, void* o, const FieldSource& s) {
+        d.as<Hand>().read(*static_cast<Owner*>(o), s);
+    }
+    static void handCopy(const detail::FieldData& d, void* dst, const void* src, const RefRemap& r) {
+        d.as<Hand>().copy(*static_cast<Owner*>(dst), *static_cast<const Owner*>(src), r);
+    }
 };
+
+namespace detail {
+template <class C, class M>
+struct MemberField {
+    M C::*member;
+    static void read(const FieldData& d, void* o, const FieldSource& s) {
+        FieldCodec<M>::read(s, static_cast<C*>(o)->*(d.as<MemberField>().member));
+    }
+    static void copy(const FieldData& d, void* dst, const void* src, const RefRemap& r) {
+        M C::*m = d.as<MemberField>().member;
+        FieldCodec<M>::copy(static_cast<C*>(dst)->*m, static_cast<const C*>(src)->*m, r);
+    }
+};
+template <class C, class M>
+struct RangedField {
+    M C::*member;
+    M lo, hi;
+    static void read(const FieldData& d, void* o, const FieldSource& s) {
+        const auto f = d.as<RangedField>();
+        readNumberInRange(s, static_cast<C*>(o)->*(f.member), f.lo, f.hi);
+    }
+};
+}  // namespace detail
 
 template <class C, class M>
 FieldInfo<C> field(std::string name, M C::*member) {
-    return {std::move(name), [member](C& o, const FieldSource& s) { FieldCodec<M>::read(s, o.*member); },
-            [member](C& d, const C& s, const RefRemap& r) { FieldCodec<M>::copy(d.*member, s.*member, r); }};
+    using F = detail::MemberField<C, M>;
+    return {std::move(name), &F::read, &F::copy, detail::FieldData::of(F{member})};
 }
 
 // A number field content must keep within [lo, hi]; a value beyond fails the load at its place.
 template <class C, class M>
 FieldInfo<C> field(std::string name, M C::*member, M lo, M hi) {
     static_assert(std::is_arithmetic_v<M> && !std::is_same_v<M, bool>);
-    FieldInfo<C> f = field(std::move(name), member);
-    f.read = [member, lo, hi](C& o, const FieldSource& s) {
-        M v{};
-        FieldCodec<M>::read(s, v);
-        if (v < lo || v > hi)
-            s.fail("number out of range: " + std::to_string(v) + " is not within " + std::to_string(lo) +
-                   " to " + std::to_string(hi));
-        o.*member = v;
-    };
-    return f;
+    return {std::move(name), &detail::RangedField<C, M>::read, &detail::MemberField<C, M>::copy,
+            detail::FieldData::of(detail::RangedField<C, M>{member, lo, hi})};
 }
 
 // Plain records (e.g. a shop's skin entries) declare `static std::vector<FieldInfo<T>> bravadaFields();`.
@@ -361,50 +448,81 @@ struct OperationArgument {
 enum class OperationParameter { None, Int, Float, String, Bool };
 
 struct OperationInfo {
+    using Thunk = void (*)(const detail::FieldData&, Component&, const OperationArgument&);
     std::string name;
     OperationParameter parameter = OperationParameter::None;
+    Thunk thunk = nullptr;
+    detail::FieldData data{};  // the member function
     // Only with an argument `mismatch` accepts; the converted value is passed on.
-    std::function<void(Component&, const OperationArgument&)> call;
+    void call(Component& c, const OperationArgument& a) const { thunk(data, c, a); }
     // Empty when `a` fits the parameter, otherwise why not ("takes a float, not a string").
     std::string mismatch(const OperationArgument& a) const;
 };
+namespace detail {
+template <class C, class Arg>
+struct OperationFn {
+    using type = void (C::*)(Arg);
+};
+template <class C>
+struct OperationFn<C, void> {
+    using type = void (C::*)();
+};
+template <class C, class Arg>
+struct BoundOperation {
+    using Fn = typename OperationFn<C, Arg>::type;
+    Fn fn;
+    static void call(const FieldData& d, Component& c, const OperationArgument& a) {
+        const Fn f = d.as<BoundOperation>().fn;
+        C& o = static_cast<C&>(c);
+        using Plain = std::remove_cvref_t<Arg>;
+        if constexpr (std::is_void_v<Arg>)
+            (o.*f)();
+        else if constexpr (std::is_same_v<Plain, int>)
+            (o.*f)(static_cast<int>(a.number));
+        else if constexpr (std::is_same_v<Plain, float>)
+            (o.*f)(static_cast<float>(a.number));
+        else if constexpr (std::is_same_v<Plain, bool>)
+            (o.*f)(a.flag);
+        else
+            (o.*f)(a.text);
+    }
+};
+template <class C, class Arg>
+OperationInfo bindOperation(std::string name, OperationParameter parameter,
+                            typename BoundOperation<C, Arg>::Fn fn) {
+    return {std::move(name), parameter, &BoundOperation<C, Arg>::call,
+            FieldData::of(BoundOperation<C, Arg>{fn})};
+}
+}  // namespace detail
 template <class C>
 OperationInfo operation(std::string name, void (C::*fn)()) {
-    return {std::move(name), OperationParameter::None,
-            [fn](Component& c, const OperationArgument&) { (static_cast<C&>(c).*fn)(); }};
+    return detail::bindOperation<C, void>(std::move(name), OperationParameter::None, fn);
 }
 template <class C>
 OperationInfo operation(std::string name, void (C::*fn)(int)) {
-    return {std::move(name), OperationParameter::Int, [fn](Component& c, const OperationArgument& a) {
-                (static_cast<C&>(c).*fn)(static_cast<int>(a.number));
-            }};
+    return detail::bindOperation<C, int>(std::move(name), OperationParameter::Int, fn);
 }
 template <class C>
 OperationInfo operation(std::string name, void (C::*fn)(float)) {
-    return {std::move(name), OperationParameter::Float, [fn](Component& c, const OperationArgument& a) {
-                (static_cast<C&>(c).*fn)(static_cast<float>(a.number));
-            }};
+    return detail::bindOperation<C, float>(std::move(name), OperationParameter::Float, fn);
 }
 template <class C>
 OperationInfo operation(std::string name, void (C::*fn)(const std::string&)) {
-    return {std::move(name), OperationParameter::String,
-            [fn](Component& c, const OperationArgument& a) { (static_cast<C&>(c).*fn)(a.text); }};
+    return detail::bindOperation<C, const std::string&>(std::move(name), OperationParameter::String, fn);
 }
 template <class C>
 OperationInfo operation(std::string name, void (C::*fn)(std::string)) {
-    return {std::move(name), OperationParameter::String,
-            [fn](Component& c, const OperationArgument& a) { (static_cast<C&>(c).*fn)(a.text); }};
+    return detail::bindOperation<C, std::string>(std::move(name), OperationParameter::String, fn);
 }
 template <class C>
 OperationInfo operation(std::string name, void (C::*fn)(bool)) {
-    return {std::move(name), OperationParameter::Bool,
-            [fn](Component& c, const OperationArgument& a) { (static_cast<C&>(c).*fn)(a.flag); }};
+    return detail::bindOperation<C, bool>(std::move(name), OperationParameter::Bool, fn);
 }
 
 struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
-    std::function<std::unique_ptr<Component>()> create;
+    std::unique_ptr<Component> (*create)() = nullptr;
     std::vector<FieldInfo<Component>> fields;
     std::vector<OperationInfo> operations;
     const FieldInfo<Component>* findField(std::string_view n) const {
@@ -427,12 +545,14 @@ const TypeInfo* find(const std::type_info& type);
 
 namespace detail {
 template <class C>
+void* asField(Component& c) {
+    return static_cast<C*>(&c);
+}
+// The same field on the registered type, reached through Component.
+template <class C>
 FieldInfo<Component> eraseField(FieldInfo<C> f) {
-    return {std::move(f.name),
-            [r = std::move(f.read)](Component& o, const FieldSource& s) { r(static_cast<C&>(o), s); },
-            [c = std::move(f.copy)](Component& d, const Component& s, const RefRemap& m) {
-                c(static_cast<C&>(d), static_cast<const C&>(s), m);
-            }};
+    // A field of C comes straight from field(...) or by hand, so it reaches C itself.
+    return {std::move(f.name), f.readThunk, f.copyThunk, f.data, &asField<C>};
 }
 template <class T>
 struct Registrar {

@@ -29,14 +29,14 @@ namespace {
 // A division gate of 0 or below would divide by nothing: refused where its value is read, after
 // the type (a level sets both in one entry, and the type comes first).
 platform::FieldInfo<MultiScript> valueField() {
-    platform::FieldInfo<MultiScript> f = field("value", &MultiScript::value, 0, MultiScript::maxValue);
-    f.read = [read = f.read](MultiScript& g, const platform::FieldSource& s) {
-        read(g, s);
-        if (g.type == MultiScript::Type::Div && g.value < 1)
-            s.fail("a division gate needs a value from 1 to " + std::to_string(MultiScript::maxValue) +
-                   ", not " + std::to_string(g.value));
-    };
-    return f;
+    return {"value",
+            [](MultiScript& g, const platform::FieldSource& s) {
+                platform::readNumberInRange(s, g.value, 0, MultiScript::maxValue);
+                if (g.type == MultiScript::Type::Div && g.value < 1)
+                    s.fail("a division gate needs a value from 1 to " +
+                           std::to_string(MultiScript::maxValue) + ", not " + std::to_string(g.value));
+            },
+            [](MultiScript& d, const MultiScript& s, const platform::RefRemap&) { d.value = s.value; }};
 }
 }  // namespace
 
