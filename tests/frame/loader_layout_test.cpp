@@ -16,6 +16,7 @@
 #include "platform/app_settings.h"
 #include "platform/canvas.h"
 #include "platform/device.h"
+#include "screen_boxes.h"
 
 using platform::GameObject;
 using platform::Rect;
@@ -23,15 +24,8 @@ using platform::Rect;
 namespace {
 constexpr float kFrame = 1.f / 60.f;
 
-bool overlap(const Rect& a, const Rect& b) {
-    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
-}
-std::string show(const Rect& r) {
-    std::ostringstream o;
-    o << "(" << static_cast<int>(r.x) << ", " << static_cast<int>(r.y) << ", " << static_cast<int>(r.width)
-      << " x " << static_cast<int>(r.height) << ")";
-    return o.str();
-}
+using testing_support::overlap;
+using testing_support::show;
 float scaleOf(const char* root) {
     GameObject* g = platform::FindGameObject(root);
     const auto* c = g ? g->GetComponent<platform::Canvas>() : nullptr;

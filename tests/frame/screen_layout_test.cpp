@@ -19,6 +19,7 @@
 #include "platform/render.h"
 #include "run/multi_script.h"
 #include "run/player_script.h"
+#include "screen_boxes.h"
 #include "state/sa.h"
 #include "state/values.h"
 #include "ui_kit/sa_effects.h"
@@ -49,15 +50,8 @@ GameObject* find(const char* root, const char* path) {
 Rect rectOf(GameObject* g) {
     return g->GetComponent<platform::RectTransform>()->screenRect();
 }
-bool overlap(const Rect& a, const Rect& b) {
-    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
-}
-std::string show(const Rect& r) {
-    std::ostringstream o;
-    o << "(" << static_cast<int>(r.x) << ", " << static_cast<int>(r.y) << ", " << static_cast<int>(r.width)
-      << " x " << static_cast<int>(r.height) << ")";
-    return o.str();
-}
+using testing_support::overlap;
+using testing_support::show;
 
 // The game scene on the menu of the second level (the upgrades show from there on).
 class MenuAt {

@@ -13,6 +13,7 @@
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "run/camera_script.h"
+#include "screen_boxes.h"
 
 using end_fixture::EndSection;
 using platform::Rect;
@@ -49,15 +50,8 @@ Rect barBox(const platform::RectTransform* bar) {
     return boxOf(
         {c + Vector3(-w, -h, 0.f), c + Vector3(w, -h, 0.f), c + Vector3(-w, h, 0.f), c + Vector3(w, h, 0.f)});
 }
-bool overlap(const Rect& a, const Rect& b) {
-    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
-}
-std::string show(const Rect& r) {
-    std::ostringstream o;
-    o << "(" << static_cast<int>(r.x) << ", " << static_cast<int>(r.y) << ", " << static_cast<int>(r.width)
-      << " x " << static_cast<int>(r.height) << ")";
-    return o.str();
-}
+using testing_support::overlap;
+using testing_support::show;
 // The figure's head ball, the largest of its builds, in figure units.
 constexpr float kHead = 0.11f;
 struct ScreenAt {

@@ -11,6 +11,7 @@
 #include "game_scene.h"
 #include "meta/skin_fill.h"
 #include "platform/canvas.h"
+#include "screen_boxes.h"
 #include "state/sa.h"
 #include "state/values.h"
 
@@ -22,15 +23,8 @@ using StandardAssets::Values;
 namespace SA = StandardAssets::SA;
 
 namespace {
-bool overlap(const Rect& a, const Rect& b) {
-    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
-}
-std::string show(const Rect& r) {
-    std::ostringstream o;
-    o << "(" << static_cast<int>(r.x) << ", " << static_cast<int>(r.y) << ", " << static_cast<int>(r.width)
-      << " x " << static_cast<int>(r.height) << ")";
-    return o.str();
-}
+using testing_support::overlap;
+using testing_support::show;
 struct Piece {
     const char* name;
     const char* path;  // below the win panel
